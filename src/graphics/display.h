@@ -1,0 +1,28 @@
+// The graphics screen as a whole: the mode every screen uses, the two pages, and the clears.
+#pragma once
+
+#include <cstdint>
+
+// Plane windows: with the GRCG on, an access at PLANE_B reaches all four planes.
+constexpr uint16_t PLANE_B = 0xA800;
+constexpr uint16_t PLANE_R = 0xB000;
+constexpr uint16_t PLANE_G = 0xB800;
+constexpr uint16_t PLANE_I = 0xE000;
+constexpr uint16_t PlaneSegments[4] = {PLANE_B, PLANE_R, PLANE_G, PLANE_I};
+constexpr int BYTES_PER_LINE = 80;
+constexpr int PAGE_LINES = 400;     // addressed; lines 0..199 are shown
+constexpr int VISIBLE_LINES = 200;
+
+void graphics_startup();
+void graphics_shutdown();
+void clear_both_pages();
+void clear_page();
+void clear_visible();
+void clear_hidden_lines();
+void clear_planes(int16_t colour);
+void show_page(int16_t page);
+void draw_to_page(int16_t page);
+void graphics_bios(uint8_t function);
+void set_graphics_mode(uint8_t mode);
+void set_work_area_flag();
+void clear_work_area_flag();

@@ -1,0 +1,13 @@
+// The frame clock: vertical retraces counted by an interrupt, and the waits on it.
+#pragma once
+
+#include <cstdint>
+
+extern volatile uint16_t RetraceCounter;
+extern uint16_t frame_mark;
+
+void retrace_install();
+void retrace_remove();
+void retrace_interrupt();
+uint16_t frame_wait(uint16_t n);
+void retrace_wait_start();

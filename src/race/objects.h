@@ -1,0 +1,45 @@
+// Course objects: live slots, perspective projection, the per-frame draw list and the figures.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/fill.h"
+
+constexpr int OBJECT_SLOTS = 100;
+constexpr int OBJECT_KINDS = 21;
+
+// A figure as a list of 16-bit words: polygon count, then per polygon its vertex count, the
+// vertex pairs (x, y) and its colour.
+using Shape = int16_t;
+
+struct ObjectSlot {
+  int16_t active;
+  int16_t x;
+  int16_t depth;
+  const Shape* shape;
+};
+
+struct DrawItem {
+  int16_t screen_x;
+  int16_t screen_y;
+  int16_t scale;
+  const Shape* shape;
+};
+
+extern ObjectSlot object_slots[OBJECT_SLOTS];
+extern DrawItem draw_list[OBJECT_SLOTS];
+extern uint16_t draw_count;
+extern uint16_t draw_skip;
+extern const Shape* const kind_shapes[OBJECT_KINDS];
+
+void clear_objects();
+int16_t spawn_object(int16_t x, int16_t depth, int16_t kind, int16_t parity);
+int16_t project(int16_t camera_x, int16_t camera_y, int16_t x, int16_t y, int16_t depth,
+                int16_t* screen_x, int16_t* screen_y);
+int16_t depth_scale(int16_t depth);
+void reset_draw_list();
+void collect_objects(int16_t camera_x, int16_t advance);
+int16_t add_draw_item(int16_t screen_x, int16_t screen_y, const Shape* shape, int16_t scale);
+void sort_draw_list();
+void draw_objects(uint16_t first);
+void draw_shape(int16_t screen_x, int16_t screen_y, const Shape* shape, int16_t scale);

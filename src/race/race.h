@@ -1,0 +1,15 @@
+// One race, from READY to the end of the run-out, and the steering tables it reads.
+#pragma once
+
+#include <cstdint>
+
+struct SteeringTablesFields {
+  int16_t sin_table[181];  // sideways step per heading
+  int16_t cos_table[181];  // downhill pull per heading
+};
+extern SteeringTablesFields SteeringTables;
+
+void build_steering_tables();
+int16_t run_race();
+int16_t snow_distance(int16_t x0, int16_t y);
+int16_t sign_of(int16_t v);

@@ -1,0 +1,11 @@
+// The ranking screen after a finished race, with the name entry on the character grid.
+#pragma once
+
+#include <cstdint>
+
+extern char last_name[11];
+
+void run_ranking_screen(int16_t minutes, int16_t seconds, int16_t hundredths);
+void enter_name(char* name, int16_t place);
+void draw_name_grid(bool show, int16_t place);
+void wait_button_or_key();
