@@ -1,0 +1,35 @@
+// Every test starts from a machine just switched on.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/machine.h"
+
+// A fresh machine whose console text goes nowhere on the host.
+inline MachineConfig quiet_config() {
+  MachineConfig config;
+  config.host_stdout = nullptr;
+  config.host_stderr = nullptr;
+  return config;
+}
+
+class MachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { machine_reset(quiet_config()); }
+};
+
+// A machine whose drive A: is an empty temporary directory of its own.
+class DriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Writes a file into the drive's directory exactly as given (no line-end conversion).
+  void put_file(const std::string& name, const std::string& bytes);
+  std::string file_bytes(const std::string& name) const;  // "" when missing
+  bool file_exists(const std::string& name) const;
+  std::filesystem::path root;
+  MachineConfig config;
+};
