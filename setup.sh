@@ -4,6 +4,7 @@
 #   ./setup.sh test                      install what is missing, build, run every test
 #   ./setup.sh test-sanitize             the same tests built with ASan + UBSan
 #   ./setup.sh bench                     build and run the benchmarks
+#   ./setup.sh fuzz [SECONDS]            the libFuzzer targets, each for SECONDS (15)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -67,8 +68,25 @@ case "$command" in
       [ -x "$b" ] && (cd "$here/build-bench" && "$b")
     done
     ;;
+  fuzz)
+    install_missing
+    build "$here/build-fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DTALMORIX_FUZZ=ON -DTALMORIX_TESTS=OFF -DTALMORIX_BENCH=OFF
+    seconds=${1:-15}
+    for target in image_load course_map course_index score_file; do
+      corpus="$here/build-fuzz/corpus/$target"
+      mkdir -p "$corpus"
+      cp -n "$here/tests/fuzz/corpus/$target"/* "$corpus"/ 2>/dev/null || true
+      "$here/build-fuzz/tests/fuzz/fuzz_$target" -max_total_time="$seconds" \
+        -print_final_stats=1 -rss_limit_mb=2048 "$corpus" 2>"$here/build-fuzz/$target.log" ||
+        { tail -n 40 "$here/build-fuzz/$target.log" >&2; exit 1; }
+      runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$here/build-fuzz/$target.log" |
+             grep -o '[0-9]*$')
+      echo "fuzz $target: $runs executions in ${seconds} s, no crash"
+    done
+    ;;
   *)
-    echo "usage: $0 play|test|test-sanitize|bench" >&2
+    echo "usage: $0 play|test|test-sanitize|bench|fuzz" >&2
     exit 2
     ;;
 esac

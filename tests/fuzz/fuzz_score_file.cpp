@@ -1,0 +1,42 @@
+// Score files of any content: every row ends up with a terminated ten-character name, a key
+// and a terminated date of at most eight characters, and what is written back reads the same.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "flow/program.h"
+#include "fuzz/fuzz_drive.h"
+#include "scores/score_file.h"
+
+namespace {
+
+void check_table() {
+  for (const RankEntry& row : rank_table) {
+    if (std::strlen(row.name) != 10 || std::strlen(row.date) > 8) {
+      std::abort();
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_drive_put("COURSE.SCR", data, size);
+  program_directory[0] = '\0';
+  read_score_file("COURSE.SCR");
+  check_table();
+  RankTable first;
+  std::memcpy(first, rank_table, sizeof first);
+  write_score_file("COURSE.SCR");
+  read_score_file("COURSE.SCR");
+  check_table();
+  for (int i = 0; i < 10; ++i) {
+    if (std::memcmp(first[i].name, rank_table[i].name, 11) != 0 ||
+        first[i].time_key != rank_table[i].time_key ||
+        std::strcmp(first[i].date, rank_table[i].date) != 0) {
+      std::abort();
+    }
+  }
+  return 0;
+}
