@@ -1,0 +1,211 @@
+// The ranking screen: the new time put into the course's top 10, the name spelt on a grid of
+// characters with the mouse, the file written, and a wait for a button or a key.
+#include "scores/ranking_screen.h"
+
+#include <cstring>
+
+#include "flow/course_selection.h"
+#include "graphics/blocks.h"
+#include "graphics/display.h"
+#include "graphics/fill.h"
+#include "graphics/palette.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "input/retrace.h"
+#include "platform/cpu.h"
+#include "scores/score_file.h"
+#include "text/text_screen.h"
+
+char last_name[11] = "          ";
+
+namespace {
+
+constexpr int NAME_LENGTH = 10;
+
+// The grid: 4 rows of 19 cells, cell (k, r) carrying code 32 + 19 r + k. The last five
+// cells of the bottom row are commands; the font draws their marks in glyphs 'g'..'k'.
+constexpr int16_t GRID_COLUMNS = 19;
+constexpr int16_t GRID_ROWS = 4;
+constexpr int16_t GRID_CELLS = GRID_COLUMNS * GRID_ROWS;
+constexpr int16_t GRID_FIRST_CODE = 32;
+constexpr int16_t CODE_RECALL = 103;
+constexpr int16_t CODE_LEFT = 104;
+constexpr int16_t CODE_RIGHT = 105;
+constexpr int16_t CODE_DELETE = 106;
+constexpr int16_t CODE_END = 107;
+constexpr int16_t GRID_COLUMN = 21;  // text column of cell column 0
+constexpr int16_t GRID_ROW = 19;     // text row of cell row 0
+constexpr int16_t CELL_UNITS = 10;   // mouse units per cell, both ways
+
+// The list drawn from text row 6 puts place p on row p + 7, its name from column 13.
+constexpr int16_t LIST_ROW = 6;
+constexpr int16_t NAME_COLUMN = 13;
+
+// Text row t lies over graphics lines 8t..8t + 7 and text column q over byte column q, so
+// the name field and the grid have these areas underneath them.
+constexpr int16_t FIELD_BYTE_COLUMN = 13;
+constexpr int16_t FIELD_WIDTH = 20;
+constexpr int16_t FIELD_HEIGHT = 8;
+constexpr int16_t FIELD_LEFT = 104;
+constexpr int16_t FIELD_RIGHT = 263;
+constexpr int16_t GRID_BYTE_COLUMN = 21;
+constexpr int16_t GRID_LINE = 152;
+constexpr int16_t GRID_WIDTH = 40;
+constexpr int16_t GRID_HEIGHT = 32;
+constexpr int16_t GRID_LEFT = 168;
+constexpr int16_t GRID_RIGHT = 471;
+constexpr int16_t UNDERLAY_COLOUR = 13;
+
+constexpr int FIELD_BLOCK_SIZE = 4 + 4 * FIELD_WIDTH * FIELD_HEIGHT;  // 644
+constexpr int GRID_BLOCK_SIZE = 4 + 4 * GRID_WIDTH * GRID_HEIGHT;     // 5124
+
+// Both saved rectangles in one area: the grid's block right after the whole field block.
+ScreenBlock save_area[FIELD_BLOCK_SIZE + GRID_BLOCK_SIZE];
+
+int16_t field_line(int16_t place) { return static_cast<int16_t>(56 + 8 * place); }
+
+uint16_t name_row(int16_t place) { return static_cast<uint16_t>(place + LIST_ROW + 1); }
+
+void put_name_char(const char* name, int16_t place, int16_t index, uint16_t attribute) {
+  text_put_glyph(static_cast<int16_t>(NAME_COLUMN + 2 * index), name_row(place), attribute,
+                 static_cast<uint8_t>(name[index]));
+}
+
+void put_cell(int16_t k, int16_t r, uint16_t attribute) {
+  text_put_glyph(static_cast<int16_t>(GRID_COLUMN + 2 * k), static_cast<uint16_t>(GRID_ROW + r),
+                 attribute, static_cast<uint8_t>(GRID_FIRST_CODE + GRID_COLUMNS * r + k));
+}
+
+// The limits of mouse_set take hold only at the next mouse interrupt, so a position read
+// at once may still lie outside the grid; it is taken as the nearest cell.
+int16_t cell_of(int16_t position, int16_t cells) {
+  const int16_t cell = static_cast<int16_t>(position / CELL_UNITS);
+  return cell < 0 ? 0 : (cell >= cells ? static_cast<int16_t>(cells - 1) : cell);
+}
+
+}  // namespace
+
+void draw_name_grid(bool show, int16_t place) {
+  for (int16_t n = 0; n < GRID_CELLS; ++n) {
+    const uint8_t code = show ? static_cast<uint8_t>(GRID_FIRST_CODE + n) : ' ';
+    text_put_glyph(static_cast<int16_t>(GRID_COLUMN + 2 * (n % GRID_COLUMNS)),
+                   static_cast<uint16_t>(GRID_ROW + n / GRID_COLUMNS), ATTR_BLUE, code);
+  }
+  ScreenBlock* field_block = save_area;
+  ScreenBlock* grid_block = save_area + FIELD_BLOCK_SIZE;
+  const int16_t top = field_line(place);
+  if (show) {
+    save_block(FIELD_BYTE_COLUMN, top, FIELD_WIDTH, FIELD_HEIGHT, field_block);
+    save_block(GRID_BYTE_COLUMN, GRID_LINE, GRID_WIDTH, GRID_HEIGHT, grid_block);
+    for (int16_t y = top; y < top + FIELD_HEIGHT; ++y) {
+      fill_span(FIELD_LEFT, y, FIELD_RIGHT, UNDERLAY_COLOUR, 0xFF);
+    }
+    for (int16_t y = GRID_LINE; y < GRID_LINE + GRID_HEIGHT; ++y) {
+      fill_span(GRID_LEFT, y, GRID_RIGHT, UNDERLAY_COLOUR, 0xFF);
+    }
+  } else {
+    restore_block(FIELD_BYTE_COLUMN, top, field_block);
+    restore_block(GRID_BYTE_COLUMN, GRID_LINE, grid_block);
+  }
+}
+
+void enter_name(char* name, int16_t place) {
+  mouse_set(0, 0, 0, 0, GRID_COLUMNS * CELL_UNITS - 1, GRID_ROWS * CELL_UNITS - 1);
+  draw_name_grid(true, place);
+
+  int16_t cursor = 0;
+  put_name_char(name, place, cursor, ATTR_RED_REVERSE);
+  int16_t grid_k = 0;
+  int16_t grid_r = 0;
+  put_cell(grid_k, grid_r, ATTR_RED_REVERSE);
+  bool held = false;
+
+  while (MouseState.left != 0 || MouseState.right != 0) {
+    cpu_idle();
+  }
+
+  for (;;) {
+    // One sample a pass: a press shorter than a frame can be missed.
+    const int16_t x = MouseState.x;
+    const int16_t y = MouseState.y;
+    const uint8_t right = MouseState.right;
+    const uint8_t left = MouseState.left;
+    const int16_t k = cell_of(x, GRID_COLUMNS);
+    const int16_t r = cell_of(y, GRID_ROWS);
+    if (k != grid_k || r != grid_r) {
+      put_cell(grid_k, grid_r, ATTR_BLUE);
+      put_cell(k, r, ATTR_RED_REVERSE);
+      grid_k = k;
+      grid_r = r;
+    }
+    if (left == 0 && right == 0) {
+      held = false;
+    } else if (!held) {
+      held = true;
+      const int16_t code = static_cast<int16_t>(GRID_FIRST_CODE + GRID_COLUMNS * r + k);
+      if (code == CODE_END) {
+        break;
+      }
+      if (code >= CODE_RECALL) {
+        put_name_char(name, place, cursor, ATTR_RED);
+        switch (code) {
+          case CODE_RECALL:
+            std::memcpy(name, last_name, NAME_LENGTH);
+            text_put_string(NAME_COLUMN, name_row(place), ATTR_RED, name);
+            break;
+          case CODE_LEFT:
+            if (cursor > 0) --cursor;
+            break;
+          case CODE_RIGHT:
+            if (cursor < NAME_LENGTH - 1) ++cursor;
+            break;
+          case CODE_DELETE:
+            if (cursor > 0) --cursor;
+            name[cursor] = ' ';
+            break;
+        }
+        put_name_char(name, place, cursor, ATTR_RED_REVERSE);
+      } else {
+        name[cursor] = static_cast<char>(code);
+        put_name_char(name, place, cursor, ATTR_RED);
+        if (cursor < NAME_LENGTH - 1) ++cursor;
+        put_name_char(name, place, cursor, ATTR_RED_REVERSE);
+      }
+    }
+    frame_wait(1);
+  }
+
+  text_put_string(NAME_COLUMN, name_row(place), ATTR_BLUE, name);
+  std::memcpy(last_name, name, NAME_LENGTH);
+  last_name[NAME_LENGTH] = '\0';
+  // Taking the grid down at the start of a retrace keeps the change out of the picture
+  // being scanned out.
+  retrace_wait_start();
+  draw_name_grid(false, place);
+}
+
+void wait_button_or_key() {
+  input_wait_idle();
+  // key_poll idles until the next interrupt when the buffer is empty.
+  while (MouseState.right == 0 && MouseState.left == 0 && key_poll() == 0) {
+  }
+}
+
+void run_ranking_screen(int16_t minutes, int16_t seconds, int16_t hundredths) {
+  const int16_t place = insert_time(minutes, seconds, hundredths);
+  draw_menu_backdrop();
+  set_palette(RacePalette2);
+  text_put_string(21, 2, ATTR_RED, "SCORE RANKING TOP 10");
+  text_put_string(static_cast<int16_t>(40 - std::strlen(selected_course_title)), 4, ATTR_BLUE,
+                  selected_course_title);
+  draw_rank_list(LIST_ROW);
+  if (place != 0) {
+    enter_name(rank_table[place - 1].name, place);
+    write_score_file(score_file_name);
+  }
+  text_put_string(15, 20, ATTR_RED, "PUSH MOUSE BUTTON TO TITLE");
+  wait_button_or_key();
+  text_clear_screen();
+  fade_to_black(RacePalette2, 1);
+  clear_visible();
+}

@@ -1,0 +1,261 @@
+// Score files: ten text lines, best time first, each "name key date" in fixed columns.
+#include "scores/score_file.h"
+
+#include <cstring>
+
+#include "platform/dos/dos.h"
+#include "scores/data_path.h"
+#include "text/text_screen.h"
+
+RankTable rank_table;
+
+namespace {
+
+// The joined path of a score file must fit this buffer, terminator included.
+constexpr int16_t SCORE_PATH_SIZE = 50;
+// A line is read with this buffer: at most 69 characters arrive at once.
+constexpr int LINE_SIZE = 70;
+constexpr int NAME_LENGTH = 10;
+constexpr int DATE_LENGTH = 8;
+
+constexpr char DefaultName[] = "----------";
+constexpr char DefaultDate[] = "00/00/00";
+constexpr uint16_t DEFAULT_KEY = 6 * 6000 + 30 * 100;  // 6:30.00
+
+void set_derived_time(RankEntry& row) {
+  const uint16_t whole_seconds = row.time_key / 100;
+  row.hundredths = static_cast<int16_t>(row.time_key % 100);
+  row.seconds = static_cast<int16_t>(whole_seconds % 60);
+  row.minutes = static_cast<int16_t>(whole_seconds / 60);
+}
+
+void set_default_row(RankEntry& row) {
+  std::memcpy(row.name, DefaultName, sizeof row.name);
+  std::memcpy(row.date, DefaultDate, sizeof row.date);
+  row.time_key = DEFAULT_KEY;
+  set_derived_time(row);
+}
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Printable ASCII: what the game itself ever puts into a name or a date.
+bool is_printable(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 32 && u <= 126;
+}
+
+// One line of the file, without its line end, into a row. A name keeps its first ten
+// characters as they are, blanks included; the key and the date follow after blanks.
+// A line that does not carry a key of 0..65535 stands for a lost row and gives the
+// default row; a date that is not one to eight printable characters gives "00/00/00".
+void parse_row(const char* line, RankEntry& row) {
+  int i = 0;
+  for (; i < NAME_LENGTH && line[i] != '\0'; ++i) {
+    row.name[i] = is_printable(line[i]) ? line[i] : ' ';
+  }
+  for (int j = i; j < NAME_LENGTH; ++j) {
+    row.name[j] = ' ';
+  }
+  row.name[NAME_LENGTH] = '\0';
+
+  const char* p = line + i;
+  while (is_blank(*p)) {
+    ++p;
+  }
+  uint32_t key = 0;
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9' && key <= 0xFFFF) {
+    key = key * 10 + static_cast<uint32_t>(*p - '0');
+    ++p;
+  }
+  if (p == digits || key > 0xFFFF || !(*p == '\0' || is_blank(*p))) {
+    set_default_row(row);
+    return;
+  }
+  row.time_key = static_cast<uint16_t>(key);
+  set_derived_time(row);
+
+  while (is_blank(*p)) {
+    ++p;
+  }
+  int length = 0;
+  bool printable = true;
+  while (p[length] != '\0' && !is_blank(p[length])) {
+    printable = printable && is_printable(p[length]);
+    ++length;
+  }
+  if (length == 0 || length > DATE_LENGTH || !printable) {
+    std::memcpy(row.date, DefaultDate, sizeof row.date);
+  } else {
+    std::memcpy(row.date, p, static_cast<size_t>(length));
+    row.date[length] = '\0';
+  }
+}
+
+// The next line into buffer, without its line end; false at the end of the file. The rest
+// of a line too long for the buffer is passed over, so that it does not count as a row.
+bool read_line(DosFile* file, char* buffer) {
+  if (dos_fgets(buffer, LINE_SIZE, file) == nullptr) {
+    return false;
+  }
+  size_t length = std::strlen(buffer);
+  if (length > 0 && buffer[length - 1] == '\n') {
+    buffer[length - 1] = '\0';
+    return true;
+  }
+  char rest[LINE_SIZE];
+  while (dos_fgets(rest, LINE_SIZE, file) != nullptr) {
+    const size_t piece = std::strlen(rest);
+    if (piece > 0 && rest[piece - 1] == '\n') {
+      break;
+    }
+  }
+  return true;
+}
+
+void put_two_digits(char* target, unsigned value) {
+  target[0] = static_cast<char>('0' + value / 10 % 10);
+  target[1] = static_cast<char>('0' + value % 10);
+}
+
+// value in decimal, right-aligned in width characters with pad in front (a minus sign goes
+// before zero padding and after blank padding, as the C library places it).
+char* put_number(char* out, int32_t value, int width, char pad) {
+  char digits[12];
+  int count = 0;
+  uint32_t magnitude = value < 0 ? static_cast<uint32_t>(-value) : static_cast<uint32_t>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  const int length = count + (value < 0 ? 1 : 0);
+  if (value < 0 && pad == '0') {
+    *out++ = '-';
+  }
+  for (int i = length; i < width; ++i) {
+    *out++ = pad;
+  }
+  if (value < 0 && pad != '0') {
+    *out++ = '-';
+  }
+  while (count > 0) {
+    *out++ = digits[--count];
+  }
+  return out;
+}
+
+// text right-aligned in width characters.
+char* put_text(char* out, const char* text, int width) {
+  const int length = static_cast<int>(std::strlen(text));
+  for (int i = length; i < width; ++i) {
+    *out++ = ' ';
+  }
+  std::memcpy(out, text, static_cast<size_t>(length));
+  return out + length;
+}
+
+// The header's "p" "q" and the place marks "l" "m" "n" "o", and the "r" "s" after the
+// minutes and seconds, are the font's own marks in those glyph places.
+constexpr char ListHeader[] = " pq    NAME      TIME     DATE";
+constexpr char ListRule[] = "----------------------------------";
+constexpr char PlaceMarks[] = "lmnooooooo";
+constexpr int16_t LIST_COLUMN = 5;
+
+}  // namespace
+
+void read_score_file(const char* name) {
+  char path[SCORE_PATH_SIZE];
+  DosFile* file = data_path(name, path, SCORE_PATH_SIZE) ? dos_fopen(path, "r") : nullptr;
+  if (file == nullptr) {
+    for (RankEntry& row : rank_table) {
+      set_default_row(row);
+    }
+    return;
+  }
+  char line[LINE_SIZE];
+  for (RankEntry& row : rank_table) {
+    if (read_line(file, line)) {
+      parse_row(line, row);
+    } else {
+      set_default_row(row);
+    }
+  }
+  dos_fclose(file);
+}
+
+int16_t write_score_file(const char* name) {
+  char path[SCORE_PATH_SIZE];
+  DosFile* file = data_path(name, path, SCORE_PATH_SIZE) ? dos_fopen(path, "w") : nullptr;
+  if (file == nullptr) {
+    return 0;
+  }
+  for (const RankEntry& row : rank_table) {
+    dos_fprintf(file, "%-10s %5u %s\n", row.name, static_cast<unsigned>(row.time_key), row.date);
+  }
+  // The drive puts the new file in place of the old one only when it closed complete.
+  return dos_fclose(file) == 0 ? 255 : 0;
+}
+
+int16_t insert_time(int16_t minutes, int16_t seconds, int16_t hundredths) {
+  const int32_t full_key = int32_t{minutes} * 6000 + int32_t{seconds} * 100 + hundredths;
+  // MENDED: the key was taken in 16 bits, so a time of 10:55.36 or more wrapped round to a
+  // fast one and took a top place. Such a time now never enters the ranking.
+  if (full_key < 0 || full_key > 0xFFFF) {
+    return 0;
+  }
+  const auto key = static_cast<uint16_t>(full_key);
+  int place = 0;
+  while (place < 10 && rank_table[place].time_key <= key) {
+    ++place;
+  }
+  if (place == 10) {
+    return 0;
+  }
+  for (int i = 9; i > place; --i) {
+    rank_table[i] = rank_table[i - 1];
+  }
+  RankEntry& row = rank_table[place];
+  std::memset(row.name, ' ', NAME_LENGTH);
+  row.name[NAME_LENGTH] = '\0';
+  row.time_key = key;
+  row.minutes = minutes;
+  row.seconds = seconds;
+  row.hundredths = hundredths;
+  DosDate today;
+  dos_getdate(&today);
+  put_two_digits(row.date, today.month);
+  row.date[2] = '/';
+  put_two_digits(row.date + 3, today.day);
+  row.date[5] = '/';
+  put_two_digits(row.date + 6, today.year % 100u);
+  row.date[8] = '\0';
+  return static_cast<int16_t>(place + 1);
+}
+
+void draw_rank_list(int16_t row) {
+  text_put_string(LIST_COLUMN, static_cast<uint16_t>(row), ATTR_BLUE, ListHeader);
+  text_put_string(LIST_COLUMN, static_cast<uint16_t>(row + 1), ATTR_BLUE, ListRule);
+  for (int i = 0; i < 10; ++i) {
+    const RankEntry& entry = rank_table[i];
+    // "%2d%c %10s %2dr%02ds%02d  %8s"
+    char text[64];
+    char* out = put_number(text, i + 1, 2, ' ');
+    *out++ = PlaceMarks[i];
+    *out++ = ' ';
+    out = put_text(out, entry.name, 10);
+    *out++ = ' ';
+    out = put_number(out, entry.minutes, 2, ' ');
+    *out++ = 'r';
+    out = put_number(out, entry.seconds, 2, '0');
+    *out++ = 's';
+    out = put_number(out, entry.hundredths, 2, '0');
+    *out++ = ' ';
+    *out++ = ' ';
+    out = put_text(out, entry.date, 8);
+    *out = '\0';
+    text_put_string(LIST_COLUMN, static_cast<uint16_t>(row + 2 + i), ATTR_BLUE, text);
+  }
+  text_put_string(LIST_COLUMN, static_cast<uint16_t>(row + 12), ATTR_BLUE, ListRule);
+}
