@@ -1,0 +1,81 @@
+// The keyboard: ESC sensed in the BIOS key matrix, characters read from the DOS type-ahead
+// buffer without waiting, and the STOP key and Ctrl-C switched off for the run.
+#include "input/keyboard.h"
+
+#include "input/mouse.h"
+#include "platform/cpu.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+constexpr int KEYBOARD_BIOS = 0x18;
+constexpr uint8_t KEY_SENSE = 0x04;        // AL = group; AH returns the group's eight keys
+constexpr uint8_t DIRECT_CONSOLE_IO = 0x06;
+constexpr uint8_t DIRECT_INPUT = 0xFF;     // DL: read a key if one waits, no echo, no Ctrl-C
+constexpr int STOP_VECTOR = 0x06;          // raised by the STOP key
+constexpr int BREAK_VECTOR = 0x23;         // called by DOS on Ctrl-C
+
+InterruptHandler saved_stop = nullptr;
+InterruptHandler saved_break = nullptr;
+bool break_keys_hooked = false;
+
+}  // namespace
+
+uint8_t key_sense(uint8_t group) {
+  REGS regs{};
+  regs.h.ah = KEY_SENSE;
+  regs.h.al = group;
+  int86(KEYBOARD_BIOS, &regs, &regs);
+  return regs.h.ah;
+}
+
+uint8_t key_poll() {
+  REGS regs{};
+  regs.h.ah = DIRECT_CONSOLE_IO;
+  regs.h.dl = DIRECT_INPUT;
+  intdos(&regs, &regs);
+  // FAITHFUL: a key whose character is 0 reads as an empty buffer.
+  return regs.h.al;
+}
+
+void input_wait_idle() {
+  for (;;) {
+    // The buffer is read only while both buttons are up, so a held button keeps every key.
+    if (MouseState.right != 0 || MouseState.left != 0) {
+      cpu_idle();
+      continue;
+    }
+    if (key_poll() != 0) {
+      continue;
+    }
+    return;
+  }
+}
+
+void keys_drain() {
+  while (key_poll() != 0) {
+  }
+}
+
+void break_keys_off() {
+  if (!break_keys_hooked) {
+    saved_stop = dos_getvect(STOP_VECTOR);
+    saved_break = dos_getvect(BREAK_VECTOR);
+    break_keys_hooked = true;
+  }
+  dos_setvect(STOP_VECTOR, ignore_interrupt);
+  dos_setvect(BREAK_VECTOR, ignore_interrupt);
+}
+
+void break_keys_restore() {
+  if (!break_keys_hooked) {
+    return;
+  }
+  dos_setvect(STOP_VECTOR, saved_stop);
+  dos_setvect(BREAK_VECTOR, saved_break);
+  break_keys_hooked = false;
+}
+
+// An immediate return: on INT 06h the STOP key does nothing, on INT 23h DOS carries on with
+// the function that Ctrl-C interrupted.
+void ignore_interrupt() {}
