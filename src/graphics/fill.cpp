@@ -1,0 +1,196 @@
+// Fills through the GRCG in read-modify-write mode: each 1 bit of a word written at the
+// B-plane window stores the tile bit of that pixel into all four planes, so one word store
+// paints 16 pixels of every plane and the 0 bits of the mask leave their pixels alone.
+#include "graphics/fill.h"
+
+#include "graphics/display.h"
+#include "graphics/grcg.h"
+#include "platform/cpu.h"
+
+// A plane word is little-endian: its low byte holds pixels 0..7 of the group (bit 7 = pixel 0),
+// its high byte pixels 8..15.
+const uint16_t LeftMask[16] = {
+    0xFFFF, 0xFF7F, 0xFF3F, 0xFF1F, 0xFF0F, 0xFF07, 0xFF03, 0xFF01,
+    0xFF00, 0x7F00, 0x3F00, 0x1F00, 0x0F00, 0x0700, 0x0300, 0x0100,
+};
+const uint16_t RightMask[16] = {
+    0x0080, 0x00C0, 0x00E0, 0x00F0, 0x00F8, 0x00FC, 0x00FE, 0x00FF,
+    0x80FF, 0xC0FF, 0xE0FF, 0xF0FF, 0xF8FF, 0xFCFF, 0xFEFF, 0xFFFF,
+};
+const uint8_t PixelBit[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+
+namespace {
+
+constexpr int16_t LAST_PAGE_LINE = PAGE_LINES - 1;
+constexpr int16_t LAST_PIXEL = BYTES_PER_LINE * 8 - 1;
+constexpr uint16_t WORDS_PER_LINE = BYTES_PER_LINE / 2;
+
+// Pixels xl..xr (0 <= xl <= xr <= 639) of the line at byte offset line_offset, with the
+// charger already set up.
+inline void span_write(uint16_t line_offset, int16_t xl, int16_t xr) {
+  const int16_t wl = xl >> 4;
+  const int16_t wr = xr >> 4;
+  const uint16_t first = static_cast<uint16_t>(line_offset + 2 * wl);
+  if (wl == wr) {
+    poke(PLANE_B, first, LeftMask[xl & 15] & RightMask[xr & 15]);
+    return;
+  }
+  poke(PLANE_B, first, LeftMask[xl & 15]);
+  poke_fill(PLANE_B, static_cast<uint16_t>(first + 2), 0xFFFF, static_cast<uint16_t>(wr - wl - 1));
+  poke(PLANE_B, static_cast<uint16_t>(first + 2 * (wr - wl)), RightMask[xr & 15]);
+}
+
+// One side of a polygon, walked a line at a time with an integer error term: x carries the
+// pixel scaled by 16, so that its high byte is the word index and bits 4..7 the pixel within
+// the word.
+struct EdgeWalker {
+  int16_t direction;  // +1 forward through the vertex list (left side), -1 backward (right)
+  int16_t vertex;     // the vertex that ends the current edge
+  int16_t x;
+  int16_t y;
+  int16_t line_offset;
+  int16_t error;
+  int16_t x_step;
+  int16_t error_step;
+  int16_t error_reload;
+  int16_t x_carry;
+  int16_t y_step;  // 0 marks a horizontal edge
+  int16_t offset_step;
+  int16_t end_x;
+  int16_t end_y;
+};
+
+EdgeWalker left_walker;
+EdgeWalker right_walker;
+int16_t last_line;
+const Point* polygon_vertices;
+int16_t polygon_count;
+
+constexpr int16_t sign(int16_t v) { return static_cast<int16_t>((v > 0) - (v < 0)); }
+
+// The only division of an edge is made here, once; stepping needs additions only.
+void enter_next_edge(EdgeWalker& w) {
+  w.vertex = static_cast<int16_t>(w.vertex + w.direction);
+  if (w.vertex >= polygon_count) w.vertex = 0;
+  if (w.vertex < 0) w.vertex = static_cast<int16_t>(polygon_count - 1);
+  const Point end = polygon_vertices[w.vertex];
+  const int16_t dx = static_cast<int16_t>(end.x - w.x / 16);
+  const int16_t dy = static_cast<int16_t>(end.y - w.y);
+  w.x_carry = static_cast<int16_t>(16 * sign(dx));
+  w.y_step = sign(dy);
+  w.offset_step = static_cast<int16_t>(BYTES_PER_LINE * w.y_step);
+  w.error_reload = dy;
+  w.error = static_cast<int16_t>(dy >> 1);
+  if (dy != 0) {
+    const int16_t q = static_cast<int16_t>(dx / dy);
+    w.x_step = static_cast<int16_t>(16 * q);
+    const int16_t rest = static_cast<int16_t>(dx - q * dy);
+    w.error_step = static_cast<int16_t>(rest < 0 ? -rest : rest);
+  }
+  // A horizontal edge keeps the steps of the edge before it.
+  w.end_x = static_cast<int16_t>(end.x * 16);
+  w.end_y = end.y;
+}
+
+void step_walker(EdgeWalker& w) {
+  w.x = static_cast<int16_t>(w.x + w.x_step);
+  if (w.error < w.error_step) {
+    w.error = static_cast<int16_t>(w.error - w.error_step + w.error_reload);
+    w.x = static_cast<int16_t>(w.x + w.x_carry);
+  } else {
+    w.error = static_cast<int16_t>(w.error - w.error_step);
+  }
+  w.line_offset = static_cast<int16_t>(w.line_offset + w.offset_step);
+  w.y = static_cast<int16_t>(w.y + w.y_step);
+  if (w.y >= w.end_y && w.end_y != last_line) enter_next_edge(w);
+}
+
+// A horizontal edge is crossed within the line: the side jumps to its far end.
+void cross_horizontal_edge(EdgeWalker& w) {
+  if (w.y_step != 0) return;
+  w.x = w.end_x;
+  if (w.end_y != last_line) enter_next_edge(w);
+}
+
+void start_walker(EdgeWalker& w, int16_t direction, int16_t top) {
+  w = EdgeWalker{};
+  w.direction = direction;
+  w.vertex = top;
+  w.x = static_cast<int16_t>(polygon_vertices[top].x * 16);
+  w.y = polygon_vertices[top].y;
+  w.line_offset = static_cast<int16_t>(w.y * BYTES_PER_LINE);
+  enter_next_edge(w);
+}
+
+}  // namespace
+
+// A span with its ends out of order would give the run between its end words a negative
+// count, a block store through the whole segment: it draws nothing, as does a span wholly off
+// the page, and the rest is clipped to the page.
+void fill_span(int16_t x0, int16_t y, int16_t x1, int16_t colour, uint8_t pattern) {
+  if (x0 > x1 || y < 0 || y > LAST_PAGE_LINE || x1 < 0 || x0 > LAST_PIXEL) return;
+  GrcgMode grcg(GRCG_READ_MODIFY_WRITE, colour, pattern);
+  span_write(static_cast<uint16_t>(y * BYTES_PER_LINE), x0 < 0 ? 0 : x0,
+             x1 > LAST_PIXEL ? LAST_PIXEL : x1);
+}
+
+void fill_band(int16_t y, int16_t count, int16_t colour, uint8_t pattern) {
+  // Lines off the page are left out; a count below 1 paints nothing.
+  int end = y + count;  // one past the last line
+  if (y < 0) y = 0;
+  if (end > PAGE_LINES) end = PAGE_LINES;
+  if (end <= y) return;
+  GrcgMode grcg(GRCG_READ_MODIFY_WRITE, colour, pattern);
+  // The lines follow each other in the plane, so the band is one run of whole words.
+  poke_fill(PLANE_B, static_cast<uint16_t>(y * BYTES_PER_LINE), 0xFFFF,
+            static_cast<uint16_t>((end - y) * WORDS_PER_LINE));
+}
+
+// A convex outline listed counter-clockwise on the screen: forward from the top vertex goes
+// down the left side, backward down the right side.
+void fill_polygon(int16_t n, const Point* vertices, int16_t colour, uint8_t pattern) {
+  if (n < 1) return;
+  int16_t top = 0;
+  int16_t bottom = 0;
+  for (int16_t i = 0; i < n; ++i) {
+    if (vertices[i].y <= vertices[top].y) top = i;
+    if (vertices[i].y >= vertices[bottom].y) bottom = i;
+  }
+  if (vertices[bottom].y < 0 || vertices[top].y > LAST_PAGE_LINE) return;
+  last_line = vertices[bottom].y > LAST_PAGE_LINE ? LAST_PAGE_LINE : vertices[bottom].y;
+  polygon_vertices = vertices;
+  polygon_count = n;
+
+  start_walker(left_walker, 1, top);
+  start_walker(right_walker, -1, top);
+
+  GrcgMode grcg(GRCG_READ_MODIFY_WRITE, colour, pattern);
+  for (;;) {
+    cross_horizontal_edge(left_walker);
+    cross_horizontal_edge(right_walker);
+    // Lines above the page are walked but not drawn; each drawn line is clipped to the page.
+    const int16_t xl = static_cast<int16_t>(left_walker.x >> 4);
+    const int16_t xr = static_cast<int16_t>(right_walker.x >> 4);
+    if (left_walker.y >= 0 && xl <= LAST_PIXEL && xr >= 0) {
+      const int16_t from = xl < 0 ? 0 : xl;
+      const int16_t to = xr > LAST_PIXEL ? LAST_PIXEL : xr;
+      // Sides that cross (an outline listed clockwise, or not convex) leave the line undrawn.
+      if (from <= to) span_write(static_cast<uint16_t>(left_walker.line_offset), from, to);
+    }
+    if (left_walker.y == last_line) break;
+    step_walker(left_walker);
+    step_walker(right_walker);
+  }
+}
+
+// In tile-write mode a read compares: each bit of the byte read is 1 where all four planes of
+// that pixel equal the tiles, that is where the pixel has exactly the colour.
+uint8_t pixel_is(int16_t x, int16_t y, int16_t colour) {
+  const uint16_t offset = static_cast<uint16_t>(y * BYTES_PER_LINE + (x >> 3));
+  uint8_t same;
+  {
+    GrcgMode grcg(GRCG_TILE_WRITE, colour, 0xFF);
+    same = peekb(PLANE_B, offset);
+  }
+  return same & PixelBit[x & 7];
+}
