@@ -1,0 +1,201 @@
+// Course objects: the 100 live slots, the perspective of the race camera, and the draw list
+// that is collected, sorted far to near and filled every frame.
+#include "race/objects.h"
+
+ObjectSlot object_slots[OBJECT_SLOTS];
+DrawItem draw_list[OBJECT_SLOTS];
+uint16_t draw_count;
+uint16_t draw_skip;
+
+namespace {
+
+// The projection centre of the 640 x 200 picture and the screen it must fall on.
+constexpr int16_t CENTRE_X = 320;
+constexpr int16_t CENTRE_Y = 100;
+constexpr int16_t SCREEN_RIGHT = 639;
+constexpr int16_t SCREEN_BOTTOM = 199;
+// Pixels per world unit at depth d are 450 / (d + 50) across and 225 / (d + 50) down; the
+// 50 keeps the camera plane itself at a finite scale.
+constexpr int16_t NEAR_OFFSET = 50;
+constexpr int32_t FOCAL_X = 450;
+constexpr int32_t FOCAL_Y = 225;
+constexpr int32_t SCALE_FOCAL = FOCAL_X * 128;  // depth_scale carries 7 fraction bits
+
+constexpr int MAX_SHAPE_VERTICES = 20;
+
+// Each pair (X, XAlt) is one outline in two colours; rows of odd index show the Alt one.
+// Every polygon below runs counter-clockwise on the screen (y downward), is convex and has
+// at most two vertices on its top line: the polygon fill walks its left side forward from
+// the top vertex and needs all three.
+
+// Walls that reach 64 units left of the anchor (A, B) or right of it (C, D).
+constexpr Shape WallLeft[] = {1, 4, -64, -60, -64, 8, 0, 0, -16, -50, 14};
+constexpr Shape WallLeftAlt[] = {1, 4, -64, -60, -64, 8, 0, 0, -16, -50, 15};
+constexpr Shape WallRight[] = {1, 4, 16, -50, 0, 0, 64, 8, 64, -60, 14};
+constexpr Shape WallRightAlt[] = {1, 4, 16, -50, 0, 0, 64, 8, 64, -60, 15};
+// Low barriers (E..H).
+constexpr Shape BarrierLeft[] = {1, 4, -64, -24, -64, 8, 0, 0, 0, -20, 11};
+constexpr Shape BarrierLeftAlt[] = {1, 4, -64, -24, -64, 8, 0, 0, 0, -20, 8};
+constexpr Shape BarrierRight[] = {1, 4, 0, -20, 0, 0, 64, 8, 64, -24, 11};
+constexpr Shape BarrierRightAlt[] = {1, 4, 0, -20, 0, 0, 64, 8, 64, -24, 8};
+// Banners hung above the snow, narrow (I, J) and wide (K, L).
+constexpr Shape BannerNarrow[] = {1, 4, -9, -60, -9, -40, 9, -40, 9, -60, 14};
+constexpr Shape BannerNarrowAlt[] = {1, 4, -9, -60, -9, -40, 9, -40, 9, -60, 13};
+constexpr Shape BannerWide[] = {1, 4, -25, -60, -25, -40, 25, -40, 25, -60, 14};
+constexpr Shape BannerWideAlt[] = {1, 4, -25, -60, -25, -40, 25, -40, 25, -60, 13};
+// Walls with a banner end: reaching left (M, N) or right (O, P).
+constexpr Shape GateLeft[] = {1, 5, -64, -60, -64, 8, 0, 0, 8, -40, 8, -60, 14};
+constexpr Shape GateLeftAlt[] = {1, 5, -64, -60, -64, 8, 0, 0, 8, -40, 8, -60, 13};
+constexpr Shape GateRight[] = {1, 5, -8, -60, -8, -40, 0, 0, 64, 8, 64, -60, 14};
+constexpr Shape GateRightAlt[] = {1, 5, -8, -60, -8, -40, 0, 0, 64, 8, 64, -60, 13};
+// A small tree: trunk, then crown (Q).
+constexpr Shape Tree[] = {2,                                    //
+                          4, -4, -4, -4, 0, 4, 0, 4, -4, 10,    //
+                          3, 0, -48, -8, -4, 8, -4, 12};
+// A signboard on two posts (R).
+constexpr Shape Signboard[] = {4,                                         //
+                               4, -7, -27, -7, -17, 7, -17, 7, -27, 2,    //
+                               4, -6, -2, -9, 1, 9, 1, 6, -2, 15,         //
+                               4, -8, -30, -8, 0, -7, 0, -7, -30, 10,     //
+                               4, 7, -30, 7, 0, 8, 0, 8, -30, 10};
+// A flag without a pole (S), and flags on a pole at their left (T) or right (U).
+constexpr Shape Flag[] = {1, 4, -8, -60, -8, -50, 8, -50, 8, -60, 10};
+constexpr Shape FlagPoleLeft[] = {2,                                       //
+                                  4, -6, -60, -6, -50, 8, -50, 8, -60, 10,  //
+                                  4, -7, -62, -7, 0, -6, 0, -6, -62, 10};
+constexpr Shape FlagPoleRight[] = {2,                                       //
+                                   4, -8, -60, -8, -50, 6, -50, 6, -60, 10,  //
+                                   4, 6, -62, 6, 0, 7, 0, 7, -62, 10};
+
+// Kinds at or below this one come in pairs of one outline in two colours; a row of odd index
+// shows the second of the pair.
+constexpr int16_t LAST_PAIRED_KIND = 15;
+
+}  // namespace
+
+const Shape* const kind_shapes[OBJECT_KINDS] = {
+    WallLeft,      WallLeftAlt,     WallRight,     WallRightAlt,
+    BarrierLeft,  BarrierLeftAlt,  BarrierRight, BarrierRightAlt,
+    BannerNarrow,  BannerNarrowAlt,  BannerWide,    BannerWideAlt,
+    GateLeft,      GateLeftAlt,      GateRight,     GateRightAlt,
+    Tree,               Signboard,         Flag,               FlagPoleLeft,
+    FlagPoleRight,
+};
+
+void clear_objects() {
+  for (ObjectSlot& slot : object_slots) slot.active = 0;
+}
+
+int16_t spawn_object(int16_t x, int16_t depth, int16_t kind, int16_t parity) {
+  // A map byte that is no object letter (a digit, a lower-case letter, the line feed a
+  // 39-character line leaves in its last column) has no figure; it places nothing and
+  // takes no slot.
+  if (kind < 0 || kind >= OBJECT_KINDS) return 1;
+  for (ObjectSlot& slot : object_slots) {
+    if (slot.active != 0) continue;
+    slot.active = 1;
+    slot.x = x;
+    if (kind > LAST_PAIRED_KIND) {
+      // Free-standing figures stand one unit nearer than their row: where that unit shows on
+      // the screen they sort in front of a wall of the same row.
+      slot.depth = static_cast<int16_t>(depth - 1);
+      slot.shape = kind_shapes[kind];
+    } else {
+      // FAITHFUL: the last paired kind (P) on an odd row takes the next kind's figure, the
+      // tree, exactly as the original table lookup did.
+      slot.depth = depth;
+      slot.shape = kind_shapes[kind + parity];
+    }
+    return 0;
+  }
+  return 1;
+}
+
+int16_t project(int16_t camera_x, int16_t camera_y, int16_t x, int16_t y, int16_t depth,
+                int16_t* screen_x, int16_t* screen_y) {
+  const int16_t d = static_cast<int16_t>(depth + NEAR_OFFSET);
+  const int16_t across = static_cast<int16_t>(x - camera_x);
+  const int16_t down = static_cast<int16_t>(y - camera_y);
+  // 32-bit products and signed quotients truncated toward zero, then the low 16 bits.
+  const auto qx = static_cast<int16_t>(across * FOCAL_X / d);
+  const auto qy = static_cast<int16_t>(down * FOCAL_Y / d);
+  *screen_x = static_cast<int16_t>(qx + CENTRE_X);
+  *screen_y = static_cast<int16_t>(qy + CENTRE_Y);
+  const bool off = *screen_x < 0 || *screen_x > SCREEN_RIGHT || *screen_y < 0 ||
+                   *screen_y > SCREEN_BOTTOM;
+  return off ? 1 : 0;
+}
+
+int16_t depth_scale(int16_t depth) {
+  return static_cast<int16_t>(SCALE_FOCAL / static_cast<int32_t>(depth + NEAR_OFFSET));
+}
+
+void reset_draw_list() { draw_count = 0; }
+
+void collect_objects(int16_t camera_x, int16_t advance) {
+  constexpr int16_t CAMERA_HEIGHT = -18;  // the eye stands 18 units above the snow
+  for (ObjectSlot& slot : object_slots) {
+    if (slot.active == 0) continue;
+    int16_t screen_x;
+    int16_t screen_y;
+    // Only the anchor decides: a figure whose anchor is off the screen is not drawn even
+    // where it would reach into the picture.
+    if (project(camera_x, CAMERA_HEIGHT, slot.x, 0, slot.depth, &screen_x, &screen_y) == 0) {
+      add_draw_item(screen_x, screen_y, slot.shape, depth_scale(slot.depth));
+    }
+    slot.depth = static_cast<int16_t>(slot.depth - advance);
+    if (slot.depth < 0) slot.active = 0;
+  }
+}
+
+int16_t add_draw_item(int16_t screen_x, int16_t screen_y, const Shape* shape, int16_t scale) {
+  if (draw_count >= OBJECT_SLOTS) return 1;
+  DrawItem& item = draw_list[draw_count];
+  item.screen_x = screen_x;
+  item.screen_y = screen_y;
+  item.scale = scale;
+  item.shape = shape;
+  ++draw_count;
+  return 0;
+}
+
+void sort_draw_list() {
+  // Anchors all lie on the snow, so a higher anchor is a farther object: ascending screen_y
+  // runs far to near. Insertion keeps items of equal screen_y in the order they were
+  // collected (slot order), so a frame always looks the same.
+  for (uint16_t i = 1; i < draw_count; ++i) {
+    const DrawItem item = draw_list[i];
+    uint16_t j = i;
+    while (j > 0 && static_cast<int16_t>(draw_list[j - 1].screen_y - item.screen_y) > 0) {
+      draw_list[j] = draw_list[j - 1];
+      --j;
+    }
+    draw_list[j] = item;
+  }
+}
+
+void draw_objects(uint16_t first) {
+  for (uint16_t i = first; i < draw_count; ++i) {
+    const DrawItem& item = draw_list[i];
+    draw_shape(item.screen_x, item.screen_y, item.shape, item.scale);
+  }
+}
+
+void draw_shape(int16_t screen_x, int16_t screen_y, const Shape* shape, int16_t scale) {
+  const Shape* word = shape;
+  const int16_t polygons = *word++;
+  for (int16_t p = 0; p < polygons; ++p) {
+    const int16_t count = *word++;
+    Point points[MAX_SHAPE_VERTICES];
+    for (int16_t v = 0; v < count; ++v) {
+      const int32_t vx = *word++;
+      const int32_t vy = *word++;
+      // Arithmetic shifts round toward minus infinity; scale has 7 fraction bits across and
+      // one more down, as the projection has half the pixels per unit vertically.
+      points[v].x = static_cast<int16_t>(screen_x + static_cast<int16_t>((vx * scale) >> 7));
+      points[v].y = static_cast<int16_t>(screen_y + static_cast<int16_t>((vy * scale) >> 8));
+    }
+    const int16_t colour = *word++;
+    fill_polygon(count, points, colour, 0xFF);
+  }
+}

@@ -1,0 +1,103 @@
+// One race: from READY through the goal to the end of the run-out, one frame per vertical
+// retrace, drawn into the hidden page while the other is shown.
+#include "race/race.h"
+
+#include "flow/program.h"
+#include "graphics/blocks.h"
+#include "graphics/display.h"
+#include "graphics/fill.h"
+#include "graphics/palette.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "race/objects.h"
+#include "race/race_clock.h"
+#include "race/race_frame.h"
+#include "text/text_screen.h"
+
+namespace {
+
+// ESC is bit 0 of key-matrix group 0.
+constexpr uint8_t ESC_GROUP = 0;
+constexpr uint8_t ESC_BIT = 0x01;
+
+// The picture, top to bottom: sky, the snow band from depth 600 (line 106) to the near end
+// (line 180), a black strip below that covers what objects reach past the snow.
+constexpr int16_t SKY_COLOUR = 5;
+constexpr int16_t SNOW_COLOUR = 7;
+constexpr int16_t STRIP_COLOUR = 0;
+constexpr int16_t SNOW_TOP = 106;
+constexpr int16_t STRIP_TOP = 181;
+constexpr int16_t LAST_LINE = 199;
+
+// The skier: the silhouette of pose step + 16 (1..31) in colour 2 at byte column 36 (pixel
+// x 288), line 150, so its middle is pixel (320, 158).
+constexpr int16_t SKIER_COLUMN = 36;
+constexpr int16_t SKIER_LINE = 150;
+constexpr int16_t SKIER_COLOUR = 2;
+constexpr int16_t STRAIGHT_POSE = 16;
+
+void start_race(RaceState& race) {
+  start_race_state(race);
+  RaceClock = RaceClockFields{0, 0, 0};
+  draw_skip = 0;
+  fade_state.tick = 0;
+  clear_objects();
+  // The race reads only the mouse's movement and buttons; the position is held at 0.
+  mouse_set(0, 0, -40, 0, 40, 0);
+  set_palette(RacePalette1);
+  copy_palette(RacePalette1, ShownPalette);
+  set_up_course_start();
+}
+
+void flip_pages(RaceState& race) {
+  // The page finished last frame is shown from now on; this frame draws into the other.
+  show_page(race.page);
+  race.page = static_cast<int16_t>(race.page ^ 1);
+  draw_to_page(race.page);
+}
+
+void draw_scene(const RaceState& race) {
+  fill_band(0, SNOW_TOP, SKY_COLOUR, 0xFF);
+  fill_band(SNOW_TOP, STRIP_TOP - SNOW_TOP, SNOW_COLOUR, 0xFF);
+  paint_course_edges(race.x);
+  reset_draw_list();
+  collect_objects(race.x, race.advance);
+  sort_draw_list();
+  draw_objects(draw_skip);
+  fill_band(STRIP_TOP, LAST_LINE + 1 - STRIP_TOP, STRIP_COLOUR, 0xFF);
+}
+
+}  // namespace
+
+int16_t run_race() {
+  RaceState race;
+  start_race(race);
+  for (;;) {
+    if ((key_sense(ESC_GROUP) & ESC_BIT) != 0) break;
+    // One reading of the buttons serves the whole frame.
+    const uint8_t right = MouseState.right;
+    const uint8_t left = MouseState.left;
+    if (right != 0 && left != 0) break;
+    flip_pages(race);
+    // FAITHFUL: only the latest mouse report counts; movement between two frames is lost.
+    steer(race, MouseState.dx);
+    pull_downhill(race);
+    race.step = SteeringTables.sin_table[race.heading];
+    move_sideways(race, left, right);
+    move_forward(race);
+    step_row(race);
+    draw_scene(race);
+    test_snow(race);
+    stamp_character_mask(SKIER_COLUMN, SKIER_LINE, SKIER_COLOUR,
+                         static_cast<int16_t>(race.step + STRAIGHT_POSE), character_images);
+    fade_step();
+    advance_clock(race.countdown, race.goal, GO_COUNT);
+    count_down(race);
+    if (run_out(race)) break;
+    pace_frame(1);
+  }
+  text_clear_screen();  // the clock, the signal and the late-frame mark
+  fade_to_black(ShownPalette, 2);
+  clear_both_pages();
+  return race.runout;
+}
