@@ -1,0 +1,316 @@
+// Files on drive A: through the C library's stream calls, with DOS text-mode line ends.
+#include "platform/dos/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/core.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/drive.h"
+
+namespace fs = std::filesystem;
+
+struct DosFile {
+  FILE* host = nullptr;
+  bool writing = false;
+  bool text = false;
+  bool failed = false;  // a write went wrong: closing keeps the old file
+  bool ended = false;   // text mode met Ctrl-Z: nothing after it is read
+  fs::path target;      // writing: the file that the close replaces
+  fs::path temporary;   // writing: where the new contents grow until then
+};
+
+namespace {
+
+// DOS gives a process 20 handles, five of them taken by the standard devices.
+constexpr size_t HANDLES_FOR_FILES = 15;
+constexpr int CTRL_Z = 0x1A;
+
+std::vector<DosFile*> open_files;
+
+bool parse_mode(const char* mode, bool* writing, bool* text) {
+  if (mode == nullptr || (mode[0] != 'r' && mode[0] != 'w')) {
+    return false;
+  }
+  *writing = mode[0] == 'w';
+  *text = true;
+  if (mode[1] == 't' || mode[1] == 'b') {
+    *text = mode[1] == 't';
+    return mode[2] == '\0';
+  }
+  return mode[1] == '\0';
+}
+
+// A new file takes the permissions the host's umask gives; a replaced one keeps its own.
+mode_t permissions_for(const fs::path& target) {
+  struct stat old;
+  if (stat(target.c_str(), &old) == 0) {
+    return old.st_mode & 07777;
+  }
+  static const mode_t mask = [] {
+    mode_t current = umask(0);
+    umask(current);
+    return current;
+  }();
+  return 0666 & ~mask;
+}
+
+DosFile* open_for_writing(const char* path) {
+  fs::path target;
+  if (!drive_file_to_write(path, &target)) {
+    return nullptr;
+  }
+  // The new contents go to a file beside the old one, renamed over it only when closed
+  // complete, so a crash or a failed write never leaves half a file. The leading dot keeps
+  // it out of every DOS name lookup.
+  std::string pattern = (target.parent_path() / ".talmorix-XXXXXX").string();
+  int descriptor = mkstemp(pattern.data());
+  if (descriptor < 0) {
+    return nullptr;
+  }
+  FILE* host = nullptr;
+  if (fchmod(descriptor, permissions_for(target)) != 0 ||
+      (host = fdopen(descriptor, "wb")) == nullptr) {
+    close(descriptor);
+    unlink(pattern.c_str());
+    return nullptr;
+  }
+  auto* file = new DosFile;
+  file->host = host;
+  file->writing = true;
+  file->target = target;
+  file->temporary = pattern;
+  return file;
+}
+
+DosFile* open_for_reading(const char* path) {
+  fs::path host_path;
+  if (!drive_find_file(path, &host_path)) {
+    return nullptr;
+  }
+  FILE* host = std::fopen(host_path.c_str(), "rb");
+  if (host == nullptr) {
+    return nullptr;
+  }
+  auto* file = new DosFile;
+  file->host = host;
+  return file;
+}
+
+bool is_open(DosFile* file) {
+  for (DosFile* open : open_files) {
+    if (open == file) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void forget(DosFile* file) {
+  for (size_t i = 0; i < open_files.size(); ++i) {
+    if (open_files[i] == file) {
+      open_files.erase(open_files.begin() + static_cast<long>(i));
+      return;
+    }
+  }
+}
+
+// One byte as the program reads it; -1 at the end.
+int read_byte(DosFile* file) {
+  if (file->ended) {
+    return -1;
+  }
+  int c = std::getc(file->host);
+  if (c == EOF || !file->text) {
+    return c == EOF ? -1 : c;
+  }
+  if (c == CTRL_Z) {
+    file->ended = true;
+    return -1;
+  }
+  if (c == '\r') {
+    int next = std::getc(file->host);
+    if (next == '\n') {
+      return '\n';
+    }
+    if (next != EOF) {
+      std::ungetc(next, file->host);
+    }
+  }
+  return c;
+}
+
+bool readable(DosFile* file) { return file != nullptr && is_open(file) && !file->writing; }
+bool writable(DosFile* file) { return file != nullptr && is_open(file) && file->writing; }
+
+// Writes the bytes with the text mode's line ends; false when the host refused some.
+bool write_bytes(DosFile* file, const char* bytes, size_t count, size_t* written) {
+  size_t done = 0;
+  if (!file->text) {
+    done = std::fwrite(bytes, 1, count, file->host);
+  } else {
+    for (; done < count; ++done) {
+      if (bytes[done] == '\n' && std::putc('\r', file->host) == EOF) {
+        break;
+      }
+      if (std::putc(bytes[done], file->host) == EOF) {
+        break;
+      }
+    }
+  }
+  if (written != nullptr) {
+    *written = done;
+  }
+  if (done != count) {
+    file->failed = true;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void files_close_all() {
+  for (DosFile* file : open_files) {
+    std::fclose(file->host);
+    if (file->writing) {
+      unlink(file->temporary.c_str());
+    }
+    delete file;
+  }
+  open_files.clear();
+}
+
+DosFile* dos_fopen(const char* path, const char* mode) {
+  safe_point();
+  bool writing = false;
+  bool text = false;
+  if (!parse_mode(mode, &writing, &text) || open_files.size() >= HANDLES_FOR_FILES) {
+    return nullptr;
+  }
+  DosFile* file = writing ? open_for_writing(path) : open_for_reading(path);
+  if (file != nullptr) {
+    file->text = text;
+    open_files.push_back(file);
+  }
+  return file;
+}
+
+int dos_fclose(DosFile* file) {
+  safe_point();
+  if (file == nullptr || !is_open(file)) {
+    return -1;
+  }
+  forget(file);
+  bool complete = true;
+  if (file->writing) {
+    complete = !file->failed && std::fflush(file->host) == 0 && fsync(fileno(file->host)) == 0;
+    complete = std::fclose(file->host) == 0 && complete;
+    complete = complete && std::rename(file->temporary.c_str(), file->target.c_str()) == 0;
+    if (!complete) {
+      unlink(file->temporary.c_str());
+    }
+  } else {
+    std::fclose(file->host);
+  }
+  delete file;
+  return complete ? 0 : -1;
+}
+
+char* dos_fgets(char* buffer, int size, DosFile* file) {
+  safe_point();
+  if (buffer == nullptr || size <= 0 || !readable(file)) {
+    return nullptr;
+  }
+  int length = 0;
+  while (length < size - 1) {
+    int c = read_byte(file);
+    if (c < 0) {
+      break;
+    }
+    buffer[length++] = static_cast<char>(c);
+    if (c == '\n') {
+      break;
+    }
+  }
+  if (length == 0 && size > 1) {
+    return nullptr;
+  }
+  buffer[length] = '\0';
+  return buffer;
+}
+
+size_t dos_fread(void* buffer, size_t size, size_t count, DosFile* file) {
+  safe_point();
+  if (buffer == nullptr || size == 0 || count == 0 || !readable(file)) {
+    return 0;
+  }
+  if (count > SIZE_MAX / size) {
+    count = SIZE_MAX / size;
+  }
+  size_t total = size * count;
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  size_t done = 0;
+  if (!file->text) {
+    done = std::fread(bytes, 1, total, file->host);
+  } else {
+    for (; done < total; ++done) {
+      int c = read_byte(file);
+      if (c < 0) {
+        break;
+      }
+      bytes[done] = static_cast<unsigned char>(c);
+    }
+  }
+  return done / size;
+}
+
+size_t dos_fwrite(const void* buffer, size_t size, size_t count, DosFile* file) {
+  safe_point();
+  if (buffer == nullptr || size == 0 || count == 0 || !writable(file)) {
+    return 0;
+  }
+  if (count > SIZE_MAX / size) {
+    count = SIZE_MAX / size;
+  }
+  size_t written = 0;
+  write_bytes(file, static_cast<const char*>(buffer), size * count, &written);
+  return written / size;
+}
+
+int dos_fputs(const char* text, DosFile* file) {
+  safe_point();
+  if (text == nullptr || !writable(file)) {
+    return EOF;
+  }
+  return write_bytes(file, text, std::char_traits<char>::length(text), nullptr) ? 0 : EOF;
+}
+
+int dos_fprintf(DosFile* file, const char* format, ...) {
+  safe_point();
+  if (format == nullptr || !writable(file)) {
+    return -1;
+  }
+  va_list arguments;
+  va_start(arguments, format);
+  va_list again;
+  va_copy(again, arguments);
+  int length = std::vsnprintf(nullptr, 0, format, arguments);
+  va_end(arguments);
+  if (length < 0) {
+    va_end(again);
+    return -1;
+  }
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  return write_bytes(file, text.data(), static_cast<size_t>(length), nullptr) ? length : -1;
+}
