@@ -39,7 +39,8 @@ class HostHooks {
 
 // ---- power -------------------------------------------------------------------------------
 // Power-on state of every device; the previous run's files are closed (half-written ones
-// discarded) and its memory freed. Tests call it first.
+// discarded) and its memory freed. Tests call it first. It also drops the hooks, so a host
+// sets them after the reset.
 void machine_reset(const MachineConfig& config = MachineConfig{});
 void machine_set_hooks(HostHooks* hooks);  // nullptr for none
 

@@ -1,0 +1,158 @@
+// Time on the machine, and power: the two periodic events (vertical retrace, the mouse
+// interface's interrupt clock), the safe points at which time moves and interrupts run, and
+// the processor's halt.
+//
+// Time is kept in whole nanoseconds since power-on. Event n of a clock of f Hz falls at
+// n / f seconds, computed afresh from n each time, so no rounding accumulates over a run.
+// Virtual time moves by a fixed cost per safe point and jumps to the next event when the
+// processor halts; steady time is the host's monotonic machine_clock.
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "platform/core.h"
+#include "platform/pc98/devices.h"
+
+namespace {
+
+// About one OUT instruction and the code around it on the 8 MHz processor.
+constexpr int64_t SAFE_POINT_COST_NS = 1000;
+
+constexpr double DEFAULT_REFRESH_HZ = 56.42;
+constexpr double DEFAULT_MOUSE_HZ = 120.0;
+
+struct Clock {
+  bool virtual_time;
+  double refresh_hz;
+  double mouse_hz;
+  int64_t now_ns;
+  uint64_t retraces;     // retraces that have happened
+  uint64_t mouse_ticks;  // ticks of the mouse clock that have happened
+  int64_t next_retrace_ns;
+  int64_t next_mouse_ns;
+  int64_t last_retrace_ns;
+  uint64_t safe_points;
+  bool off;
+  std::chrono::steady_clock::time_point origin;
+};
+Clock machine_clock;
+
+int64_t event_time(uint64_t n, double hz) {
+  return std::llround(static_cast<double>(n) * 1e9 / hz);
+}
+
+int64_t next_event_ns() {
+  return machine_clock.next_retrace_ns < machine_clock.next_mouse_ns ? machine_clock.next_retrace_ns
+                                                     : machine_clock.next_mouse_ns;
+}
+
+int64_t steady_ns() {
+  auto elapsed = std::chrono::steady_clock::now() - machine_clock.origin;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+}
+
+void read_steady_clock() {
+  int64_t real = steady_ns();
+  if (real > machine_clock.now_ns) machine_clock.now_ns = real;
+}
+
+// Every event that is due, each followed by the interrupts it raised, in time order. A
+// handler's own safe points may run later events from inside this loop; the loop only ever
+// looks at the clock afresh.
+void run_due_events() {
+  while (next_event_ns() <= machine_clock.now_ns) {
+    if (machine_clock.next_retrace_ns <= machine_clock.next_mouse_ns) {
+      ++machine_clock.retraces;
+      machine_clock.last_retrace_ns = machine_clock.next_retrace_ns;
+      machine_clock.next_retrace_ns = event_time(machine_clock.retraces + 1, machine_clock.refresh_hz);
+      vsync_retrace();
+      if (HostHooks* hooks = machine_hooks()) hooks->on_retrace(machine_clock.retraces);
+    } else {
+      ++machine_clock.mouse_ticks;
+      machine_clock.next_mouse_ns = event_time(machine_clock.mouse_ticks + 1, machine_clock.mouse_hz);
+      mouse_tick();
+    }
+    if (machine_clock.off) throw PowerOff{};
+    deliver_interrupts();
+  }
+}
+
+void sleep_until_ns(int64_t t) {
+  if (HostHooks* hooks = machine_hooks()) {
+    hooks->wait_until(static_cast<double>(t) / 1e9);
+  } else {
+    std::this_thread::sleep_until(machine_clock.origin + std::chrono::nanoseconds(t));
+  }
+}
+
+}  // namespace
+
+void clock_reset(const MachineConfig& config) {
+  machine_clock = Clock{};
+  machine_clock.virtual_time = config.virtual_time;
+  machine_clock.refresh_hz = config.refresh_hz > 0 ? config.refresh_hz : DEFAULT_REFRESH_HZ;
+  machine_clock.mouse_hz = config.mouse_hz > 0 ? config.mouse_hz : DEFAULT_MOUSE_HZ;
+  machine_clock.next_retrace_ns = event_time(1, machine_clock.refresh_hz);
+  machine_clock.next_mouse_ns = event_time(1, machine_clock.mouse_hz);
+  machine_clock.last_retrace_ns = -1;
+  machine_clock.origin = std::chrono::steady_clock::now();
+}
+
+void safe_point() {
+  if (machine_clock.off) throw PowerOff{};
+  ++machine_clock.safe_points;
+  if (machine_clock.virtual_time) {
+    machine_clock.now_ns += SAFE_POINT_COST_NS;
+  } else {
+    read_steady_clock();
+  }
+  if (next_event_ns() <= machine_clock.now_ns) run_due_events();
+  deliver_interrupts();
+}
+
+void cpu_idle() {
+  safe_point();  // what is deliverable now runs before the processor halts
+  int64_t wake = next_event_ns();
+  if (machine_clock.virtual_time) {
+    if (wake > machine_clock.now_ns) machine_clock.now_ns = wake;
+  } else {
+    // The host may wake us early for its input; the caller's loop simply idles again.
+    sleep_until_ns(wake);
+    read_steady_clock();
+  }
+  if (machine_clock.off) throw PowerOff{};
+  run_due_events();
+  deliver_interrupts();
+}
+
+void machine_advance(double seconds) {
+  int64_t target = machine_clock.now_ns + std::llround(seconds * 1e9);
+  try {
+    deliver_interrupts();  // what may run already runs, even when no time passes
+    while (machine_clock.now_ns < target || next_event_ns() <= machine_clock.now_ns) {
+      int64_t wake = next_event_ns() < target ? next_event_ns() : target;
+      if (machine_clock.virtual_time) {
+        if (wake > machine_clock.now_ns) machine_clock.now_ns = wake;
+      } else {
+        sleep_until_ns(wake);
+        read_steady_clock();
+      }
+      if (machine_clock.off) return;
+      run_due_events();
+      deliver_interrupts();
+    }
+  } catch (const PowerOff&) {
+  } catch (const ProcessExit&) {
+    // A default STOP or Ctrl-C handler with no program to end.
+  }
+}
+
+void machine_power_off() { machine_clock.off = true; }
+bool machine_is_off() { return machine_clock.off; }
+
+double machine_now() { return static_cast<double>(machine_clock.now_ns) / 1e9; }
+uint64_t machine_retraces() { return machine_clock.retraces; }
+uint64_t machine_safe_points() { return machine_clock.safe_points; }
+
+int64_t clock_now_ns() { return machine_clock.now_ns; }
+int64_t clock_last_retrace_ns() { return machine_clock.last_retrace_ns; }

@@ -1,0 +1,112 @@
+// The processor's memory bus: a real-mode address (segment x 16 + offset, wrapping at 1 MiB)
+// reaches the vector area and BIOS work area, text VRAM, or one of the four graphics plane
+// windows of the drawing page. Nothing else of the address space is of use to the program,
+// so the rest reads as an open bus (FFh) and ignores writes.
+#include "platform/pc98/devices.h"
+
+namespace {
+
+constexpr uint32_t ADDRESS_MASK = 0xFFFFF;
+
+constexpr uint32_t LOW_MEMORY_END = 0x00600;
+// Text VRAM: character words from A0000h, attribute words 2000h bytes further.
+constexpr uint32_t TEXT_CELLS = 0xA0000;
+constexpr uint32_t TEXT_ATTRIBUTES = 0xA2000;
+constexpr uint32_t TEXT_END = 0xA4000;
+// Graphics planes, 32 KB windows: B at A8000h, R at B0000h, G at B8000h, I at E0000h.
+constexpr uint32_t PLANES_BRG = 0xA8000;
+constexpr uint32_t PLANES_BRG_END = 0xC0000;
+constexpr uint32_t PLANE_I = 0xE0000;
+constexpr uint32_t PLANE_I_END = 0xE8000;
+constexpr uint32_t PLANE_WINDOW = 0x8000;
+
+uint32_t linear(uint16_t segment, uint16_t offset) {
+  return ((static_cast<uint32_t>(segment) << 4) + offset) & ADDRESS_MASK;
+}
+
+uint8_t word_byte(uint16_t word, uint32_t address) {
+  return static_cast<uint8_t>((address & 1) ? word >> 8 : word);
+}
+
+void set_word_byte(uint16_t& word, uint32_t address, uint8_t value) {
+  word = (address & 1) ? static_cast<uint16_t>((word & 0x00FF) | (value << 8))
+                       : static_cast<uint16_t>((word & 0xFF00) | value);
+}
+
+uint8_t read_byte(uint32_t a) {
+  Pc98State& m = pc98();
+  if (a >= PLANES_BRG && a < PLANES_BRG_END) {
+    return plane_read(static_cast<int>((a - PLANES_BRG) / PLANE_WINDOW),
+                      static_cast<uint16_t>(a & (PLANE_WINDOW - 1)));
+  }
+  if (a >= PLANE_I && a < PLANE_I_END) return plane_read(3, static_cast<uint16_t>(a - PLANE_I));
+  if (a < LOW_MEMORY_END) return m.low_memory[a];
+  if (a >= TEXT_CELLS && a < TEXT_ATTRIBUTES) return word_byte(m.text.cells[(a - TEXT_CELLS) / 2], a);
+  if (a >= TEXT_ATTRIBUTES && a < TEXT_END) {
+    return word_byte(m.text.attributes[(a - TEXT_ATTRIBUTES) / 2], a);
+  }
+  return 0xFF;
+}
+
+void write_byte(uint32_t a, uint8_t value) {
+  Pc98State& m = pc98();
+  if (a >= PLANES_BRG && a < PLANES_BRG_END) {
+    plane_write(static_cast<int>((a - PLANES_BRG) / PLANE_WINDOW),
+                static_cast<uint16_t>(a & (PLANE_WINDOW - 1)), value);
+  } else if (a >= PLANE_I && a < PLANE_I_END) {
+    plane_write(3, static_cast<uint16_t>(a - PLANE_I), value);
+  } else if (a < LOW_MEMORY_END) {
+    m.low_memory[a] = value;
+  } else if (a >= TEXT_CELLS && a < TEXT_ATTRIBUTES) {
+    set_word_byte(m.text.cells[(a - TEXT_CELLS) / 2], a, value);
+  } else if (a >= TEXT_ATTRIBUTES && a < TEXT_END) {
+    set_word_byte(m.text.attributes[(a - TEXT_ATTRIBUTES) / 2], a, value);
+  }
+}
+
+}  // namespace
+
+uint8_t peekb(uint16_t segment, uint16_t offset) { return read_byte(linear(segment, offset)); }
+
+uint16_t peek(uint16_t segment, uint16_t offset) {
+  uint8_t low = read_byte(linear(segment, offset));
+  uint8_t high = read_byte(linear(segment, static_cast<uint16_t>(offset + 1)));
+  return static_cast<uint16_t>(low | (high << 8));
+}
+
+void pokeb(uint16_t segment, uint16_t offset, uint8_t value) {
+  write_byte(linear(segment, offset), value);
+}
+
+void poke(uint16_t segment, uint16_t offset, uint16_t value) {
+  write_byte(linear(segment, offset), static_cast<uint8_t>(value));
+  write_byte(linear(segment, static_cast<uint16_t>(offset + 1)), static_cast<uint8_t>(value >> 8));
+}
+
+void poke_fill(uint16_t segment, uint16_t offset, uint16_t value, uint16_t word_count) {
+  for (uint16_t i = 0; i < word_count; ++i) {
+    poke(segment, offset, value);
+    offset = static_cast<uint16_t>(offset + 2);
+  }
+}
+
+void poke_bytes(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) {
+    write_byte(linear(segment, offset), source[i]);
+    offset = static_cast<uint16_t>(offset + 1);
+  }
+}
+
+void peek_bytes(uint16_t segment, uint16_t offset, uint8_t* target, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) {
+    target[i] = read_byte(linear(segment, offset));
+    offset = static_cast<uint16_t>(offset + 1);
+  }
+}
+
+// DOS has cleared the text screen: blanks in white.
+void text_vram_reset() {
+  Pc98State& m = pc98();
+  for (auto& cell : m.text.cells) cell = 0x0020;
+  for (auto& attribute : m.text.attributes) attribute = 0x00E1;
+}

@@ -1,0 +1,26 @@
+// The vertical retrace as the processor sees it: the vertical-sync interrupt (IRQ 2), which a
+// write to port 64h arms for the next retrace only, and the retrace bit of the display
+// controllers' status, set for the blanking time after each retrace begins.
+#include "platform/pc98/devices.h"
+
+namespace {
+
+// 40 of the 440 lines of a 24.8 kHz frame are blanked: about 1.6 ms.
+constexpr int64_t RETRACE_NS = 1'600'000;
+
+}  // namespace
+
+void vsync_reset() { pc98().vsync_armed = false; }
+
+void vsync_arm() { pc98().vsync_armed = true; }
+
+void vsync_retrace() {
+  if (!pc98().vsync_armed) return;
+  pc98().vsync_armed = false;
+  pic_raise_master(IRQ_VSYNC);
+}
+
+bool in_vertical_retrace() {
+  int64_t start = clock_last_retrace_ns();
+  return start >= 0 && clock_now_ns() - start < RETRACE_NS;
+}

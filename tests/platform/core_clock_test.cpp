@@ -1,0 +1,130 @@
+// The machine's clock: retraces and mouse ticks at their times, the retrace status bit, the
+// halt that jumps to the next event, the host's hooks, power-off and the running of a program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/cpu.h"
+#include "support/machine_fixture.h"
+
+namespace {
+
+void advance_to(double t) { machine_advance(t - machine_now()); }
+
+class RetraceRate : public ::testing::TestWithParam<double> {};
+
+TEST_P(RetraceRate, RetraceKFallsAtKOverTheRate) {
+  MachineConfig config = quiet_config();
+  config.refresh_hz = GetParam();
+  machine_reset(config);
+  for (uint64_t k : {1u, 10u, 100u}) {
+    double at = static_cast<double>(k) / GetParam();
+    advance_to(at - 1e-6);
+    EXPECT_EQ(machine_retraces(), k - 1);
+    advance_to(at + 1e-6);
+    EXPECT_EQ(machine_retraces(), k);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RetraceRate, ::testing::Values(56.42, 60.0, 70.0));
+
+TEST_F(MachineTest, RetraceStatusBitLastsTheBlankingTime) {
+  const double first = 1.0 / 56.42;
+  struct Probe {
+    double after;
+    bool set;
+  };
+  const Probe probes[] = {{-0.0005, false}, {0.0001, true}, {0.0012, true}, {0.0025, false}};
+  for (const Probe& p : probes) {
+    advance_to(first + p.after);
+    EXPECT_EQ((inp(0xA0) & 0x20) != 0, p.set) << p.after;
+    EXPECT_EQ((inp(0x60) & 0x20) != 0, p.set) << p.after;
+  }
+}
+
+TEST_F(MachineTest, PollingTheStatusSeesTheRetraceBegin) {
+  while (!(inp(0xA0) & 0x20)) {
+  }
+  EXPECT_EQ(machine_retraces(), 1u);
+  EXPECT_LT(machine_now() - 1.0 / 56.42, 0.0001);
+}
+
+TEST_F(MachineTest, IdleJumpsToEachNextEvent) {
+  const double expected[] = {1 / 120.0, 2 / 120.0, 1 / 56.42, 3 / 120.0, 4 / 120.0, 2 / 56.42};
+  disable();  // idles all the same
+  for (double t : expected) {
+    cpu_idle();
+    EXPECT_NEAR(machine_now(), t, 2e-6);
+  }
+}
+
+struct RecordingHooks : HostHooks {
+  std::vector<uint64_t> retraces;
+  std::vector<double> times;
+  std::vector<double> waits;
+  uint64_t off_at = 0;
+  void on_retrace(uint64_t k) override {
+    retraces.push_back(k);
+    times.push_back(machine_now());
+    if (k == off_at) machine_power_off();
+  }
+  void wait_until(double t) override {
+    waits.push_back(t);
+    std::this_thread::sleep_for(std::chrono::duration<double>(t - machine_now()));
+  }
+};
+
+TEST_F(MachineTest, RetraceHookSeesEachRetraceInOrder) {
+  RecordingHooks hooks;
+  machine_set_hooks(&hooks);
+  machine_advance(3.5 / 56.42);
+  ASSERT_EQ(hooks.retraces, (std::vector<uint64_t>{1, 2, 3}));
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(hooks.times[i], (i + 1) / 56.42, 1e-9);
+  machine_set_hooks(nullptr);
+}
+
+TEST(SteadyClock, IdleWaitsThroughTheHostUntilTheNextEvent) {
+  MachineConfig config = quiet_config();
+  config.virtual_time = false;
+  machine_reset(config);
+  RecordingHooks hooks;
+  machine_set_hooks(&hooks);
+  cpu_idle();
+  ASSERT_EQ(hooks.waits.size(), 1u);
+  EXPECT_NEAR(hooks.waits[0], 1 / 120.0, 1e-9);
+  EXPECT_GE(machine_now(), 1 / 120.0);
+  machine_reset(quiet_config());
+}
+
+int idle_forever(int, char**) {
+  for (;;) cpu_idle();
+}
+
+TEST_F(MachineTest, PowerOffEndsTheProgramAtItsNextSafePoint) {
+  RecordingHooks hooks;
+  hooks.off_at = 3;
+  machine_set_hooks(&hooks);
+  EXPECT_EQ(machine_run(idle_forever, 0, nullptr), MACHINE_OFF);
+  EXPECT_EQ(machine_retraces(), 3u);
+  EXPECT_TRUE(machine_is_off());
+  EXPECT_EQ(machine_run(idle_forever, 0, nullptr), MACHINE_OFF);
+}
+
+int check_arguments(int argc, char** argv) {
+  if (argc != 3 || argv[3] != nullptr) return 90;
+  if (std::strcmp(argv[0], "A:\\TALMORIX.EXE") != 0) return 91;
+  if (std::strcmp(argv[1], "15") != 0 || std::strcmp(argv[2], "x") != 0) return 92;
+  argv[1][0] = '2';  // the program's own buffers
+  return 7;
+}
+
+TEST_F(MachineTest, RunPassesTheProgramPathAndArgumentsAndReturnsTheResult) {
+  const char* args[] = {"15", "x"};
+  EXPECT_EQ(machine_run(check_arguments, 2, args), 7);
+  EXPECT_STREQ(args[0], "15");
+}
+
+}  // namespace
