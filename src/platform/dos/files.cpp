@@ -30,7 +30,8 @@ struct DosFile {
 
 namespace {
 
-// DOS gives a process 20 handles, five of them taken by the standard devices.
+// FAITHFUL: DOS gives a process 20 handles, five of them taken by the standard devices, so a
+// program that forgets to close its files runs out at the sixteenth.
 constexpr size_t HANDLES_FOR_FILES = 15;
 constexpr int CTRL_Z = 0x1A;
 
@@ -68,9 +69,10 @@ DosFile* open_for_writing(const char* path) {
   if (!drive_file_to_write(path, &target)) {
     return nullptr;
   }
-  // The new contents go to a file beside the old one, renamed over it only when closed
-  // complete, so a crash or a failed write never leaves half a file. The leading dot keeps
-  // it out of every DOS name lookup.
+  // MENDED: DOS cuts the old file to nothing when it is opened for writing, so a crash or a
+  // full disk before the close left half a score file. The new contents go to a file beside
+  // the old one instead, renamed over it only when closed complete. The leading dot keeps it
+  // out of every DOS name lookup.
   std::string pattern = (target.parent_path() / ".talmorix-XXXXXX").string();
   int descriptor = mkstemp(pattern.data());
   if (descriptor < 0) {
@@ -132,7 +134,7 @@ int read_byte(DosFile* file) {
   if (c == EOF || !file->text) {
     return c == EOF ? -1 : c;
   }
-  if (c == CTRL_Z) {
+  if (c == CTRL_Z) {  // FAITHFUL: text mode ends the file here, whatever follows
     file->ended = true;
     return -1;
   }
