@@ -303,3 +303,20 @@ TEST_F(OverlayTest, WritesGoToTheOverlayAndReadsLookThereFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OverlayTest, FileInASubdirectoryLandsInTheSameSubdirectoryOfTheOverlay) {
+  fs::create_directory(root / "Scores");
+  DosFile* file = dos_fopen("SCORES\\HILL.SCR", "w");
+  ASSERT_NE(file, nullptr);
+  dos_fputs("x\n", file);
+  ASSERT_EQ(dos_fclose(file), 0);
+  EXPECT_TRUE(fs::is_empty(root / "Scores"));
+  EXPECT_EQ(names_in(overlay / "Scores"), std::set<std::string>{"HILL.SCR"});
+  EXPECT_EQ(read_file("scores\\hill.scr", "rb"), "x\r\n");
+  EXPECT_EQ(dos_fopen("ELSEWHERE\\HILL.SCR", "w"), nullptr);
+  EXPECT_EQ(names_in(overlay), std::set<std::string>{"Scores"});
+}
+
+}  // namespace
