@@ -8,7 +8,6 @@
 
 namespace {
 
-Pc98State machine;
 MachineConfig configuration;
 HostHooks* hooks;
 
@@ -16,7 +15,9 @@ constexpr char PROGRAM_PATH[] = "A:\\TALMORIX.EXE";
 
 }  // namespace
 
-Pc98State& pc98() { return machine; }
+Pc98State pc98_state;
+
+Pc98State& pc98() { return pc98_state; }
 const MachineConfig& machine_config() { return configuration; }
 HostHooks* machine_hooks() { return hooks; }
 void machine_set_hooks(HostHooks* new_hooks) { hooks = new_hooks; }
@@ -24,8 +25,8 @@ void machine_set_hooks(HostHooks* new_hooks) { hooks = new_hooks; }
 void machine_reset(const MachineConfig& config) {
   configuration = config;
   hooks = nullptr;  // the previous owner of the hooks may be gone
-  for (auto& byte : machine.low_memory) byte = 0;
-  machine.interrupts_enabled = true;
+  for (auto& byte : pc98_state.low_memory) byte = 0;
+  pc98_state.interrupts_enabled = true;
   display_reset();
   grcg_reset();
   palette_reset();

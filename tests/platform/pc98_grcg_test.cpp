@@ -2,6 +2,10 @@
 // plane protection, compare reads, and the planes reached directly while it is off.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "platform/cpu.h"
 #include "support/machine_fixture.h"
 
@@ -117,5 +121,59 @@ TEST_F(MachineTest, GrcgWordFillClearsEveryPlaneOfTheDrawingPage) {
     EXPECT_EQ(pc98().graphics.planes[0][p][100], 0x5A) << "the other page";
   }
 }
+
+// The block forms against the single accesses one after the other, in each charger mode,
+// over blocks inside one window, across two windows and wrapping within the segment.
+struct BlockCase {
+  uint8_t mode;
+  uint16_t segment, offset, length;
+};
+
+class GrcgBlock : public MachineTest, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(GrcgBlock, BlockFormsMatchSingleAccesses) {
+  const BlockCase& c = GetParam();
+  auto& planes = pc98().graphics.planes;
+  uint32_t seed = 12345;
+  for (auto& page : planes) {
+    for (auto& plane : page) {
+      for (auto& byte : plane) byte = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    }
+  }
+  auto before = std::make_unique<GraphicsState>(pc98().graphics);
+  std::vector<uint8_t> source(c.length);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 37 + 11);
+  outp(0xA6, 1);
+  set_grcg(c.mode, {0x0F, 0xF0, 0x3C, 0xC3});
+
+  std::vector<uint8_t> read_block(c.length), read_single(c.length);
+  peek_bytes(c.segment, c.offset, read_block.data(), c.length);
+  for (uint16_t i = 0; i < c.length; ++i) {
+    read_single[i] = peekb(c.segment, static_cast<uint16_t>(c.offset + i));
+  }
+  EXPECT_EQ(read_block, read_single);
+
+  poke_bytes(c.segment, c.offset, source.data(), c.length);
+  poke_fill(c.segment, static_cast<uint16_t>(c.offset + 1), 0x81E7, c.length / 2);
+  auto by_block = std::make_unique<GraphicsState>(pc98().graphics);
+
+  std::memcpy(pc98().graphics.planes, before->planes, sizeof before->planes);
+  for (uint16_t i = 0; i < c.length; ++i) {
+    pokeb(c.segment, static_cast<uint16_t>(c.offset + i), source[i]);
+  }
+  for (uint16_t i = 0; i < c.length / 2; ++i) {
+    poke(c.segment, static_cast<uint16_t>(c.offset + 1 + 2 * i), 0x81E7);
+  }
+  EXPECT_EQ(std::memcmp(by_block->planes, pc98().graphics.planes, sizeof by_block->planes), 0);
+  EXPECT_NE(std::memcmp(before->planes, pc98().graphics.planes, sizeof before->planes), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, GrcgBlock,
+    ::testing::Values(BlockCase{0x00, 0xA800, 100, 300}, BlockCase{0x80, 0xA800, 100, 300},
+                      BlockCase{0xC0, 0xE000, 100, 300}, BlockCase{0xC5, 0xB000, 100, 300},
+                      BlockCase{0x00, 0xA800, 0x7F00, 0x200},   // into plane R
+                      BlockCase{0xC0, 0xB800, 0xFF00, 0x200},   // wraps to B800:0000
+                      BlockCase{0x8A, 0xE000, 0x7FF0, 0x20}));  // past the I window
 
 }  // namespace

@@ -12,9 +12,9 @@ constexpr uint8_t MODE_ALL_LINES = 0xC0;
 }  // namespace
 
 void bios_int18(REGS* regs) {
-  GraphicsState& graphics = pc98().graphics;
+  GraphicsState& graphics = pc98_state.graphics;
   switch (regs->h.ah) {
-    case KEY_SENSE: regs->h.ah = pc98().keyboard.matrix[regs->h.al & 0x0F]; break;
+    case KEY_SENSE: regs->h.ah = pc98_state.keyboard.matrix[regs->h.al & 0x0F]; break;
     case GRAPHICS_SHOW: graphics.shown = true; break;
     case GRAPHICS_HIDE: graphics.shown = false; break;
     case GRAPHICS_MODE:

@@ -8,6 +8,10 @@
 
 #include "platform/machine.h"
 
+// The devices of the one machine (pc98() to everyone outside the stand-in's own files, which
+// use the object directly on their hot paths).
+extern Pc98State pc98_state;
+
 // ---- power-on -------------------------------------------------------------------------------
 void grcg_reset();
 void display_reset();
@@ -25,6 +29,11 @@ void clock_reset(const MachineConfig& config);
 // plane 0..3 = B R G I; offset within the plane's 32 KB window of the drawing page.
 uint8_t plane_read(int plane, uint16_t offset);
 void plane_write(int plane, uint16_t offset, uint8_t value);
+// Blocks within one plane window (offset + length <= 8000h): the same effects as the single
+// accesses one after the other.
+void plane_fill(int plane, uint16_t offset, uint16_t value, uint16_t word_count);
+void plane_write_bytes(int plane, uint16_t offset, const uint8_t* source, uint16_t count);
+void plane_read_bytes(int plane, uint16_t offset, uint8_t* target, uint16_t count);
 void grcg_write_mode(uint8_t value);
 void grcg_write_tile(uint8_t value);
 

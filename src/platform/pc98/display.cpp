@@ -4,13 +4,13 @@
 #include "platform/pc98/ports.h"
 
 void display_reset() {
-  GraphicsState& graphics = pc98().graphics;
+  GraphicsState& graphics = pc98_state.graphics;
   graphics = GraphicsState{};
   graphics.lines_per_row = 1;
 }
 
 void display_page_write(uint16_t port, uint8_t value) {
-  GraphicsState& graphics = pc98().graphics;
+  GraphicsState& graphics = pc98_state.graphics;
   uint8_t page = value & 1;
   if (port == PORT_DISPLAY_PAGE) {
     graphics.display_page = page;
@@ -22,5 +22,5 @@ void display_page_write(uint16_t port, uint8_t value) {
 // Port 6Ah is a set of flip-flops, each written as (number << 1) | state; number 0 is the
 // colour mode: 00h digital 8 colours, 01h analog 16 colours.
 void colour_mode_write(uint8_t value) {
-  if ((value & 0xFE) == 0) pc98().graphics.analog = value & 1;
+  if ((value & 0xFE) == 0) pc98_state.graphics.analog = value & 1;
 }

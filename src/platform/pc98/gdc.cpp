@@ -32,7 +32,7 @@ void gdc_write(uint16_t port, uint8_t value) {
     return;
   }
   if (gdc.command == GDC_CSRFORM && gdc.parameters == 0) {
-    pc98().graphics.lines_per_row = static_cast<uint8_t>((value & 0x1F) + 1);
+    pc98_state.graphics.lines_per_row = static_cast<uint8_t>((value & 0x1F) + 1);
   }
   ++gdc.parameters;
 }

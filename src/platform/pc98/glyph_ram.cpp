@@ -15,7 +15,7 @@ constexpr uint8_t FIRST_USER_ROW = 0x76 - 0x20;
 
 // The selected byte of the pattern store, or nullptr off the user glyphs.
 uint8_t* selected_byte() {
-  GlyphRamState& glyphs = pc98().glyphs;
+  GlyphRamState& glyphs = pc98_state.glyphs;
   int row = glyphs.code_high - FIRST_USER_ROW;
   if (row < 0 || row > 1) return nullptr;
   int index = row * 128 + (glyphs.code_low & 0x7F);
@@ -31,7 +31,7 @@ uint8_t glyph_power_on_byte(int index, int byte) {
 }
 
 void glyph_ram_reset() {
-  GlyphRamState& glyphs = pc98().glyphs;
+  GlyphRamState& glyphs = pc98_state.glyphs;
   glyphs = GlyphRamState{};
   for (int index = 0; index < 256; ++index) {
     for (int byte = 0; byte < 32; ++byte) {
@@ -41,7 +41,7 @@ void glyph_ram_reset() {
 }
 
 void glyph_ram_write(uint16_t port, uint8_t value) {
-  GlyphRamState& glyphs = pc98().glyphs;
+  GlyphRamState& glyphs = pc98_state.glyphs;
   switch (port) {
     case PORT_MODE_FLIP_FLOP:
       if (value == DOT_ACCESS_ON) glyphs.dot_access = true;
@@ -60,7 +60,7 @@ void glyph_ram_write(uint16_t port, uint8_t value) {
 }
 
 uint8_t glyph_ram_read(uint16_t port) {
-  const GlyphRamState& glyphs = pc98().glyphs;
+  const GlyphRamState& glyphs = pc98_state.glyphs;
   if (port != PORT_CG_DATA || !glyphs.dot_access) return 0x00;
   const uint8_t* byte = selected_byte();
   return byte ? *byte : 0x00;

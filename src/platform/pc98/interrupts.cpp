@@ -21,7 +21,7 @@ void default_break() { throw ProcessExit{ENDED_BY_BREAK}; }
 
 struct FlagRestore {
   bool saved;
-  ~FlagRestore() { pc98().interrupts_enabled = saved; }
+  ~FlagRestore() { pc98_state.interrupts_enabled = saved; }
 };
 
 }  // namespace
@@ -41,8 +41,8 @@ InterruptHandler dos_getvect(int intno) { return vectors[intno & 0xFF]; }
 void dos_setvect(int intno, InterruptHandler handler) { vectors[intno & 0xFF] = handler; }
 
 void call_vector(int intno) {
-  FlagRestore restore{pc98().interrupts_enabled};
-  pc98().interrupts_enabled = false;
+  FlagRestore restore{pc98_state.interrupts_enabled};
+  pc98_state.interrupts_enabled = false;
   if (InterruptHandler handler = vectors[intno & 0xFF]) handler();
 }
 
@@ -51,7 +51,7 @@ void raise_software_interrupt(int intno) {
 }
 
 void deliver_interrupts() {
-  Pc98State& m = pc98();
+  Pc98State& m = pc98_state;
   for (;;) {
     if (software_count > 0) {
       int intno = software_queue[0];
@@ -67,10 +67,10 @@ void deliver_interrupts() {
   }
 }
 
-void disable() { pc98().interrupts_enabled = false; }
+void disable() { pc98_state.interrupts_enabled = false; }
 
 void enable() {
-  pc98().interrupts_enabled = true;
+  pc98_state.interrupts_enabled = true;
   safe_point();
 }
 

@@ -10,18 +10,18 @@ constexpr uint8_t BUFFER_SIZE = 16;
 
 }  // namespace
 
-void keyboard_reset() { pc98().keyboard = KeyboardState{}; }
+void keyboard_reset() { pc98_state.keyboard = KeyboardState{}; }
 
 // A full buffer takes no more characters: the BIOS only beeps.
 void key_type(uint8_t character) {
-  KeyboardState& keyboard = pc98().keyboard;
+  KeyboardState& keyboard = pc98_state.keyboard;
   if (keyboard.count >= BUFFER_SIZE) return;
   keyboard.buffer[(keyboard.head + keyboard.count) % BUFFER_SIZE] = character;
   ++keyboard.count;
 }
 
 void key_matrix_set(uint8_t code, bool down) {
-  uint8_t& group = pc98().keyboard.matrix[(code >> 3) & 0x0F];
+  uint8_t& group = pc98_state.keyboard.matrix[(code >> 3) & 0x0F];
   auto bit = static_cast<uint8_t>(1u << (code & 7));
   group = static_cast<uint8_t>(down ? group | bit : group & ~bit);
 }

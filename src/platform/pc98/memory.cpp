@@ -34,7 +34,7 @@ void set_word_byte(uint16_t& word, uint32_t address, uint8_t value) {
 }
 
 uint8_t read_byte(uint32_t a) {
-  Pc98State& m = pc98();
+  Pc98State& m = pc98_state;
   if (a >= PLANES_BRG && a < PLANES_BRG_END) {
     return plane_read(static_cast<int>((a - PLANES_BRG) / PLANE_WINDOW),
                       static_cast<uint16_t>(a & (PLANE_WINDOW - 1)));
@@ -49,7 +49,7 @@ uint8_t read_byte(uint32_t a) {
 }
 
 void write_byte(uint32_t a, uint8_t value) {
-  Pc98State& m = pc98();
+  Pc98State& m = pc98_state;
   if (a >= PLANES_BRG && a < PLANES_BRG_END) {
     plane_write(static_cast<int>((a - PLANES_BRG) / PLANE_WINDOW),
                 static_cast<uint16_t>(a & (PLANE_WINDOW - 1)), value);
@@ -62,6 +62,25 @@ void write_byte(uint32_t a, uint8_t value) {
   } else if (a >= TEXT_ATTRIBUTES && a < TEXT_END) {
     set_word_byte(m.text.attributes[(a - TEXT_ATTRIBUTES) / 2], a, value);
   }
+}
+
+// The plane window that holds all of a block, or -1: the block must neither wrap within its
+// segment nor leave the window.
+int plane_window(uint16_t segment, uint16_t offset, uint32_t bytes, uint16_t& plane_offset) {
+  if (bytes == 0 || offset + bytes > 0x10000) return -1;
+  uint32_t first = linear(segment, offset);
+  uint32_t last = first + bytes - 1;
+  int plane;
+  if (first >= PLANES_BRG && last < PLANES_BRG_END) {
+    plane = static_cast<int>((first - PLANES_BRG) / PLANE_WINDOW);
+    if (static_cast<int>((last - PLANES_BRG) / PLANE_WINDOW) != plane) return -1;
+  } else if (first >= PLANE_I && last < PLANE_I_END) {
+    plane = 3;
+  } else {
+    return -1;
+  }
+  plane_offset = static_cast<uint16_t>(first & (PLANE_WINDOW - 1));
+  return plane;
 }
 
 }  // namespace
@@ -84,6 +103,12 @@ void poke(uint16_t segment, uint16_t offset, uint16_t value) {
 }
 
 void poke_fill(uint16_t segment, uint16_t offset, uint16_t value, uint16_t word_count) {
+  uint16_t plane_offset;
+  int plane = plane_window(segment, offset, 2u * word_count, plane_offset);
+  if (plane >= 0) {
+    plane_fill(plane, plane_offset, value, word_count);
+    return;
+  }
   for (uint16_t i = 0; i < word_count; ++i) {
     poke(segment, offset, value);
     offset = static_cast<uint16_t>(offset + 2);
@@ -91,6 +116,12 @@ void poke_fill(uint16_t segment, uint16_t offset, uint16_t value, uint16_t word_
 }
 
 void poke_bytes(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
+  uint16_t plane_offset;
+  int plane = plane_window(segment, offset, count, plane_offset);
+  if (plane >= 0) {
+    plane_write_bytes(plane, plane_offset, source, count);
+    return;
+  }
   for (uint16_t i = 0; i < count; ++i) {
     write_byte(linear(segment, offset), source[i]);
     offset = static_cast<uint16_t>(offset + 1);
@@ -98,6 +129,12 @@ void poke_bytes(uint16_t segment, uint16_t offset, const uint8_t* source, uint16
 }
 
 void peek_bytes(uint16_t segment, uint16_t offset, uint8_t* target, uint16_t count) {
+  uint16_t plane_offset;
+  int plane = plane_window(segment, offset, count, plane_offset);
+  if (plane >= 0) {
+    plane_read_bytes(plane, plane_offset, target, count);
+    return;
+  }
   for (uint16_t i = 0; i < count; ++i) {
     target[i] = read_byte(linear(segment, offset));
     offset = static_cast<uint16_t>(offset + 1);
@@ -106,7 +143,7 @@ void peek_bytes(uint16_t segment, uint16_t offset, uint8_t* target, uint16_t cou
 
 // DOS has cleared the text screen: blanks in white.
 void text_vram_reset() {
-  Pc98State& m = pc98();
+  Pc98State& m = pc98_state;
   for (auto& cell : m.text.cells) cell = 0x0020;
   for (auto& attribute : m.text.attributes) attribute = 0x00E1;
 }

@@ -16,7 +16,7 @@ uint8_t power_on_level(int index, int colour_bit) {
 }  // namespace
 
 void palette_reset() {
-  PaletteState& palette = pc98().palette;
+  PaletteState& palette = pc98_state.palette;
   palette = PaletteState{};
   for (int i = 0; i < 16; ++i) {
     palette.blue[i] = power_on_level(i, 1);
@@ -26,7 +26,7 @@ void palette_reset() {
 }
 
 void palette_write(uint16_t port, uint8_t value) {
-  PaletteState& palette = pc98().palette;
+  PaletteState& palette = pc98_state.palette;
   uint8_t level = value & 0x0F;
   switch (port) {
     case PORT_PALETTE_INDEX: palette.index = value & 0x0F; return;
@@ -38,7 +38,7 @@ void palette_write(uint16_t port, uint8_t value) {
 }
 
 uint8_t palette_read(uint16_t port) {
-  const PaletteState& palette = pc98().palette;
+  const PaletteState& palette = pc98_state.palette;
   switch (port) {
     case PORT_PALETTE_INDEX: return palette.index;
     case PORT_PALETTE_GREEN: return palette.green[palette.index];

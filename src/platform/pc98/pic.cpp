@@ -34,7 +34,7 @@ int highest_request(const PicState& pic, uint8_t requests) {
 }
 
 uint8_t master_requests() {
-  Pc98State& m = pc98();
+  Pc98State& m = pc98_state;
   uint8_t cascade = highest_request(m.slave, m.slave.requests) >= 0 ? (1u << IRQ_CASCADE) : 0;
   return static_cast<uint8_t>(m.master.requests | cascade);
 }
@@ -65,13 +65,13 @@ void command_write(PicState& pic, uint8_t value) {
 }  // namespace
 
 void pic_reset() {
-  Pc98State& m = pc98();
+  Pc98State& m = pc98_state;
   m.master = PicState{MASTER_POWER_ON_MASK, 0, 0, false};
   m.slave = PicState{SLAVE_POWER_ON_MASK, 0, 0, false};
 }
 
 void pic_write(uint16_t port, uint8_t value) {
-  Pc98State& m = pc98();
+  Pc98State& m = pc98_state;
   switch (port) {
     case PORT_PIC_MASTER_COMMAND: command_write(m.master, value); break;
     case PORT_PIC_MASTER_MASK: m.master.mask = value; break;
@@ -81,7 +81,7 @@ void pic_write(uint16_t port, uint8_t value) {
 }
 
 uint8_t pic_read(uint16_t port) {
-  Pc98State& m = pc98();
+  Pc98State& m = pc98_state;
   switch (port) {
     case PORT_PIC_MASTER_COMMAND:
       return m.master.read_isr ? m.master.in_service : master_requests();
@@ -93,16 +93,16 @@ uint8_t pic_read(uint16_t port) {
 }
 
 void pic_raise_master(int line) {
-  pc98().master.requests = static_cast<uint8_t>(pc98().master.requests | (1u << line));
+  pc98_state.master.requests = static_cast<uint8_t>(pc98_state.master.requests | (1u << line));
 }
 
 void pic_raise_slave(int line) {
-  pc98().slave.requests = static_cast<uint8_t>(pc98().slave.requests | (1u << line));
+  pc98_state.slave.requests = static_cast<uint8_t>(pc98_state.slave.requests | (1u << line));
 }
 
 // The processor's interrupt acknowledge: the vector of the line taken into service, or -1.
 int pic_acknowledge() {
-  Pc98State& m = pc98();
+  Pc98State& m = pc98_state;
   if ((m.master.requests | m.slave.requests) == 0) return -1;
   int line = highest_request(m.master, master_requests());
   if (line < 0) return -1;
@@ -119,8 +119,8 @@ int pic_acknowledge() {
 
 // What the BIOS's own handlers do for a line nobody hooked: end the interrupt, so that the
 // line does not stay in service and hold back every line below it.
-void pic_default_master_handler() { end_of_interrupt(pc98().master); }
+void pic_default_master_handler() { end_of_interrupt(pc98_state.master); }
 void pic_default_slave_handler() {
-  end_of_interrupt(pc98().slave);
-  if (pc98().slave.in_service == 0) end_of_interrupt(pc98().master);
+  end_of_interrupt(pc98_state.slave);
+  if (pc98_state.slave.in_service == 0) end_of_interrupt(pc98_state.master);
 }

@@ -10,13 +10,13 @@ constexpr int64_t RETRACE_NS = 1'600'000;
 
 }  // namespace
 
-void vsync_reset() { pc98().vsync_armed = false; }
+void vsync_reset() { pc98_state.vsync_armed = false; }
 
-void vsync_arm() { pc98().vsync_armed = true; }
+void vsync_arm() { pc98_state.vsync_armed = true; }
 
 void vsync_retrace() {
-  if (!pc98().vsync_armed) return;
-  pc98().vsync_armed = false;
+  if (!pc98_state.vsync_armed) return;
+  pc98_state.vsync_armed = false;
   pic_raise_master(IRQ_VSYNC);
 }
 
