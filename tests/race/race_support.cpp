@@ -1,0 +1,119 @@
+#include "race/race_support.h"
+
+#include <cstring>
+
+#include "flow/program.h"
+#include "input/mouse.h"
+#include "input/retrace.h"
+#include "race/race.h"
+#include "race/race_clock.h"
+
+// The race tests link the race without the program entry, which keeps this block for the
+// whole run; here it is a block of blank figures.
+ImageBlock* character_images = nullptr;
+
+namespace {
+constexpr int POSES = 32;
+constexpr int CHARACTER_BYTES = 512;
+uint8_t blank_figures[POSES * CHARACTER_BYTES];
+}  // namespace
+
+int pixel_colour(int16_t x, int16_t y) {
+  const GraphicsState& g = pc98().graphics;
+  const int offset = y * 80 + x / 8;
+  const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+  int colour = 0;
+  for (int plane = 0; plane < 4; ++plane) {
+    if ((g.planes[g.draw_page][plane][offset] & bit) != 0) colour |= 1 << plane;
+  }
+  return colour;
+}
+
+namespace {
+// The glyph byte a cell's character word shows, or -1 when the cell is no left half.
+int glyph_at(int16_t column, int16_t row) {
+  const uint16_t word = pc98().text.cells[row * 80 + column];
+  const uint8_t low = word & 0xFF;
+  const uint8_t high = word >> 8;
+  if (low == 0x56) return high;
+  if (low == 0x57) return high + 0x80;
+  return -1;
+}
+}  // namespace
+
+std::string big_text(int16_t column, int16_t row, int count) {
+  std::string text;
+  for (int n = 0; n < count; ++n) {
+    const auto c = static_cast<int16_t>(column + 4 * n);
+    const int code = glyph_at(c, row);
+    const int index = (code - 130) / 4;
+    const bool whole = code >= 130 && (code - 130) % 4 == 0 &&
+                       index < static_cast<int>(std::strlen(BigCharacterSet)) &&
+                       glyph_at(static_cast<int16_t>(c + 2), row) == code + 1 &&
+                       glyph_at(c, static_cast<int16_t>(row + 1)) == code + 2 &&
+                       glyph_at(static_cast<int16_t>(c + 2), static_cast<int16_t>(row + 1)) ==
+                           code + 3;
+    text += whole ? BigCharacterSet[index] : '~';
+  }
+  return text;
+}
+
+TestCourse::TestCourse(const std::vector<std::string>& rows) : rows_(rows.size()) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::memset(rows_[i].columns, ' ', ROW_COLUMNS);
+    std::memcpy(rows_[i].columns, rows[i].data(), std::min<size_t>(rows[i].size(), ROW_COLUMNS));
+    rows_[i].columns[ROW_COLUMNS] = 0;
+    CourseStore.rows[i] = &rows_[i];
+  }
+  CourseStore.row_count = static_cast<int16_t>(rows.size());
+}
+
+TestCourse::~TestCourse() {
+  for (size_t i = 0; i < rows_.size(); ++i) CourseStore.rows[i] = nullptr;
+  CourseStore.row_count = 0;
+}
+
+TestCourse blank_course(int rows) { return TestCourse(std::vector<std::string>(rows, "")); }
+
+void RaceTest::SetUp() {
+  MachineTest::SetUp();
+  build_steering_tables();
+  std::memset(blank_figures, 0, sizeof blank_figures);
+  character_images = blank_figures;
+  mouse_install(0, 0, -40, 0, 40, 0);
+  retrace_install();
+}
+
+int16_t RaceRun::run() {
+  shots.assign(1, RetraceShot{});
+  // Start right after a retrace, so that frame n ends at the n-th retrace from here.
+  frame_wait(1);
+  start_ = machine_retraces();
+  machine_set_hooks(this);
+  result = run_race();
+  machine_set_hooks(nullptr);
+  return result;
+}
+
+void RaceRun::on_retrace(uint64_t k) {
+  const uint64_t n = k - start_;
+  const GraphicsState& g = pc98().graphics;
+  if (shots.size() <= n) shots.resize(n + 1);
+  shots[n] = {clock_text(), signal_text(), pc98().text.cells[0], g.display_page, g.draw_page};
+  const auto action = actions.find(n);
+  if (action != actions.end()) action->second();
+}
+
+uint64_t RaceRun::first_shot_with_signal(const std::string& text) const {
+  for (uint64_t n = 1; n < shots.size(); ++n) {
+    if (shots[n].signal == text) return n;
+  }
+  return 0;
+}
+
+uint64_t RaceRun::first_shot_without_clock() const {
+  for (uint64_t n = 1; n < shots.size(); ++n) {
+    if (shots[n].clock == "~~~~~~~~") return n;
+  }
+  return 0;
+}
