@@ -76,7 +76,12 @@ Picture contact_sheet(const BfntImage& image, const SheetOptions& options) {
   const Rgb stamp = screen_colour(race[2]);
   const Rgb snow = screen_colour(race[7]);
 
-  const int count = static_cast<int>(image.characters.size());
+  int begin = 0, count = static_cast<int>(image.characters.size());
+  if (options.show_first <= options.show_last) {
+    begin = std::clamp(options.show_first - image.first, 0, count);
+    count = std::clamp(options.show_last - image.first + 1, begin, count) - begin;
+  }
+  if (count == 0) return Picture(2 * MARGIN, 2 * MARGIN, Backing);
   const int art_w = image.width * scale;
   const int art_h = image.height * scale * aspect;
   const int cell_w = std::max(art_w, label_width(label_of(image.last()))) + 2;
@@ -85,10 +90,11 @@ Picture contact_sheet(const BfntImage& image, const SheetOptions& options) {
   Picture picture(2 * MARGIN + columns * cell_w + (columns - 1) * GAP,
                   2 * MARGIN + rows * cell_h + (rows - 1) * GAP, Backing);
 
-  for (int k = 0; k < count; ++k) {
+  for (int n = 0; n < count; ++n) {
+    const int k = begin + n;
     const int code = image.first + k;
-    const int x0 = MARGIN + (k % columns) * (cell_w + GAP);
-    const int y0 = MARGIN + (k / columns) * (cell_h + GAP);
+    const int x0 = MARGIN + (n % columns) * (cell_w + GAP);
+    const int y0 = MARGIN + (n / columns) * (cell_h + GAP);
     draw_label(picture, x0, y0, label_of(code));
     const int ax = x0 + 1, ay = y0 + LABEL_HEIGHT + 1;
     picture.fill(ax - 1, ay - 1, art_w + 2, art_h + 2, Frame);

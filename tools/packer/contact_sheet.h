@@ -25,6 +25,8 @@ struct SheetOptions {
   // Characters first..last shown as the race stamps the skier: where plane 0 is set, colour 2
   // of the first race palette over the snow, colour 7.
   int stamp_first = 0, stamp_last = -1;
+  // Only the characters with codes first..last (all when empty).
+  int show_first = 0, show_last = -1;
 };
 
 Picture contact_sheet(const BfntImage& image, const SheetOptions& options);

@@ -64,12 +64,19 @@ std::vector<Span> widen(const std::vector<Span>& spans, int reach) {
   return out;
 }
 
+// The figure the race draws for a letter: on rows of odd index a letter of A..P takes the
+// figure of the letter after it.
+int drawn_kind(char letter, int row_index) {
+  const int kind = letter - 'A';
+  return kind >= 0 && kind <= 15 ? kind + row_index % 2 : kind;
+}
+
 // Where the skier's middle can pass one row: at least half the clearance from everything the
 // row's objects cover and from the course edges.
-std::vector<Span> passable(const std::string& row, int clearance) {
+std::vector<Span> passable(const std::string& row, int row_index, int clearance) {
   std::vector<Span> blocked;
   for (int c = 0; c < ROW_COLUMNS; ++c) {
-    const int kind = row[static_cast<size_t>(c)] - 'A';
+    const int kind = drawn_kind(row[static_cast<size_t>(c)], row_index);
     if (kind < 0 || kind >= 21 || !Footprints[kind].blocks) continue;
     blocked.push_back({UNITS_PER_COLUMN * c + Footprints[kind].left,
                        UNITS_PER_COLUMN * c + Footprints[kind].right});
@@ -216,7 +223,7 @@ std::vector<MapFault> check_course_map(const std::string& bytes, const LineRules
   reach = widen(reach, rules.reach * START_ROWS_BEFORE_FIRST);
   for (int r = 1; r < rows; ++r) {
     const std::vector<Span> here =
-        intersect(passable(lines[static_cast<size_t>(r) + 1], rules.clearance), reach);
+        intersect(passable(lines[static_cast<size_t>(r) + 1], r, rules.clearance), reach);
     if (here.empty()) {
       faults.push_back({row_lines[static_cast<size_t>(r)], 0,
                         "no gap of " + std::to_string(rules.clearance) +

@@ -22,6 +22,7 @@ constexpr const char* Usage =
     "  pack SOURCE OUTPUT            pack a text-art source into a BFNT image file\n"
     "  sheet FILE PNG [OPTIONS]      draw a contact sheet of a BFNT file\n"
     "      --palette NAME            title, race1, race2, race3 or file (depth 1 and more)\n"
+    "      --codes FIRST-LAST        only these characters\n"
     "      --stamp FIRST-LAST        show these characters as the race stamps the skier\n"
     "      --ink COLOUR --paper COLOUR --reverse   glyph colours (depth 0); a COLOUR is\n"
     "                                #rrggbb or red, blue, white, black, sky, snow\n"
@@ -104,6 +105,9 @@ int sheet(const std::vector<std::string>& args) {
         if (!colours) return fail("no palette named " + value);
         options.palette = *colours;
       }
+    } else if (option == "--codes") {
+      if (std::sscanf(value.c_str(), "%d-%d", &options.show_first, &options.show_last) != 2)
+        return fail("--codes takes FIRST-LAST");
     } else if (option == "--stamp") {
       if (std::sscanf(value.c_str(), "%d-%d", &options.stamp_first, &options.stamp_last) != 2)
         return fail("--stamp takes FIRST-LAST");

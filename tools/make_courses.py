@@ -1,0 +1,317 @@
+#!/usr/bin/env python3
+"""Writes the course maps of assets/courses/ (and their index, TALMORIX.PRF).
+
+    python3 tools/make_courses.py [FOLDER]
+
+Each course follows an intended line, a smooth curve of the skier's x from row to row; the
+walls, barriers, trees, gates and flags are placed around it and never on it, so a skier who
+follows the line gets through. `talmorix-pack check-map` checks every map the same way
+independently. The same seed gives the same maps.
+"""
+import math
+import os
+import random
+import sys
+
+COLUMNS = 40
+UNITS = 16            # world units a map column
+RIGHT_EDGE = 639
+
+# What each letter covers at snow level, relative to its anchor: the figure's span on the line
+# where the race looks for snow under the skier. None: it hangs above the snow.
+FOOTPRINT = {
+    'A': (-64, 0), 'B': (-64, 0), 'C': (0, 64), 'D': (0, 64),
+    'E': (-64, 0), 'F': (-64, 0), 'G': (0, 64), 'H': (0, 64),
+    'I': None, 'J': None, 'K': None, 'L': None,
+    'M': (-64, 2), 'N': (-64, 2), 'O': (-2, 64), 'P': (-2, 64),
+    'Q': (-8, 8), 'R': (-9, 9), 'S': None, 'T': (-7, -6), 'U': (6, 7),
+}
+# A letter of A..P on an odd row takes the figure of the letter after it; those with a figure
+# of their own on even rows only are kept to even rows.
+EVEN_ONLY = set('BDFHJLNP')
+
+
+def figure(letter, row):
+    """The letter whose figure the race draws for `letter` on map row `row`."""
+    if letter <= 'P' and row % 2 == 1:
+        return chr(ord(letter) + 1)
+    return letter
+
+
+class Row:
+    def __init__(self, index, line, keep):
+        self.index, self.line, self.keep = index, line, keep
+        self.cells = [' '] * COLUMNS
+        self.blocked = []
+
+    def free(self, column):
+        return 0 <= column < COLUMNS and self.cells[column] == ' '
+
+    def span(self, letter, column):
+        shape = FOOTPRINT[figure(letter, self.index)]
+        if shape is None:
+            return None
+        return (UNITS * column + shape[0], UNITS * column + shape[1])
+
+    def clear_of_line(self, letter, column):
+        span = self.span(letter, column)
+        if span is None:
+            return True
+        return span[1] < self.line - self.keep or span[0] > self.line + self.keep
+
+    def put(self, letter, column, force=False):
+        """Places a letter unless the cell is taken, it would stand on the line, or the letter
+        would take another figure on this row."""
+        if not self.free(column):
+            return False
+        if letter in EVEN_ONLY and self.index % 2 == 1:
+            return False
+        if not force and not self.clear_of_line(letter, column):
+            return False
+        self.cells[column] = letter
+        return True
+
+    def text(self):
+        return ''.join(self.cells)
+
+
+class Course:
+    """Rows built one by one along the line; `keep` is the half width kept free around it."""
+
+    def __init__(self, seed, keep, start=320):
+        self.random = random.Random(seed)
+        self.rows = []
+        self.keep = keep
+        self.x = float(start)
+
+    def steer(self, target, rate):
+        """Moves the line toward `target` by at most `rate` units this row."""
+        delta = max(-rate, min(rate, target - self.x))
+        self.x += delta
+
+    def new_row(self, left=0, right=39, white=False):
+        r = Row(len(self.rows), int(round(self.x)), self.keep)
+        lo = UNITS * left + self.keep
+        hi = UNITS * right - self.keep
+        r.line = int(round(min(max(self.x, lo), hi)))
+        self.x = r.line
+        even = r.index % 2 == 0
+        r.put('B' if white and even else 'A', left, force=True)
+        r.put('D' if white and even else 'C', right, force=True)
+        self.rows.append(r)
+        return r
+
+    def scatter(self, r, letters, count, left=1, right=38):
+        for _ in range(count):
+            letter = self.random.choice(letters)
+            r.put(letter, self.random.randint(left, right))
+
+    def lines(self, title):
+        return [title] + [r.text() for r in self.rows]
+
+
+def weave(course, rows, centre, amplitude, period, rate, phase=0.0):
+    """Yields the row numbers of a stretch whose line swings about `centre`."""
+    for k in range(rows):
+        target = centre + amplitude * math.sin(2 * math.pi * k / period + phase)
+        course.steer(target, rate)
+        yield k
+
+
+def arch(course, r, letters='K', step=3):
+    """A banner hung across the course between two wall ends."""
+    for c in range(2, COLUMNS - 2, step):
+        r.put(letters[(c // step) % len(letters)], c)
+
+
+def quiet(course, rows, left=0, right=39):
+    for _ in range(rows):
+        course.new_row(left, right)
+
+
+def flag_gate(r, spare=0):
+    """Two flags on poles just outside the kept width either side of the line, `spare` more
+    units apart."""
+    # T's pole stands 6..7 units left of its anchor, U's 6..7 units right of it.
+    r.put('T', (r.line - r.keep - spare + 5) // UNITS)
+    r.put('U', -((-(r.line + r.keep + spare - 5)) // UNITS))
+
+
+# ---- the courses ---------------------------------------------------------------------------
+
+def bunny():
+    c = Course(seed=11, keep=96)
+    quiet(c, 4)
+    arch(c, c.new_row())
+    quiet(c, 6)
+    for k in weave(c, 150, 320, 70, 120, 6):
+        r = c.new_row()
+        if k % 18 == 9:
+            flag_gate(r, 16)
+        if k % 5 == 0:
+            c.scatter(r, 'QS', 1, 1, 7)
+            c.scatter(r, 'QS', 1, 32, 38)
+    quiet(c, 6)
+    arch(c, c.new_row())
+    quiet(c, 4)
+    return 'BUNNY.MAP', 'BUNNY HILL', c
+
+
+def meadow():
+    c = Course(seed=23, keep=72)
+    quiet(c, 4)
+    arch(c, c.new_row(), 'I', 2)
+    quiet(c, 6)
+    for k in weave(c, 300, 320, 150, 160, 8):
+        r = c.new_row()
+        c.scatter(r, 'QQQT', 2)
+        if k % 25 == 12:
+            c.scatter(r, 'R', 2, 4, 35)
+        if k % 40 == 20:
+            arch(c, r, 'IK', 3)
+    quiet(c, 6)
+    arch(c, c.new_row(), 'K')
+    quiet(c, 4)
+    return 'MEADOW.MAP', 'PINE MEADOW', c
+
+
+def slalom():
+    c = Course(seed=37, keep=56)
+    quiet(c, 4)
+    arch(c, c.new_row(), 'K')
+    quiet(c, 6)
+    side = 1
+    for k in weave(c, 420, 320, 0, 1, 10):
+        r = c.new_row()
+        if k % 14 == 0:
+            side = -side
+        c.steer(320 + side * 150, 10)
+        if k % 14 == 7:
+            # a gate of flags around the line, a hanging flag over it
+            flag_gate(r)
+            r.put('S', int(round(r.line / UNITS)), force=True)
+        if k % 14 in (3, 4) and r.index % 2 == 0:
+            # low barriers from the wall on the side away from the line
+            if side > 0:
+                for col in (4, 8):
+                    r.put('F' if k % 2 else 'E', col)
+            else:
+                for col in (35, 31):
+                    r.put('H' if k % 2 else 'G', col)
+        if k % 3 == 0:
+            c.scatter(r, 'Q', 1, 1, 6)
+            c.scatter(r, 'Q', 1, 33, 38)
+    quiet(c, 6)
+    arch(c, c.new_row(), 'K')
+    quiet(c, 4)
+    return 'SLALOM.MAP', 'RED FLAG SLALOM', c
+
+
+def canyon():
+    c = Course(seed=41, keep=44)
+    quiet(c, 4)
+    arch(c, c.new_row(), 'L')
+    quiet(c, 6)
+    width = 0
+    for k in range(640):
+        # the walls close in and open out again in long waves
+        narrow = int(round(7 * (1 - math.cos(2 * math.pi * k / 160)) / 2))
+        left, right = narrow, 39 - narrow
+        white = (k // 80) % 2 == 1
+        c.steer(320 + (right - left - 14) * 5 * math.sin(2 * math.pi * k / 53), 14)
+        r = c.new_row(left, right, white)
+        if narrow != width:
+            # where the walls step in or out, a post marks the wall's end
+            r.put('N' if r.index % 2 == 0 else 'M', left + 1)
+            r.put('P' if r.index % 2 == 0 else 'O', right - 1)
+            width = narrow
+        if k % 16 == 8:
+            for col in range(left + 4, right, 4):
+                r.put('E', col)
+        if k % 16 == 0:
+            for col in range(right - 4, left, -4):
+                r.put('G', col)
+        if k % 60 == 30:
+            arch(c, r, 'JK' if r.index % 2 == 0 else 'IK', 3)
+    quiet(c, 6)
+    arch(c, c.new_row(), 'L')
+    quiet(c, 4)
+    return 'CANYON.MAP', 'ICE CANYON', c
+
+
+def forest():
+    c = Course(seed=53, keep=36)
+    quiet(c, 4)
+    arch(c, c.new_row(), 'K')
+    quiet(c, 6)
+    for k in weave(c, 900, 320, 200, 110, 16):
+        r = c.new_row()
+        c.scatter(r, 'QQQQR', 4)
+        if k % 45 == 22:
+            c.scatter(r, 'TU', 2)
+    quiet(c, 6)
+    arch(c, c.new_row(), 'K')
+    quiet(c, 4)
+    return 'FOREST.MAP', 'BLACK FOREST', c
+
+
+def descent():
+    c = Course(seed=67, keep=28)
+    quiet(c, 4)
+    arch(c, c.new_row(), 'K')
+    quiet(c, 6)
+    for k in range(1620):
+        part = (k // 180) % 4
+        if part == 0:      # a tight forest
+            c.steer(320 + 210 * math.sin(2 * math.pi * k / 70), 20)
+            r = c.new_row()
+            c.scatter(r, 'QQQR', 4)
+        elif part == 1:    # a narrow canyon with barriers
+            narrow = 6
+            c.steer(320 + 100 * math.sin(2 * math.pi * k / 40), 20)
+            r = c.new_row(narrow, 39 - narrow, (k // 20) % 2 == 0)
+            if k % 8 == 0:
+                for col in range(narrow + 4, 39 - narrow, 4):
+                    r.put('F' if r.index % 2 == 0 else 'E', col)
+            if k % 8 == 4:
+                for col in range(39 - narrow - 4, narrow, -4):
+                    r.put('H' if r.index % 2 == 0 else 'G', col)
+        elif part == 2:    # a flag slalom between gates
+            c.steer(320 + 230 * math.sin(2 * math.pi * k / 36), 22)
+            r = c.new_row()
+            if k % 6 == 0:
+                flag_gate(r)
+                r.put('S', int(round(r.line / UNITS)), force=True)
+            c.scatter(r, 'RQ', 2)
+        else:              # an open fast stretch under banners
+            c.steer(320 + 120 * math.sin(2 * math.pi * k / 90), 16)
+            r = c.new_row()
+            if k % 30 == 15:
+                arch(c, r, 'KI' if r.index % 2 else 'LJ', 3)
+            c.scatter(r, 'QT', 1)
+    quiet(c, 6)
+    arch(c, c.new_row(), 'K')
+    quiet(c, 4)
+    return 'DESCENT.MAP', 'THE LONG DESCENT', c
+
+
+COURSES = [bunny, meadow, slalom, canyon, forest, descent]
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, 'assets', 'courses')
+    os.makedirs(folder, exist_ok=True)
+    index = ['; TALMORIX.PRF: the course index. One course map file a line, in the order the',
+             '; course selection offers them, easiest first; lines beginning with ";" are notes.']
+    for make in COURSES:
+        name, title, course = make()
+        with open(os.path.join(folder, name), 'w') as out:
+            out.write('\n'.join(course.lines(title)) + '\n')
+        index.append(name)
+    with open(os.path.join(folder, 'TALMORIX.PRF'), 'w') as out:
+        out.write('\n'.join(index) + '\n')
+
+
+if __name__ == '__main__':
+    main()
