@@ -1,0 +1,48 @@
+#include "host/host_main.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "host/headless.h"
+#include "host/options.h"
+#include "host/script.h"
+
+int host_main(int argc, char** argv, ProgramEntry entry) {
+  HostOptions options;
+  OptionsResult parsed = parse_options(argc, argv, executable_directory(), host_local_date(), options);
+  switch (parsed.outcome) {
+    case OptionsOutcome::help:
+      std::fputs(options_help(), stdout);
+      return 0;
+    case OptionsOutcome::version:
+      std::fputs(options_version(), stdout);
+      return 0;
+    case OptionsOutcome::error:
+      std::fprintf(stderr, "%s\n", parsed.message.c_str());
+      return 2;
+    case OptionsOutcome::run:
+      break;
+  }
+
+  std::optional<Script> script;
+  if (!options.script.empty()) {
+    script.emplace();
+    std::string problem;
+    if (!load_script(options.script, *script, problem)) {
+      std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
+      return 2;
+    }
+  }
+  if (!options.record.empty()) {
+    std::fprintf(stderr, "talmorix: --record: this build does not record yet; nothing is written\n");
+  }
+
+  if (options.headless) return run_headless(options, std::move(script), entry);
+#ifdef TALMORIX_HAVE_SDL
+  std::fprintf(stderr, "talmorix: the window is not built yet; run with --headless\n");
+  return 2;
+#else
+  std::fprintf(stderr, "talmorix: this build has no window (SDL2 was not found); run with --headless\n");
+  return 2;
+#endif
+}

@@ -1,0 +1,4 @@
+#include "flow/program.h"
+#include "host/host_main.h"
+
+int main(int argc, char** argv) { return host_main(argc, argv, talmorix_main); }

@@ -1,0 +1,43 @@
+// The monitor: the 640 x 400 picture that the PC-9801's display makes of the machine's state
+// at this moment, the graphics screen with the text screen over it.
+//
+// Graphics: the CRT shows each VRAM line of the shown page on `lines_per_row` display lines
+// (two in the game's 640 x 200 mode, so line y lands on display lines 2y and 2y + 1); a
+// pixel's colour index takes bit 0 from plane B, 1 from R, 2 from G, 3 from I and goes
+// through the analog palette, whose intensities 0..15 drive the guns at 17 x i. With the
+// graphics display off the screen behind the text is black.
+//
+// Text: row t on display lines 16t..16t + 15, 80 cells of 8 dots. A cell word with a high
+// byte of 0 is a single-width code of the character ROM; any other is half of a JIS
+// character, (second byte << 8) | (first byte - 20h), with bit 7 of the low byte set in the
+// right half. The left half covers its own cell and the next; the user-defined codes
+// 76xxh and 77xxh come from the glyph RAM, the rest from the ROM. The dots take the
+// attribute's colour (bit 5 blue, bit 6 red, bit 7 green), the holes let the graphics
+// through; reverse (bit 2) swaps them, and a cell without bit 0 (secret) shows nothing.
+#pragma once
+
+#include <cstdint>
+
+constexpr int MONITOR_WIDTH = 640;
+constexpr int MONITOR_HEIGHT = 400;
+constexpr int MONITOR_PIXELS = MONITOR_WIDTH * MONITOR_HEIGHT;
+
+// A pixel as 0xFFRRGGBB (SDL's ARGB8888 on any byte order).
+constexpr uint32_t monitor_rgb(uint8_t red, uint8_t green, uint8_t blue) {
+  return 0xFF000000u | uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
+}
+
+class Monitor {
+ public:
+  // Draws the picture of pc98() as it is now into MONITOR_PIXELS pixels, row by row.
+  void draw(uint32_t* pixels);
+
+ private:
+  void draw_graphics(uint32_t* pixels);
+  void draw_text(uint32_t* pixels);
+  void update_palette();
+
+  bool palette_valid_ = false;
+  uint32_t palette_generation_ = 0;
+  uint32_t colours_[16] = {};
+};

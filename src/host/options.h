@@ -1,0 +1,50 @@
+// The host's command line: `talmorix [HOST OPTIONS] [n]`. Every argument that starts with
+// "--" is the host's and is taken out; the others are handed to the game as its own command
+// line, in their order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+
+struct HostOptions {
+  bool headless = false;
+  std::string script;      // "" for none
+  std::string shots = ".";
+  std::string data;        // the game directory mounted as A:
+  DosDate date{2000, 1, 1};
+  unsigned memory_kb = 512;
+  int scale = 0;           // 0: the largest whole multiple that fits the screen
+  bool fullscreen = false;
+  double refresh_hz = 56.42;
+  bool grab = true;        // capture the mouse on a click in the window
+  double mouse_scale = 1.0;
+  std::string record;      // "" for none
+  std::vector<std::string> game_arguments;
+};
+
+enum class OptionsOutcome {
+  run,      // options parsed; run the machine
+  help,     // --help: print options_help() and end with status 0
+  version,  // --version: print options_version() and end with status 0
+  error,    // the message says why; end with status 2
+};
+
+struct OptionsResult {
+  OptionsOutcome outcome;
+  std::string message;
+};
+
+// `default_data` is where the game lives unless --data says otherwise, `today` the date DOS
+// reports unless --date says otherwise. Both are the caller's so that parsing stays pure.
+OptionsResult parse_options(int argc, const char* const* argv, const std::string& default_data,
+                            const DosDate& today, HostOptions& options);
+
+const char* options_help();     // every option, one a line
+const char* options_version();  // "talmorix 1.00"
+
+// The directory of the running executable, from /proc/self/exe ("." when it cannot be read).
+std::string executable_directory();
+// The host's local date, clamped to the years DOS can report.
+DosDate host_local_date();

@@ -1,0 +1,56 @@
+// The input script: what the host does on the player's behalf, one command a line.
+//
+//   wait N                      let N vertical retraces pass (the only command that takes time)
+//   move DX DY                  the mouse moves DX counts right and DY down
+//   down|up left|right          a mouse button goes down or up
+//   click left|right            down, and up again 4 retraces later
+//   key NAME                    ESC, RETURN, SPACE or one printable character is struck
+//   hold ESC / free ESC         the ESC key is held down (and types 27) / let go
+//   type TEXT                   the rest of the line enters the keyboard buffer
+//   stop / ctrl-c               the STOP key / Ctrl-C
+//   shot NAME                   NAME.png, NAME.tvram and NAME.txt of the screen
+//   quit                        switch the machine off
+//
+// A line whose first word begins with '#' is a comment, and so is the rest of a line from a
+// word that begins with '#' (after `type` the whole rest of the line is the text, and
+// `key #` strikes the '#' key).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class ScriptOp {
+  wait,
+  move,
+  button,   // down or up
+  click,
+  key,
+  hold_esc,
+  free_esc,
+  type,
+  stop,
+  ctrl_c,
+  shot,
+  quit,
+};
+
+struct ScriptCommand {
+  ScriptOp op = ScriptOp::quit;
+  int line = 0;             // 1-based, for messages
+  int64_t count = 0;        // wait: retraces; move: DX
+  int64_t dy = 0;           // move: DY
+  bool left = true;         // button, click: which button
+  bool down = true;         // button: down or up
+  uint8_t character = 0;    // key: the character it types
+  std::string text;         // type: the characters; shot: the name
+};
+
+struct Script {
+  std::vector<ScriptCommand> commands;
+};
+
+// Parses the text of a script. On an error returns false with "line N: what is wrong".
+bool parse_script(const std::string& text, Script& script, std::string& error);
+// Reads and parses a script file; errors as "FILE:N: what is wrong" or "FILE: cannot read".
+bool load_script(const std::string& path, Script& script, std::string& error);

@@ -1,0 +1,35 @@
+#include "host/session.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "host/shot.h"
+
+MachineConfig session_config(const HostOptions& options, bool virtual_time) {
+  MachineConfig config;
+  config.refresh_hz = options.refresh_hz;
+  config.virtual_time = virtual_time;
+  config.memory_kb = options.memory_kb;
+  config.drive_root = options.data;
+  config.date = options.date;
+  config.host_stdout = stdout;
+  config.host_stderr = stderr;
+  return config;
+}
+
+ScriptPlayer::ShotTaker shot_taker(const std::string& directory, Monitor& monitor) {
+  return [directory, &monitor](const std::string& name) {
+    std::string problem = write_shot(directory, name, monitor);
+    if (!problem.empty()) std::fprintf(stderr, "talmorix: shot %s: %s\n", name.c_str(), problem.c_str());
+  };
+}
+
+int run_program(ProgramEntry entry, const HostOptions& options) {
+  std::vector<const char*> arguments;
+  for (const std::string& argument : options.game_arguments) arguments.push_back(argument.c_str());
+  arguments.push_back(nullptr);
+  int status = machine_run(entry, int(options.game_arguments.size()), arguments.data());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return status;
+}

@@ -1,0 +1,20 @@
+// What the headless host and the window host share: the machine's configuration from the
+// command line, the shot writer of the script, and the run of the program.
+#pragma once
+
+#include <string>
+
+#include "host/monitor.h"
+#include "host/options.h"
+#include "host/script_player.h"
+#include "platform/machine.h"
+
+// virtual_time: the headless host's clock; the window runs on the steady clock.
+MachineConfig session_config(const HostOptions& options, bool virtual_time);
+
+// Writes the script's shots into `directory`; a failure is reported on standard error and
+// the run goes on.
+ScriptPlayer::ShotTaker shot_taker(const std::string& directory, Monitor& monitor);
+
+// machine_run with the game's arguments of the command line; its status.
+int run_program(ProgramEntry entry, const HostOptions& options);

@@ -1,0 +1,84 @@
+#include "host/shot.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "host/screen_text.h"
+#include "platform/machine.h"
+
+namespace {
+
+constexpr int TEXT_CELLS = 2000;
+
+std::string write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  out.close();
+  if (!out) return "cannot write " + path.string();
+  return "";
+}
+
+}  // namespace
+
+std::string tvram_dump() {
+  const TextState& text = pc98().text;
+  std::string bytes;
+  bytes.reserve(TVRAM_DUMP_BYTES);
+  for (const uint16_t* words : {text.cells, text.attributes}) {
+    for (int i = 0; i < TEXT_CELLS; ++i) {
+      bytes += char(words[i] & 0xFF);
+      bytes += char(words[i] >> 8);
+    }
+  }
+  return bytes;
+}
+
+std::string write_png(const std::string& path, const uint32_t* pixels, int width, int height) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return "cannot write " + path;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+  std::vector<png_byte> row(size_t(width) * 3);
+  bool fine = png != nullptr && info != nullptr;
+  if (fine && setjmp(png_jmpbuf(png)) != 0) {
+    fine = false;
+  } else if (fine) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+      const uint32_t* source = pixels + size_t(y) * size_t(width);
+      for (int x = 0; x < width; ++x) {
+        row[size_t(3 * x)] = png_byte(source[x] >> 16);
+        row[size_t(3 * x + 1)] = png_byte(source[x] >> 8);
+        row[size_t(3 * x + 2)] = png_byte(source[x]);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+  }
+  png_destroy_write_struct(png == nullptr ? nullptr : &png, info == nullptr ? nullptr : &info);
+  bool closed = std::fclose(file) == 0;
+  if (!fine || !closed) return "cannot write " + path;
+  return "";
+}
+
+std::string write_shot(const std::string& directory, const std::string& name, Monitor& monitor) {
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  if (error) return "cannot make the directory " + directory + ": " + error.message();
+  std::filesystem::path base = std::filesystem::path(directory) / name;
+
+  std::vector<uint32_t> pixels(MONITOR_PIXELS);
+  monitor.draw(pixels.data());
+  std::string problem = write_png(base.string() + ".png", pixels.data(), MONITOR_WIDTH,
+                                  MONITOR_HEIGHT);
+  if (problem.empty()) problem = write_file(base.string() + ".tvram", tvram_dump());
+  if (problem.empty()) problem = write_file(base.string() + ".txt", screen_text());
+  return problem;
+}

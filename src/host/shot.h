@@ -1,0 +1,21 @@
+// A screen shot: the picture, the text VRAM and the readable text of the screen as they are
+// at this moment, as three files NAME.png, NAME.tvram and NAME.txt in a directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/monitor.h"
+
+constexpr int TVRAM_DUMP_BYTES = 8000;
+
+// Creates the directory when it is missing. Returns "" when all three were written, else
+// what went wrong.
+std::string write_shot(const std::string& directory, const std::string& name, Monitor& monitor);
+
+// The first 2000 cell words, then the first 2000 attribute words, 16-bit little-endian.
+std::string tvram_dump();
+
+// 8-bit RGB, no time stamp or other varying chunk, so that the same pixels always give the
+// same bytes. Returns "" or what went wrong.
+std::string write_png(const std::string& path, const uint32_t* pixels, int width, int height);

@@ -1,0 +1,132 @@
+#include "host/options.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const DosDate Today{2024, 3, 9};
+
+OptionsResult parse(const std::vector<std::string>& words, HostOptions& options) {
+  std::vector<const char*> argv{"talmorix"};
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  return parse_options(int(argv.size()), argv.data(), "/game", Today, options);
+}
+
+TEST(Options, DefaultsWithoutArguments) {
+  HostOptions options;
+  ASSERT_EQ(parse({}, options).outcome, OptionsOutcome::run);
+  EXPECT_FALSE(options.headless);
+  EXPECT_EQ(options.data, "/game");
+  EXPECT_EQ(options.date.year, 2024);
+  EXPECT_EQ(options.date.month, 3);
+  EXPECT_EQ(options.date.day, 9);
+  EXPECT_EQ(options.memory_kb, 512u);
+  EXPECT_EQ(options.shots, ".");
+  EXPECT_DOUBLE_EQ(options.refresh_hz, 56.42);
+  EXPECT_TRUE(options.grab);
+  EXPECT_TRUE(options.game_arguments.empty());
+}
+
+TEST(Options, HostOptionsAreTakenOutAndTheRestGoesToTheGame) {
+  std::string data = std::filesystem::temp_directory_path().string();
+  HostOptions options;
+  ASSERT_EQ(parse({"--headless", "7", "--script", "run.txt", "--shots=out", "--data", data,
+                   "--date", "1999-12-31", "--memory", "300", "--scale", "3", "--fullscreen",
+                   "--refresh=60", "--no-grab", "--mouse-scale", "0.5", "--record", "rec.txt",
+                   "abc"},
+                  options)
+                .outcome,
+            OptionsOutcome::run);
+  EXPECT_TRUE(options.headless);
+  EXPECT_EQ(options.script, "run.txt");
+  EXPECT_EQ(options.shots, "out");
+  EXPECT_EQ(options.data, data);
+  EXPECT_EQ(options.date.year, 1999);
+  EXPECT_EQ(options.date.month, 12);
+  EXPECT_EQ(options.date.day, 31);
+  EXPECT_EQ(options.memory_kb, 300u);
+  EXPECT_EQ(options.scale, 3);
+  EXPECT_TRUE(options.fullscreen);
+  EXPECT_DOUBLE_EQ(options.refresh_hz, 60.0);
+  EXPECT_FALSE(options.grab);
+  EXPECT_DOUBLE_EQ(options.mouse_scale, 0.5);
+  EXPECT_EQ(options.record, "rec.txt");
+  EXPECT_EQ(options.game_arguments, (std::vector<std::string>{"7", "abc"}));
+}
+
+TEST(Options, DoubleDashHandsEverythingAfterItToTheGame) {
+  HostOptions options;
+  ASSERT_EQ(parse({"--headless", "--", "--memory", "-5"}, options).outcome, OptionsOutcome::run);
+  EXPECT_EQ(options.memory_kb, 512u);
+  EXPECT_EQ(options.game_arguments, (std::vector<std::string>{"--memory", "-5"}));
+}
+
+TEST(Options, SingleDashArgumentsAreTheGames) {
+  HostOptions options;
+  ASSERT_EQ(parse({"-7"}, options).outcome, OptionsOutcome::run);
+  EXPECT_EQ(options.game_arguments, (std::vector<std::string>{"-7"}));
+}
+
+TEST(Options, HelpAndVersionWinOverRunning) {
+  HostOptions options;
+  EXPECT_EQ(parse({"--headless", "--help"}, options).outcome, OptionsOutcome::help);
+  EXPECT_EQ(parse({"--version", "5"}, options).outcome, OptionsOutcome::version);
+  EXPECT_EQ(std::string(options_version()), "talmorix 1.00\n");
+}
+
+TEST(Options, HelpListsEveryOption) {
+  std::string help = options_help();
+  for (const char* name : {"--headless", "--script FILE", "--shots DIR", "--data DIR",
+                           "--date YYYY-MM-DD", "--memory KB", "--scale N", "--fullscreen",
+                           "--refresh HZ", "--no-grab", "--mouse-scale F", "--record FILE",
+                           "--help", "--version"}) {
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+  }
+}
+
+struct BadCase {
+  std::vector<std::string> words;
+  const char* says;  // a piece of the message
+};
+
+class BadOptions : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadOptions, AreRefusedWithAMessage) {
+  HostOptions options;
+  OptionsResult result = parse(GetParam().words, options);
+  EXPECT_EQ(result.outcome, OptionsOutcome::error);
+  EXPECT_NE(result.message.find(GetParam().says), std::string::npos) << result.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadOptions,
+    ::testing::Values(BadCase{{"--speed"}, "unknown option '--speed'"},
+                      BadCase{{"--script"}, "--script needs a value"},
+                      BadCase{{"--headless=yes"}, "--headless takes no value"},
+                      BadCase{{"--memory", "641"}, "--memory"},
+                      BadCase{{"--memory", "12k"}, "--memory"},
+                      BadCase{{"--memory", "-1"}, "--memory"},
+                      BadCase{{"--scale", "0"}, "--scale"},
+                      BadCase{{"--scale", "17"}, "--scale"},
+                      BadCase{{"--refresh", "0"}, "--refresh"},
+                      BadCase{{"--refresh", "fast"}, "--refresh"},
+                      BadCase{{"--mouse-scale", "0"}, "--mouse-scale"},
+                      BadCase{{"--date", "2024-02-30"}, "--date"},
+                      BadCase{{"--date", "2023-02-29"}, "--date"},
+                      BadCase{{"--date", "1979-12-31"}, "--date"},
+                      BadCase{{"--date", "2100-01-01"}, "--date"},
+                      BadCase{{"--date", "2024-3-09"}, "--date"},
+                      BadCase{{"--data", "/no/such/directory/here"}, "no such directory"},
+                      BadCase{{"--shots="}, "--shots"}));
+
+TEST(Options, LeapDayIsADate) {
+  HostOptions options;
+  ASSERT_EQ(parse({"--date", "2024-02-29"}, options).outcome, OptionsOutcome::run);
+  EXPECT_EQ(options.date.day, 29);
+}
+
+}  // namespace

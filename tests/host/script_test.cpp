@@ -1,0 +1,131 @@
+#include "host/script.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+TEST(Script, ReadsEveryCommand) {
+  Script script;
+  std::string error;
+  ASSERT_TRUE(parse_script("# a whole-line comment\n"
+                           "wait 12\n"
+                           "move -3 40   # trailing comment\n"
+                           "down left\n"
+                           "up right\n"
+                           "click right\n"
+                           "key ESC\n"
+                           "key RETURN\n"
+                           "key SPACE\n"
+                           "key #\n"
+                           "hold ESC\n"
+                           "free ESC\n"
+                           "type AB # C \n"
+                           "stop\n"
+                           "ctrl-c\n"
+                           "shot title-1\n"
+                           "\r\n"
+                           "   \t\n"
+                           "quit\r\n",
+                           script, error))
+      << error;
+  const auto& c = script.commands;
+  ASSERT_EQ(c.size(), 16u);
+  EXPECT_EQ(c[0].op, ScriptOp::wait);
+  EXPECT_EQ(c[0].count, 12);
+  EXPECT_EQ(c[0].line, 2);
+  EXPECT_EQ(c[1].op, ScriptOp::move);
+  EXPECT_EQ(c[1].count, -3);
+  EXPECT_EQ(c[1].dy, 40);
+  EXPECT_EQ(c[2].op, ScriptOp::button);
+  EXPECT_TRUE(c[2].left);
+  EXPECT_TRUE(c[2].down);
+  EXPECT_EQ(c[3].op, ScriptOp::button);
+  EXPECT_FALSE(c[3].left);
+  EXPECT_FALSE(c[3].down);
+  EXPECT_EQ(c[4].op, ScriptOp::click);
+  EXPECT_FALSE(c[4].left);
+  EXPECT_EQ(c[5].character, 27);
+  EXPECT_EQ(c[6].character, 13);
+  EXPECT_EQ(c[7].character, 32);
+  EXPECT_EQ(c[8].op, ScriptOp::key);
+  EXPECT_EQ(c[8].character, '#');
+  EXPECT_EQ(c[9].op, ScriptOp::hold_esc);
+  EXPECT_EQ(c[10].op, ScriptOp::free_esc);
+  EXPECT_EQ(c[11].op, ScriptOp::type);
+  EXPECT_EQ(c[11].text, "AB # C ");
+  EXPECT_EQ(c[12].op, ScriptOp::stop);
+  EXPECT_EQ(c[13].op, ScriptOp::ctrl_c);
+  EXPECT_EQ(c[14].op, ScriptOp::shot);
+  EXPECT_EQ(c[14].text, "title-1");
+  EXPECT_EQ(c[15].op, ScriptOp::quit);
+  EXPECT_EQ(c[15].line, 19);
+}
+
+TEST(Script, TypeKeepsTheTextAfterOneBlank) {
+  Script script;
+  std::string error;
+  ASSERT_TRUE(parse_script("type  two spaces", script, error)) << error;
+  EXPECT_EQ(script.commands.at(0).text, " two spaces");
+}
+
+struct BadLine {
+  const char* text;
+  const char* says;  // "line N: ..." with the line of the fault
+};
+
+class BadScript : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(BadScript, IsRefusedWithItsLineNumber) {
+  Script script;
+  std::string error;
+  EXPECT_FALSE(parse_script(GetParam().text, script, error));
+  EXPECT_EQ(error.rfind(GetParam().says, 0), 0u) << error;
+  EXPECT_TRUE(script.commands.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadScript,
+    ::testing::Values(BadLine{"jump", "line 1: unknown command 'jump'"},
+                      BadLine{"wait 1\n# note\nwait", "line 3: too few arguments"},
+                      BadLine{"wait -1", "line 1: wait N needs"},
+                      BadLine{"wait 1.5", "line 1: wait N needs"},
+                      BadLine{"wait 4294967296", "line 1: wait N needs"},
+                      BadLine{"wait 1 2", "line 1: too many arguments"},
+                      BadLine{"\n\nmove 1", "line 3: too few arguments"},
+                      BadLine{"move 1 x", "line 1: move DX DY needs"},
+                      BadLine{"down middle", "line 1: down takes left or right"},
+                      BadLine{"click", "line 1: too few arguments"},
+                      BadLine{"key", "line 1: too few arguments"},
+                      BadLine{"key esc", "line 1: key takes ESC"},
+                      BadLine{"key AB", "line 1: key takes ESC"},
+                      BadLine{"hold RETURN", "line 1: hold takes only ESC"},
+                      BadLine{"free", "line 1: too few arguments"},
+                      BadLine{"type", "line 1: type needs the text"},
+                      BadLine{"type caf\xc3\xa9", "line 1: type takes printable ASCII"},
+                      BadLine{"stop now", "line 1: too many arguments"},
+                      BadLine{"shot", "line 1: too few arguments"},
+                      BadLine{"shot ../up", "line 1: shot NAME takes"},
+                      BadLine{"shot .hidden", "line 1: shot NAME takes"},
+                      BadLine{"quit 1", "line 1: too many arguments"}));
+
+TEST(Script, LoadNamesTheFileInItsMessages) {
+  std::filesystem::path path = std::filesystem::temp_directory_path() / "talmorix-script-test.txt";
+  {
+    std::ofstream out(path);
+    out << "wait 2\nwiat 3\n";
+  }
+  Script script;
+  std::string error;
+  EXPECT_FALSE(load_script(path.string(), script, error));
+  EXPECT_EQ(error, path.string() + ":2: unknown command 'wiat'");
+  std::filesystem::remove(path);
+
+  EXPECT_FALSE(load_script(path.string(), script, error));
+  EXPECT_EQ(error, path.string() + ": cannot read the script");
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include "host/shot.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/char_rom.h"
+#include "support/machine_fixture.h"
+
+namespace {
+
+std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Picture {
+  bool read = false;
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, colour_type = 0;
+  bool has_time = false;
+  std::vector<uint8_t> rgb;
+};
+
+Picture read_png(const std::filesystem::path& path) {
+  Picture picture;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return picture;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_info(png, info);
+    picture.width = png_get_image_width(png, info);
+    picture.height = png_get_image_height(png, info);
+    picture.depth = png_get_bit_depth(png, info);
+    picture.colour_type = png_get_color_type(png, info);
+    picture.has_time = png_get_valid(png, info, PNG_INFO_tIME) != 0;
+    if (picture.depth == 8 && picture.colour_type == PNG_COLOR_TYPE_RGB) {
+      picture.rgb.resize(size_t(picture.width) * picture.height * 3);
+      for (png_uint_32 y = 0; y < picture.height; ++y) {
+        png_read_row(png, picture.rgb.data() + size_t(y) * picture.width * 3, nullptr);
+      }
+      png_read_end(png, info);
+      picture.read = true;
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return picture;
+}
+
+// A screen that shows what the monitor does: every colour index in bands over both halves
+// of the screen, the shown page being page 1, and user glyphs in each attribute over them.
+void paint_known_screen() {
+  Pc98State& m = pc98();
+  m.graphics.shown = true;
+  m.graphics.analog = true;
+  m.graphics.lines_per_row = 2;
+  m.graphics.display_page = 1;
+  for (int i = 0; i < 16; ++i) {
+    m.palette.blue[i] = uint8_t(i);
+    m.palette.red[i] = uint8_t(15 - i);
+    m.palette.green[i] = uint8_t((i * 5) % 16);
+  }
+  ++m.palette.generation;
+  for (int line = 0; line < 200; ++line) {
+    for (int column = 0; column < 80; ++column) {
+      int index = (column / 5 + line / 50) % 16;
+      for (int plane = 0; plane < 4; ++plane) {
+        m.graphics.planes[1][plane][line * 80 + column] = uint8_t(index >> plane & 1 ? 0xFF : 0x00);
+        m.graphics.planes[0][plane][line * 80 + column] = 0x55;  // never shown
+      }
+    }
+  }
+  for (int glyph = 0; glyph < 256; ++glyph) {
+    for (int line = 0; line < 16; ++line) {
+      m.glyphs.patterns[glyph][2 * line] = uint8_t(glyph ^ (line * 17));
+      m.glyphs.patterns[glyph][2 * line + 1] = uint8_t(~glyph + line);
+    }
+  }
+  for (int i = 0; i < 4096; ++i) {
+    m.text.cells[i] = 0x0000;
+    m.text.attributes[i] = 0x00E1;
+  }
+  const uint8_t attributes[] = {0x01, 0x21, 0x41, 0x45, 0xE1, 0x81, 0x40, 0xC5};
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; column += 2) {
+      int glyph = (row * 40 + column / 2) % 256;
+      uint16_t word = glyph < 128 ? uint16_t(glyph << 8 | 0x56) : uint16_t((glyph - 128) << 8 | 0x57);
+      int cell = row * 80 + column;
+      uint8_t attribute = attributes[(row + column / 2) % 8];
+      m.text.cells[cell] = word;
+      m.text.cells[cell + 1] = uint16_t(word | 0x80);
+      m.text.attributes[cell] = m.text.attributes[cell + 1] = attribute;
+    }
+  }
+}
+
+class ShotTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    std::random_device seed;
+    directory = std::filesystem::temp_directory_path() /
+                ("talmorix-shot-" + std::to_string(seed()) + std::to_string(seed()));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+  }
+  std::filesystem::path directory;
+};
+
+TEST_F(ShotTest, WritesThePictureTheTextVramAndTheText) {
+  paint_known_screen();
+  pc98().text.cells[1999] = 0xA1B2;
+  pc98().text.attributes[1999] = 0xC3D4;
+  pc98().text.cells[2000] = 0x5555;  // past the 25 rows: not in the dump
+  Monitor monitor;
+  ASSERT_EQ(write_shot((directory / "sub").string(), "a", monitor), "");
+
+  Picture picture = read_png(directory / "sub" / "a.png");
+  ASSERT_TRUE(picture.read);
+  EXPECT_EQ(picture.width, 640u);
+  EXPECT_EQ(picture.height, 400u);
+  EXPECT_FALSE(picture.has_time);
+
+  std::string tvram = read_bytes(directory / "sub" / "a.tvram");
+  ASSERT_EQ(tvram.size(), 8000u);
+  EXPECT_EQ(uint8_t(tvram[0]), 0x56);  // cell 0: glyph 0, low byte first
+  EXPECT_EQ(uint8_t(tvram[1]), 0x00);
+  EXPECT_EQ(uint8_t(tvram[2]), 0xD6);
+  EXPECT_EQ(uint8_t(tvram[3998]), 0xB2);
+  EXPECT_EQ(uint8_t(tvram[3999]), 0xA1);
+  EXPECT_EQ(uint8_t(tvram[4000]), 0x01);  // attribute 0
+  EXPECT_EQ(uint8_t(tvram[4001]), 0x00);
+  EXPECT_EQ(uint8_t(tvram[7998]), 0xD4);
+  EXPECT_EQ(uint8_t(tvram[7999]), 0xC3);
+
+  std::string text = read_bytes(directory / "sub" / "a.txt");
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  EXPECT_EQ(lines, 25u);
+}
+
+TEST_F(ShotTest, TheSameScreenGivesTheSameBytes) {
+  paint_known_screen();
+  Monitor first, second;
+  ASSERT_EQ(write_shot(directory.string(), "one", first), "");
+  ASSERT_EQ(write_shot(directory.string(), "two", second), "");
+  for (const char* extension : {".png", ".tvram", ".txt"}) {
+    std::string a = read_bytes(directory / (std::string("one") + extension));
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, read_bytes(directory / (std::string("two") + extension))) << extension;
+  }
+}
+
+TEST_F(ShotTest, AnUnwritableDirectoryIsReported) {
+  std::filesystem::create_directories(directory);
+  std::ofstream(directory / "file") << "x";
+  Monitor monitor;
+  EXPECT_NE(write_shot((directory / "file").string(), "a", monitor), "");
+}
+
+// The golden picture: compared by its pixels, so that another zlib may pack it differently.
+// TALMORIX_UPDATE_GOLDEN=1 writes it afresh.
+TEST_F(ShotTest, TheKnownScreenMatchesTheGoldenPicture) {
+  paint_known_screen();
+  std::filesystem::path golden =
+      std::filesystem::path(TALMORIX_SOURCE_DIR) / "tests/host/golden/known_screen.png";
+  std::filesystem::path actual = golden;
+  actual.replace_filename("known_screen.actual.png");
+  std::vector<uint32_t> pixels(MONITOR_PIXELS);
+  Monitor monitor;
+  monitor.draw(pixels.data());
+  if (std::getenv("TALMORIX_UPDATE_GOLDEN") != nullptr) {
+    ASSERT_EQ(write_png(golden.string(), pixels.data(), MONITOR_WIDTH, MONITOR_HEIGHT), "");
+  }
+  Picture want = read_png(golden);
+  ASSERT_TRUE(want.read) << "no golden picture at " << golden;
+  std::vector<uint8_t> got;
+  for (uint32_t p : pixels) {
+    got.push_back(uint8_t(p >> 16));
+    got.push_back(uint8_t(p >> 8));
+    got.push_back(uint8_t(p));
+  }
+  if (got != want.rgb) {
+    write_png(actual.string(), pixels.data(), MONITOR_WIDTH, MONITOR_HEIGHT);
+    ADD_FAILURE() << "the picture differs from " << golden << "; see " << actual;
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove(actual, ignored);
+  }
+}
+
+}  // namespace
