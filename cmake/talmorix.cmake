@@ -32,5 +32,6 @@ function(talmorix_test_folder name dir)
     TALMORIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TALMORIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(test_${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 120
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
