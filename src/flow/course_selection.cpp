@@ -29,8 +29,8 @@ constexpr size_t FILE_NAME_MAX = sizeof(CourseEntry::file_name) - 1;    // 14
 constexpr size_t SCORE_NAME_MAX = sizeof(score_file_name) - 1;          // 15
 constexpr char ScoreExtension[] = ".SCR";
 constexpr size_t SCORE_STEM_MAX = SCORE_NAME_MAX - (sizeof ScoreExtension - 1);  // 11
-// A joined path of more than 55 characters does not fit the path buffer.
-constexpr int16_t PATH_SIZE = 56;
+// A joined path is held whole, in a buffer of the drive's longest path.
+constexpr int16_t PATH_SIZE = DOS_PATH_MAX;
 
 constexpr int16_t COURSE_UNITS = 40;  // mouse units per course
 constexpr uint16_t TITLE_ROW = 5;
@@ -173,8 +173,9 @@ int16_t run_course_selection() {
 
   int16_t result = 1;
   if (MouseState.left != 0) {
-    // A press that came before the first pass showed a course picks the course under the
-    // mouse, shown first, so that the ranking and the score file are that course's.
+    // MENDED: a press that came before the first pass showed a course picked entry -1, outside
+    // the list. It now picks the course under the mouse, shown first, so that the ranking and
+    // the score file in use are that course's.
     if (highlighted < 0) {
       highlighted = course_at_mouse(count);
       show_course(course_list[highlighted]);

@@ -11,8 +11,8 @@ RankTable rank_table;
 
 namespace {
 
-// The joined path of a score file must fit this buffer, terminator included.
-constexpr int16_t SCORE_PATH_SIZE = 50;
+// A joined path is held whole, in a buffer of the drive's longest path.
+constexpr int16_t SCORE_PATH_SIZE = DOS_PATH_MAX;
 // A line is read with this buffer: at most 69 characters arrive at once.
 constexpr int LINE_SIZE = 70;
 constexpr int NAME_LENGTH = 10;
@@ -48,8 +48,11 @@ bool is_printable(char c) {
 
 // One line of the file, without its line end, into a row. A name keeps its first ten
 // characters as they are, blanks included; the key and the date follow after blanks.
-// A line that does not carry a key of 0..65535 stands for a lost row and gives the
-// default row; a date that is not one to eight printable characters gives "00/00/00".
+// MENDED: nothing of a line was checked, so a short line, a key of more than 16 bits (read
+// into 16 bits, it wrapped round to a fast time) or a long date left a row that broke the
+// list and was written back broken. Now a byte outside printable ASCII in a name becomes a
+// blank, a line without a key of 0..65535 stands for a lost row and gives the default row,
+// and a date that is not one to eight printable characters gives "00/00/00".
 void parse_row(const char* line, RankEntry& row) {
   int i = 0;
   for (; i < NAME_LENGTH && line[i] != '\0'; ++i) {
@@ -94,23 +97,35 @@ void parse_row(const char* line, RankEntry& row) {
   }
 }
 
-// The next line into buffer, without its line end; false at the end of the file. The rest
-// of a line too long for the buffer is passed over, so that it does not count as a row.
-bool read_line(DosFile* file, char* buffer) {
+// One piece of a line as dos_fgets reads it, and whether it ends with the line end. A
+// byte 0 inside the line would hide the real length from strlen, so the buffer is filled
+// beforehand: the piece ends at the last 0, the terminator that dos_fgets put after it.
+bool read_piece(DosFile* file, char* buffer, bool* line_end) {
+  std::memset(buffer, 0x7F, LINE_SIZE);
   if (dos_fgets(buffer, LINE_SIZE, file) == nullptr) {
     return false;
   }
-  size_t length = std::strlen(buffer);
-  if (length > 0 && buffer[length - 1] == '\n') {
+  int length = LINE_SIZE - 1;
+  while (length > 0 && buffer[length] != '\0') {
+    --length;
+  }
+  *line_end = length > 0 && buffer[length - 1] == '\n';
+  if (*line_end) {
     buffer[length - 1] = '\0';
-    return true;
+  }
+  return true;
+}
+
+// The next line into buffer, without its line end; false at the end of the file.
+// MENDED: the rest of a line too long for the buffer was read as the next row, shifting every
+// row after it; it is now passed over.
+bool read_line(DosFile* file, char* buffer) {
+  bool line_end = false;
+  if (!read_piece(file, buffer, &line_end)) {
+    return false;
   }
   char rest[LINE_SIZE];
-  while (dos_fgets(rest, LINE_SIZE, file) != nullptr) {
-    const size_t piece = std::strlen(rest);
-    if (piece > 0 && rest[piece - 1] == '\n') {
-      break;
-    }
+  while (!line_end && read_piece(file, rest, &line_end)) {
   }
   return true;
 }
