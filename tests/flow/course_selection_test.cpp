@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct IndexCase {
   std::vector<std::pair<std::string, std::string>> maps;  // file, first line
   std::vector<std::pair<std::string, std::string>> expected;  // file name, title
 };
+// Test names say what a case is; gtest prints the case by it.
+void PrintTo(const IndexCase& c, std::ostream* out) { *out << c.name; }
 
 const IndexCase IndexCases[] = {
     {"comments_and_empty_lines", ";courses\r\n\r\nA.MAP\r\n;B.MAP\r\n\r\nB.MAP\r\n",
@@ -221,6 +224,8 @@ struct Way {
   int16_t result;
   int course;  // shown when the screen ends
 };
+// Test names say what a case is; gtest prints the case by it.
+void PrintTo(const Way& c, std::ostream* out) { *out << c.name; }
 const Way Ways[] = {
     {"left_picks", 0, 0, 0, 0},         {"left_picks_third", 85, 0, 0, 2},
     {"right_goes_back", 45, 1, 1, 1},   {"escape_goes_back", 85, 2, 1, 2},

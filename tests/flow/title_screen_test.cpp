@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ostream>
 
 #include "flow/program.h"
 #include "graphics/palette.h"
@@ -61,6 +62,8 @@ struct WayOut {
   int16_t result;
   bool blinks;
 };
+// Test names say what a case is; gtest prints the case by it.
+void PrintTo(const WayOut& c, std::ostream* out) { *out << c.name; }
 
 const WayOut WaysOut[] = {
     {"left on START", 0, false, true, 0, true},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ struct Spelling {
   std::vector<int> codes;         // cells clicked; END is added
   const char* result;
 };
+// Test names say what a case is; gtest prints the case by it.
+void PrintTo(const Spelling& c, std::ostream* out) { *out << c.name; }
 
 std::vector<int> text_codes(const std::string& s) {
   std::vector<int> codes;
@@ -298,6 +301,8 @@ struct Leave {
   const char* name;
   int how;  // 0 left, 1 right, 2 ESC, 3 another key
 };
+// Test names say what a case is; gtest prints the case by it.
+void PrintTo(const Leave& c, std::ostream* out) { *out << c.name; }
 const Leave Leaves[] = {{"left", 0}, {"right", 1}, {"escape", 2}, {"letter", 3}};
 
 class LeaveTest : public RankingScreenTest, public ::testing::WithParamInterface<Leave> {};

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "flow/program.h"
@@ -144,6 +145,8 @@ struct Damage {
   uint16_t key;
   const char* date;
 };
+// Test names say what a case is; gtest prints the case by it.
+void PrintTo(const Damage& c, std::ostream* out) { *out << c.name; }
 
 const Damage Damages[] = {
     {"one_line", "ALPHA       1000 01/02/03\r\n", 0, "ALPHA     ", 1000, "01/02/03"},
@@ -228,6 +231,8 @@ struct Insertion {
   int16_t place;
   uint16_t keys[10];
 };
+// Test names say what a case is; gtest prints the case by it.
+void PrintTo(const Insertion& c, std::ostream* out) { *out << c.name; }
 
 const Insertion Insertions[] = {
     {"below_default", false, 6, 29, 98, 1,
