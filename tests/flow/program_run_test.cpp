@@ -6,6 +6,7 @@
 
 #include "flow/program.h"
 #include "input/mouse.h"
+#include "race/race_clock.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -79,11 +80,11 @@ Screen screen_now(Screen last) {
 }
 
 // What the player does on each visit of a screen: a list of actions, one per visit.
-enum class Act { click, escape, abort_race, pick_exit };
+enum class Act { click, escape, abort_race, pick_exit, end_name };
 
 class Player : public HostHooks {
  public:
-  std::vector<Act> title, selection, race;
+  std::vector<Act> title, selection, race, ranking;
   std::vector<std::string> visits;
   int8_t divisor_at_title = 0;
   std::vector<uint8_t> masks_seen;
@@ -102,7 +103,7 @@ class Player : public HostHooks {
     if (release_at_ == k) {
       mouse_button(true, false);
     }
-    if (press_at_ == k) {
+    if (press_at_ == k || second_press_at_ == k) {
       mouse_button(true, true);
       release_at_ = k + 4;
     }
@@ -120,6 +121,7 @@ class Player : public HostHooks {
     std::vector<Act>* acts = now == Screen::title       ? &title
                              : now == Screen::selection ? &selection
                              : now == Screen::race      ? &race
+                             : now == Screen::ranking   ? &ranking
                                                         : nullptr;
     if (acts == nullptr || acts->empty()) {
       return;
@@ -139,6 +141,11 @@ class Player : public HostHooks {
         mouse_move(0, 60);
         press_at_ = k + 10;
         break;
+      case Act::end_name:  // to the grid's end cell (column 18, row 3), a click; the prompt
+        mouse_move(185, 35);
+        press_at_ = k + 10;
+        second_press_at_ = k + 120;
+        break;
       case Act::abort_race:
         key_matrix_set(KEY_ESC, true);
         free_esc_at_ = k + 3;
@@ -152,6 +159,7 @@ class Player : public HostHooks {
   bool acted_ = false;
   uint64_t release_at_ = 0;
   uint64_t press_at_ = 0;
+  uint64_t second_press_at_ = 0;
   uint64_t free_esc_at_ = 0;
 };
 
@@ -300,6 +308,24 @@ TEST_F(ProgramRunTest, AnAbortedRaceLeadsStraightBackToTheSelection) {
   EXPECT_EQ(printed, BANNER);
   EXPECT_EQ(snapshot(), before);
   EXPECT_TRUE(glyphs_as_at_power_on());
+}
+
+TEST_F(ProgramRunTest, AFinishedRaceGoesToTheRankingThenTheTitle) {
+  put_file("TALMORIX.PRF", "SLOPE.MAP\r\n");
+  player.title = {Act::click, Act::escape};
+  player.selection = {Act::click};
+  player.ranking = {Act::end_name};
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(player.visits, (std::vector<std::string>{"title", "selection", "race", "ranking",
+                                                     "title"}));
+  // The goal time, passed on in the order minutes, seconds, hundredths, heads the ranking.
+  int key = RaceClock.minutes * 6000 + RaceClock.seconds * 100 + RaceClock.hundredths;
+  EXPECT_GT(key, 0);
+  char line[32];
+  std::snprintf(line, sizeof line, "%10s %5d ", "", key);
+  EXPECT_EQ(file_bytes("SLOPE.SCR").substr(0, 17), std::string(line)) << file_bytes("SLOPE.SCR");
+  EXPECT_EQ(printed, BANNER);
+  EXPECT_EQ(snapshot(), before);
 }
 
 }  // namespace
