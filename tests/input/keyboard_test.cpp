@@ -9,13 +9,15 @@ namespace {
 constexpr int STOP_VECTOR = 0x06;
 constexpr int BREAK_VECTOR = 0x23;
 
+class KeyboardTest : public MachineTest {};
+
 struct SenseCase {
   uint8_t code;
   uint8_t group;
   uint8_t bit;
 };
 
-class KeySenseTest : public MachineTest, public ::testing::WithParamInterface<SenseCase> {};
+class KeySenseTest : public KeyboardTest, public ::testing::WithParamInterface<SenseCase> {};
 
 TEST_P(KeySenseTest, ReportsTheKeyExactlyWhileItIsHeld) {
   const SenseCase& c = GetParam();
@@ -36,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeySenseTest,
                                            SenseCase{KEY_RETURN, 3, 0x10},
                                            SenseCase{KEY_SPACE, 6, 0x10}));
 
-TEST_F(MachineTest, EscSenseIgnoresTheBuffer) {
+TEST_F(KeyboardTest, EscSenseIgnoresTheBuffer) {
   key_matrix_set(KEY_ESC, true);
   key_type(27);
   EXPECT_EQ(key_sense(0) & 1, 1);
@@ -47,7 +49,7 @@ TEST_F(MachineTest, EscSenseIgnoresTheBuffer) {
   EXPECT_EQ(key_sense(0) & 1, 0);  // a character in the buffer is not a held key
 }
 
-TEST_F(MachineTest, PollReadsTheBufferInOrderThenZero) {
+TEST_F(KeyboardTest, PollReadsTheBufferInOrderThenZero) {
   for (uint8_t c : {'a', '\x1b', 'Z'}) {
     key_type(c);
   }
@@ -58,7 +60,7 @@ TEST_F(MachineTest, PollReadsTheBufferInOrderThenZero) {
   EXPECT_EQ(key_poll(), 0);
 }
 
-TEST_F(MachineTest, DrainEmptiesTheBuffer) {
+TEST_F(KeyboardTest, DrainEmptiesTheBuffer) {
   for (uint8_t c : {'1', '2', '3', '4', '5'}) {
     key_type(c);
   }
@@ -68,7 +70,7 @@ TEST_F(MachineTest, DrainEmptiesTheBuffer) {
   EXPECT_EQ(key_poll(), 'x');  // nothing else was left behind
 }
 
-TEST_F(MachineTest, WaitIdleTakesTheTypedCharactersWhenTheButtonsAreUp) {
+TEST_F(KeyboardTest, WaitIdleTakesTheTypedCharactersWhenTheButtonsAreUp) {
   mouse_install(0, 0, -40, 0, 40, 0);
   machine_advance(0.05);
   for (uint8_t c : {'a', 'b', 'c'}) {
@@ -100,7 +102,7 @@ class ReleaseAt : public HostHooks {
   int held_retraces_ = 0;
 };
 
-class WaitIdleHeldTest : public MachineTest, public ::testing::WithParamInterface<bool> {};
+class WaitIdleHeldTest : public KeyboardTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(WaitIdleHeldTest, WaitsForTheButtonAndLeavesTheBufferMeanwhile) {
   const bool left = GetParam();
@@ -153,7 +155,7 @@ struct BreakCase {
   void (*press)();
 };
 
-class BreakKeyTest : public MachineTest, public ::testing::WithParamInterface<BreakCase> {};
+class BreakKeyTest : public KeyboardTest, public ::testing::WithParamInterface<BreakCase> {};
 
 TEST_P(BreakKeyTest, IgnoredWhileOffAndEndingTheProgramAgainAfterRestore) {
   press_break_key = GetParam().press;
@@ -171,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, BreakKeyTest,
                                            BreakCase{"ctrl_c", key_ctrl_c}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MachineTest, BreakKeysOffHooksBothVectorsToTheIgnoringHandler) {
+TEST_F(KeyboardTest, BreakKeysOffHooksBothVectorsToTheIgnoringHandler) {
   InterruptHandler stop_before = dos_getvect(STOP_VECTOR);
   InterruptHandler break_before = dos_getvect(BREAK_VECTOR);
   break_keys_off();
