@@ -221,14 +221,15 @@ def canyon():
         c.steer(320 + (right - left - 14) * 5 * math.sin(2 * math.pi * k / 53), 14)
         r = c.new_row(left, right, white)
         if narrow != width:
-            # where the walls step in or out, a post marks the wall's end
-            r.put('N' if r.index % 2 == 0 else 'M', left + 1)
-            r.put('P' if r.index % 2 == 0 else 'O', right - 1)
+            # where the walls step in or out, a post marks the wall's end, in grey or white
+            grey = r.index % 2 == 1 or narrow > width
+            r.put('M' if grey else 'N', left + 1)
+            r.put('O' if grey else 'P', right - 1)
             width = narrow
-        if k % 16 == 8:
+        if k % 16 == 7:
             for col in range(left + 4, right, 4):
                 r.put('E', col)
-        if k % 16 == 0:
+        if k % 16 == 15:
             for col in range(right - 4, left, -4):
                 r.put('G', col)
         if k % 60 == 30:
