@@ -87,21 +87,23 @@ def skier(step):
         return (foot_x + across * c + forward * s, foot_y - depth * (forward * c - across * s))
 
     def body(x, y):
-        """A point of the upright figure (y up from the feet, negative) after the lean."""
+        """A point of the upright figure (y up from the feet, negative) after the lean. The
+        figure is drawn a little broad: at 16 lines it reads better stocky than slim."""
+        x *= 1.25
         c, s = math.cos(lean), math.sin(lean)
         return (foot_x + x * c - y * s, foot_y + x * s + y * c)
 
-    # Skis, the far one first: tails 7 units behind the boots, tips 19 ahead.
+    # Skis, the far one first: tails 9 units behind the boots, tips 24 ahead.
     for side in (1, -1) if step >= 0 else (-1, 1):
-        canvas.capsule(ground(3.2 * side, -7), ground(3.2 * side, 19), 0.85, SKI)
+        canvas.capsule(ground(3.6 * side, -9), ground(3.6 * side, 24), 0.9, SKI)
     # Poles from the hands down to the snow behind and outside the feet.
     hands = [body(8.2 * side, -11.0) for side in (-1, 1)]
     for side, hand in zip((-1, 1), hands):
-        tip = (hand[0] + 5.0 * side, foot_y + 1.5)
+        tip = (hand[0] + 6.0 * side, foot_y + 1.5)
         canvas.capsule(hand, tip, 0.5, POLE)
     # Legs: boots on the skis, knees bent forward and into the turn.
     for side in (-1, 1):
-        boot = ground(3.2 * side, 0)
+        boot = ground(3.6 * side, 0)
         knee = body(2.6 * side, -5.5)
         hip = body(2.2 * side, -11.0)
         canvas.capsule(boot, knee, 1.5, TROUSERS)
@@ -187,6 +189,13 @@ def logo(font_path):
                 ragged = depth + (1 if (x // 3) % 2 else 0) - abs(x - px) // 10
                 if y - py < ragged and canvas.pixels[y][x] == DARK_BLUE:
                     canvas.pixels[y][x] = PALE
+    # The scene fades into the black of the title screen at its sides and foot: nothing of it
+    # outside a rounded frame, so no hard edge of the picture shows.
+    for y in range(LOGO_H):
+        for x in range(LOGO_W):
+            dx, dy = (x + 0.5 - 128) / 128.0, (2 * y + 1 - 52) / 76.0
+            if dx ** 4 + dy ** 4 > 1.0:
+                canvas.pixels[y][x] = BLACK
     # The name, its letters doubled and smoothed, slanted forward, over a black shadow and in
     # a white rim: red above the middle, dark red below.
     letters = {k: smooth_double(v) for k, v in font_letters(font_path).items()}
@@ -211,11 +220,12 @@ def logo(font_path):
                 pixels[y][x] = WHITE
             if mask[y][x]:
                 pixels[y][x] = RED if y < top + height // 2 else DARK_RED
-    # A ski track curving across the foot of the picture.
+    # A ski track curving across the foot of the hills.
     for x in range(LOGO_W):
-        y = int(round(57 + 3 * math.sin(x / 40.0)))
-        pixels[y][x] = WHITE
-        pixels[y + 1][x] = GREY
+        y = int(round(54 + 3 * math.sin(x / 40.0)))
+        for line, colour in ((y, WHITE), (y + 1, GREY)):
+            if pixels[line][x] == MID_BLUE:
+                pixels[line][x] = colour
     return pixels
 
 
