@@ -143,6 +143,9 @@ int dos_printf(const char* format, ...) {
 
 int dos_puts_stdout(const char* text) {
   safe_point();
+  if (text == nullptr) {
+    return EOF;
+  }
   std::string bytes(text);
   write_stdout(bytes);
   return static_cast<int>(bytes.size());
