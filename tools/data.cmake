@@ -47,7 +47,7 @@ set(talmorix_docs ${CMAKE_SOURCE_DIR}/docs)
 add_custom_target(contact_sheets
   COMMAND talmorix-pack sheet ${talmorix_data_dir}/TALMORIX.FNT ${talmorix_docs}/font.png
   COMMAND talmorix-pack sheet ${talmorix_data_dir}/TALMORIX.FNT ${talmorix_docs}/font-reverse.png
-          --codes 32-115 --columns 14 --ink red --paper #ccbb99 --reverse
+          --codes 32-115 --columns 14 --ink red --paper "#ccbb99" --reverse
   COMMAND talmorix-pack sheet ${talmorix_data_dir}/TALMORIX.C64 ${talmorix_docs}/images.png
           --palette title --stamp 1-31
   DEPENDS game_data

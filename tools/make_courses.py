@@ -144,7 +144,7 @@ def bunny():
     quiet(c, 4)
     arch(c, c.new_row())
     quiet(c, 6)
-    for k in weave(c, 150, 320, 70, 120, 6):
+    for k in weave(c, 230, 320, 70, 120, 6):
         r = c.new_row()
         if k % 18 == 9:
             flag_gate(r, 16)
