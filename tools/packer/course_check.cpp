@@ -198,6 +198,9 @@ std::vector<MapFault> check_course_map(const std::string& bytes, const LineRules
                       "a course has at least 12 rows; this one has " + std::to_string(rows)});
   if (rows > MAX_ROWS)
     faults.push_back({MAX_ROWS + 2, 0, "the game keeps 2000 rows; the rows from here are lost"});
+  std::stable_sort(faults.begin(), faults.end(), [](const MapFault& a, const MapFault& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
   if (!faults.empty()) return faults;
 
   // The race places rows 1 onward (row 0 is read but never placed).
