@@ -6,6 +6,7 @@
 #include "host/headless.h"
 #include "host/options.h"
 #include "host/script.h"
+#include "host/window.h"
 
 int host_main(int argc, char** argv, ProgramEntry entry) {
   HostOptions options;
@@ -39,8 +40,7 @@ int host_main(int argc, char** argv, ProgramEntry entry) {
 
   if (options.headless) return run_headless(options, std::move(script), entry);
 #ifdef TALMORIX_HAVE_SDL
-  std::fprintf(stderr, "talmorix: the window is not built yet; run with --headless\n");
-  return 2;
+  return run_window(options, std::move(script), entry);
 #else
   std::fprintf(stderr, "talmorix: this build has no window (SDL2 was not found); run with --headless\n");
   return 2;
