@@ -41,8 +41,8 @@ void paint_left_ground(int16_t camera_x) {
     return;
   }
   // The edge leaves the screen through its left side: cut it at x = 0.
-  const auto y = static_cast<int16_t>(
-      f.y + static_cast<int32_t>(f.x) * (n.y - f.y) / static_cast<int32_t>(f.x - n.x));
+  const auto y = static_cast<int16_t>(f.y + static_cast<int32_t>(f.x) * (n.y - f.y) /
+                                                static_cast<int32_t>(f.x - n.x));
   const Point ground[] = {{0, y}, f, {0, SNOW_TOP}};
   fill_polygon(3, ground, GROUND, 0xFF);
 }
@@ -58,8 +58,8 @@ void paint_right_ground(int16_t camera_x) {
     return;
   }
   // FAITHFUL: the cut is computed where the edge meets x = 640 and placed on x = 639.
-  const auto y = static_cast<int16_t>(
-      f.y + static_cast<int32_t>(640 - f.x) * (n.y - f.y) / static_cast<int32_t>(n.x - f.x));
+  const auto y = static_cast<int16_t>(f.y + static_cast<int32_t>(640 - f.x) * (n.y - f.y) /
+                                                static_cast<int32_t>(n.x - f.x));
   const Point ground[] = {f, {RIGHT_EDGE, y}, {RIGHT_EDGE, SNOW_TOP}};
   fill_polygon(3, ground, GROUND, 0xFF);
 }

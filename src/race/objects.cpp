@@ -49,23 +49,23 @@ constexpr Shape GateLeftAlt[] = {1, 5, -64, -60, -64, 8, 0, 0, 8, -40, 8, -60, 1
 constexpr Shape GateRight[] = {1, 5, -8, -60, -8, -40, 0, 0, 64, 8, 64, -60, 14};
 constexpr Shape GateRightAlt[] = {1, 5, -8, -60, -8, -40, 0, 0, 64, 8, 64, -60, 13};
 // A small tree: trunk, then crown (Q).
-constexpr Shape Tree[] = {2,                                    //
-                          4, -4, -4, -4, 0, 4, 0, 4, -4, 10,    //
-                          3, 0, -48, -8, -4, 8, -4, 12};
+constexpr Shape Tree[] = {2,                                     //
+                          4, -4, -4,  -4, 0,  4, 0,  4, -4, 10,  //
+                          3, 0,  -48, -8, -4, 8, -4, 12};
 // A signboard on two posts (R).
-constexpr Shape Signboard[] = {4,                                         //
-                               4, -7, -27, -7, -17, 7, -17, 7, -27, 2,    //
-                               4, -6, -2, -9, 1, 9, 1, 6, -2, 15,         //
-                               4, -8, -30, -8, 0, -7, 0, -7, -30, 10,     //
-                               4, 7, -30, 7, 0, 8, 0, 8, -30, 10};
+constexpr Shape Signboard[] = {4,                                          //
+                               4, -7, -27, -7, -17, 7,  -17, 7,  -27, 2,   //
+                               4, -6, -2,  -9, 1,   9,  1,   6,  -2,  15,  //
+                               4, -8, -30, -8, 0,   -7, 0,   -7, -30, 10,  //
+                               4, 7,  -30, 7,  0,   8,  0,   8,  -30, 10};
 // A flag without a pole (S), and flags on a pole at their left (T) or right (U).
 constexpr Shape Flag[] = {1, 4, -8, -60, -8, -50, 8, -50, 8, -60, 10};
-constexpr Shape FlagPoleLeft[] = {2,                                       //
-                                  4, -6, -60, -6, -50, 8, -50, 8, -60, 10,  //
-                                  4, -7, -62, -7, 0, -6, 0, -6, -62, 10};
-constexpr Shape FlagPoleRight[] = {2,                                       //
+constexpr Shape FlagPoleLeft[] = {2,                                          //
+                                  4, -6, -60, -6, -50, 8,  -50, 8,  -60, 10,  //
+                                  4, -7, -62, -7, 0,   -6, 0,   -6, -62, 10};
+constexpr Shape FlagPoleRight[] = {2,                                        //
                                    4, -8, -60, -8, -50, 6, -50, 6, -60, 10,  //
-                                   4, 6, -62, 6, 0, 7, 0, 7, -62, 10};
+                                   4, 6,  -62, 6,  0,   7, 0,   7, -62, 10};
 
 // Kinds at or below this one come in pairs of one outline in two colours; a row of odd index
 // shows the second of the pair.
@@ -74,12 +74,10 @@ constexpr int16_t LAST_PAIRED_KIND = 15;
 }  // namespace
 
 const Shape* const kind_shapes[OBJECT_KINDS] = {
-    WallLeft,      WallLeftAlt,     WallRight,     WallRightAlt,
-    BarrierLeft,  BarrierLeftAlt,  BarrierRight, BarrierRightAlt,
-    BannerNarrow,  BannerNarrowAlt,  BannerWide,    BannerWideAlt,
-    GateLeft,      GateLeftAlt,      GateRight,     GateRightAlt,
-    Tree,               Signboard,         Flag,               FlagPoleLeft,
-    FlagPoleRight,
+    WallLeft,     WallLeftAlt,     WallRight,     WallRightAlt,    BarrierLeft, BarrierLeftAlt,
+    BarrierRight, BarrierRightAlt, BannerNarrow,  BannerNarrowAlt, BannerWide,  BannerWideAlt,
+    GateLeft,     GateLeftAlt,     GateRight,     GateRightAlt,    Tree,        Signboard,
+    Flag,         FlagPoleLeft,    FlagPoleRight,
 };
 
 void clear_objects() {
@@ -87,9 +85,9 @@ void clear_objects() {
 }
 
 int16_t spawn_object(int16_t x, int16_t depth, int16_t kind, int16_t parity) {
-  // A map byte that is no object letter (a digit, a lower-case letter, the line feed a
-  // 39-character line leaves in its last column) has no figure; it places nothing and
-  // takes no slot.
+  // MENDED: a map byte that is no object letter (a digit, a lower-case letter, the line
+  // feed a 39-character line leaves in its last column) has no figure; the original looked
+  // one up past the end of its figure table. It places nothing and takes no slot.
   if (kind < 0 || kind >= OBJECT_KINDS) return 1;
   for (ObjectSlot& slot : object_slots) {
     if (slot.active != 0) continue;
@@ -121,8 +119,8 @@ int16_t project(int16_t camera_x, int16_t camera_y, int16_t x, int16_t y, int16_
   const auto qy = static_cast<int16_t>(down * FOCAL_Y / d);
   *screen_x = static_cast<int16_t>(qx + CENTRE_X);
   *screen_y = static_cast<int16_t>(qy + CENTRE_Y);
-  const bool off = *screen_x < 0 || *screen_x > SCREEN_RIGHT || *screen_y < 0 ||
-                   *screen_y > SCREEN_BOTTOM;
+  const bool off =
+      *screen_x < 0 || *screen_x > SCREEN_RIGHT || *screen_y < 0 || *screen_y > SCREEN_BOTTOM;
   return off ? 1 : 0;
 }
 

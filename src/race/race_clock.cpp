@@ -67,7 +67,8 @@ void pace_frame(uint16_t frames) {
 void advance_clock(int16_t countdown, int16_t goal, int16_t start_below) {
   if (goal != 0) return;
   // The clock counts frames: two hundredths each, whatever the retrace rate.
-  if (countdown < start_below) RaceClock.hundredths = static_cast<int16_t>(RaceClock.hundredths + 2);
+  if (countdown < start_below)
+    RaceClock.hundredths = static_cast<int16_t>(RaceClock.hundredths + 2);
   if (RaceClock.hundredths == 100) {
     RaceClock.hundredths = 0;
     RaceClock.seconds = static_cast<int16_t>(RaceClock.seconds + 1);
@@ -148,8 +149,8 @@ void draw_big_string(int16_t column, int16_t row, uint16_t attribute, const char
   }
 }
 
-void draw_big_number(int16_t column, int16_t row, uint16_t attribute, int16_t value,
-                     int16_t digits, int16_t blank_leading) {
+void draw_big_number(int16_t column, int16_t row, uint16_t attribute, int16_t value, int16_t digits,
+                     int16_t blank_leading) {
   // Right-aligned: the last digit first; only the lowest `digits` digits show.
   auto c = static_cast<int16_t>(column + BIG_CHAR_COLUMNS * digits - BIG_CHAR_COLUMNS);
   for (int16_t n = 0; n < digits; ++n) {

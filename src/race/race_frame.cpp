@@ -102,8 +102,8 @@ void step_row(RaceState& race) {
     for (int16_t c = 0; c < ROW_COLUMNS; ++c) {
       const uint8_t byte = row.columns[c];
       if (byte == ' ') continue;
-      spawn_object(static_cast<int16_t>(COLUMN_WIDTH * c), depth,
-                   static_cast<int16_t>(byte - 'A'), parity);
+      spawn_object(static_cast<int16_t>(COLUMN_WIDTH * c), depth, static_cast<int16_t>(byte - 'A'),
+                   parity);
     }
     return;
   }

@@ -17,8 +17,10 @@ constexpr double UNITS = 16.0;
 
 void set_heading(int i, int degrees, double radians_per_degree) {
   // Truncated toward zero, so the step is 0 on the wider range 77..103.
-  SteeringTables.sin_table[i] = static_cast<int16_t>(UNITS * std::sin(degrees * radians_per_degree));
-  SteeringTables.cos_table[i] = static_cast<int16_t>(UNITS * std::cos(degrees * radians_per_degree));
+  SteeringTables.sin_table[i] =
+      static_cast<int16_t>(UNITS * std::sin(degrees * radians_per_degree));
+  SteeringTables.cos_table[i] =
+      static_cast<int16_t>(UNITS * std::cos(degrees * radians_per_degree));
 }
 
 }  // namespace

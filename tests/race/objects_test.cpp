@@ -33,13 +33,11 @@ struct ProjectCase {
 
 TEST_F(ObjectsTest, ProjectsAnchorsOnTheSnowWithTruncatedQuotients) {
   const ProjectCase cases[] = {
-      {320, 320, 0, 320, 181, 0},
-      {320, 320, 600, 320, 106, 0},
-      {321, 320, 600, 320, 106, 0},   // -450 / 650 truncates to 0, not -1
-      {320, 0, 600, 99, 106, 0},      // the left course edge far away
-      {320, 0, 0, -2560, 181, 1},     // and near: far off to the left
-      {0, 624, 0, 624 * 9 + 320, 181, 1},
-      {320, 330, 50, 365, 140, 0},
+      {320, 320, 0, 320, 181, 0},         {320, 320, 600, 320, 106, 0},
+      {321, 320, 600, 320, 106, 0},  // -450 / 650 truncates to 0, not -1
+      {320, 0, 600, 99, 106, 0},     // the left course edge far away
+      {320, 0, 0, -2560, 181, 1},    // and near: far off to the left
+      {0, 624, 0, 624 * 9 + 320, 181, 1}, {320, 330, 50, 365, 140, 0},
   };
   for (const ProjectCase& c : cases) {
     int16_t sx = 0;
@@ -66,7 +64,7 @@ TEST_F(ObjectsTest, PairedKindsAlternateByRowParityAndFiguresStandOneUnitNearer)
     int shown_kind;
     int16_t stored_depth;
   } cases[] = {
-      {'A', 4, 590, 0, 590}, {'A', 5, 590, 1, 590}, {'C', 3, 500, 3, 500},
+      {'A', 4, 590, 0, 590},  {'A', 5, 590, 1, 590},  {'C', 3, 500, 3, 500},
       {'O', 7, 599, 15, 599}, {'P', 1, 599, 16, 599},  // the last pair's odd row: the tree
       {'Q', 2, 590, 16, 589}, {'Q', 3, 590, 16, 589}, {'U', 9, 599, 20, 598},
   };
@@ -181,7 +179,8 @@ TEST_F(DrawSkipTest, SkipLeavesOutTheFarthest) {
     reset_draw_list();
     add_banners();
     draw_objects(c.skip);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(banner_drawn(i), i >= c.first_drawn) << c.skip << " " << i;
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(banner_drawn(i), i >= c.first_drawn) << c.skip << " " << i;
   }
 }
 
@@ -194,9 +193,8 @@ TEST_F(ObjectsTest, VerticesScaleWithShiftsThatRoundDown) {
     int16_t x, y;
     int colour;
   } pixels[] = {
-      {320, 132, 0},  {320, 133, 12}, {314, 148, 12}, {313, 148, 0}, {325, 148, 12},
-      {326, 148, 0},  {320, 149, 10}, {317, 150, 10}, {322, 150, 10}, {323, 150, 0},
-      {316, 150, 0},  {320, 151, 0},
+      {320, 132, 0},  {320, 133, 12}, {314, 148, 12}, {313, 148, 0}, {325, 148, 12}, {326, 148, 0},
+      {320, 149, 10}, {317, 150, 10}, {322, 150, 10}, {323, 150, 0}, {316, 150, 0},  {320, 151, 0},
   };
   for (const auto& p : pixels) EXPECT_EQ(pixel_colour(p.x, p.y), p.colour) << p.x << "," << p.y;
 }

@@ -36,12 +36,9 @@ struct ClockCase {
 
 TEST_F(RaceClockTest, CountsTwoHundredthsAFrameOnceTheCountdownIsBelowTheStart) {
   const ClockCase cases[] = {
-      {{0, 0, 0}, 1, 120, {0, 0, 0}, "  :00;00"},
-      {{0, 0, 0}, 1, 119, {0, 0, 2}, "  :00;02"},
-      {{0, 0, 0}, 50, 0, {0, 1, 0}, "  :01;00"},
-      {{0, 0, 0}, 3000, 0, {1, 0, 0}, " 1:00;00"},
-      {{4, 59, 96}, 2, 0, {5, 0, 0}, " 5:00;00"},
-      {{12, 34, 56}, 1, 0, {12, 34, 58}, "12:34;58"},
+      {{0, 0, 0}, 1, 120, {0, 0, 0}, "  :00;00"},    {{0, 0, 0}, 1, 119, {0, 0, 2}, "  :00;02"},
+      {{0, 0, 0}, 50, 0, {0, 1, 0}, "  :01;00"},     {{0, 0, 0}, 3000, 0, {1, 0, 0}, " 1:00;00"},
+      {{4, 59, 96}, 2, 0, {5, 0, 0}, " 5:00;00"},    {{12, 34, 56}, 1, 0, {12, 34, 58}, "12:34;58"},
       {{99, 59, 98}, 1, 0, {100, 0, 0}, "00:00;00"},  // only the last two digits show
   };
   for (const ClockCase& c : cases) {
@@ -90,8 +87,8 @@ TEST_F(RaceClockTest, CrossFadesStartAtTheirSecondsOfEveryMinute) {
     }
   }
   // No other second starts one.
-  for (const RaceClockFields start : {RaceClockFields{0, 29, 98}, RaceClockFields{0, 59, 98},
-                                      RaceClockFields{0, 30, 50}}) {
+  for (const RaceClockFields start :
+       {RaceClockFields{0, 29, 98}, RaceClockFields{0, 59, 98}, RaceClockFields{0, 30, 50}}) {
     std::memset(&fade_state, 0, sizeof fade_state);
     RaceClock = start;
     advance_clock(0, 0, 120);
@@ -105,8 +102,9 @@ TEST_F(RaceClockTest, BigCharacterIndexIsTheFirstMatch) {
     char c;
     int16_t index;
   } cases[] = {
-      {BigCharacterSet, '0', 0},  {BigCharacterSet, ':', 10}, {BigCharacterSet, 'R', 12},
-      {BigCharacterSet, '!', 20}, {BigCharacterSet, ' ', 21}, {BigCharacterSet, 'a', -1},
+      {BigCharacterSet, '0', 0},  {BigCharacterSet, ':', 10},
+      {BigCharacterSet, 'R', 12}, {BigCharacterSet, '!', 20},
+      {BigCharacterSet, ' ', 21}, {BigCharacterSet, 'a', -1},
       {"GOGO", 'O', 1},           {"", 'A', -1},
   };
   for (const auto& c : cases) EXPECT_EQ(big_char_index(c.text, c.c), c.index) << c.text << c.c;
@@ -136,9 +134,8 @@ TEST_F(RaceClockTest, NumbersAreRightAlignedWithOptionalBlankLeadingZeros) {
     int16_t value, digits, blank_leading;
     const char* shown;
   } cases[] = {
-      {0, 2, 1, "  "},   {5, 2, 1, " 5"},   {10, 2, 1, "10"},   {0, 2, 0, "00"},
-      {7, 2, 0, "07"},   {123, 2, 0, "23"}, {100, 2, 1, "00"},  {42, 3, 1, " 42"},
-      {42, 3, 0, "042"},
+      {0, 2, 1, "  "},   {5, 2, 1, " 5"},   {10, 2, 1, "10"},  {0, 2, 0, "00"},   {7, 2, 0, "07"},
+      {123, 2, 0, "23"}, {100, 2, 1, "00"}, {42, 3, 1, " 42"}, {42, 3, 0, "042"},
   };
   for (const auto& c : cases) {
     draw_big_string(0, 20, ATTR_RED, "888");

@@ -42,12 +42,12 @@ struct SpeedCase {
 
 TEST_F(RaceFrameTest, SpeedGrowsDownhillHoldsAcrossAndFallsAtTheSides) {
   const SpeedCase cases[] = {
-      {90, 0, 119, 0, 1, 4},     {90, 0, 119, 0, 64, 256},  {90, 0, 119, 0, 80, 256},
-      {90, 0, 120, 0, 10, 0},    // standing at the start until GO!
-      {0, 100, 0, 0, 1, 90},     {180, 100, 0, 0, 10, 0},   {0, 5, 0, 0, 1, 0},
-      {39, 100, 0, 0, 20, 100},  {44, 100, 0, 0, 20, 100},  {136, 100, 0, 0, 20, 100},
-      {141, 100, 0, 0, 20, 100}, {45, 100, 0, 0, 1, 101},   {38, 100, 0, 0, 1, 99},
-      {90, 256, 0, 1, 1, 255},   {39, 100, 0, 1, 1, 95},    // after the goal the drag is 17
+      {90, 0, 119, 0, 1, 4},     {90, 0, 119, 0, 64, 256}, {90, 0, 119, 0, 80, 256},
+      {90, 0, 120, 0, 10, 0},  // standing at the start until GO!
+      {0, 100, 0, 0, 1, 90},     {180, 100, 0, 0, 10, 0},  {0, 5, 0, 0, 1, 0},
+      {39, 100, 0, 0, 20, 100},  {44, 100, 0, 0, 20, 100}, {136, 100, 0, 0, 20, 100},
+      {141, 100, 0, 0, 20, 100}, {45, 100, 0, 0, 1, 101},  {38, 100, 0, 0, 1, 99},
+      {90, 256, 0, 1, 1, 255},   {39, 100, 0, 1, 1, 95},  // after the goal the drag is 17
   };
   for (const SpeedCase& c : cases) {
     race.heading = c.heading;
@@ -67,13 +67,13 @@ struct SidewaysCase {
 
 TEST_F(RaceFrameTest, SidewaysMotionFollowsSpeedSnowAndButtons) {
   const SidewaysCase cases[] = {
-      {0, 256, 15, 0, 0, 320, 335},     {0, 100, -7, 0, 0, 320, 317},   // -700 >> 8 = -3
-      {0, 100, 7, 0, 0, 320, 322},      {0, 0, 5, 0xFF, 0, 320, 321},   // walking
-      {0, 0, -5, 0, 0xFF, 320, 319},    {0, 0, 0, 0xFF, 0, 320, 320},
-      {0, 0, 5, 0, 0, 320, 320},        {0, 0, 5, 0xFF, 0xFF, 320, 321},
-      {1, 100, 7, 0, 0, 320, 327},      {1, 0, -15, 0, 0, 320, 305},    // off the snow
-      {0, 256, -15, 0, 0, 5, 0},        {0, 256, 15, 0, 0, 630, 640},
-      {1, 0, 15, 0, 0, 636, 640},       {0, 0, 0, 0, 0, 700, 640},
+      {0, 256, 15, 0, 0, 320, 335},  {0, 100, -7, 0, 0, 320, 317},  // -700 >> 8 = -3
+      {0, 100, 7, 0, 0, 320, 322},   {0, 0, 5, 0xFF, 0, 320, 321},  // walking
+      {0, 0, -5, 0, 0xFF, 320, 319}, {0, 0, 0, 0xFF, 0, 320, 320},
+      {0, 0, 5, 0, 0, 320, 320},     {0, 0, 5, 0xFF, 0xFF, 320, 321},
+      {1, 100, 7, 0, 0, 320, 327},   {1, 0, -15, 0, 0, 320, 305},  // off the snow
+      {0, 256, -15, 0, 0, 5, 0},     {0, 256, 15, 0, 0, 630, 640},
+      {1, 0, 15, 0, 0, 636, 640},    {0, 0, 0, 0, 0, 700, 640},
   };
   for (const SidewaysCase& c : cases) {
     race.off_snow = c.off_snow;
@@ -86,9 +86,7 @@ TEST_F(RaceFrameTest, SidewaysMotionFollowsSpeedSnowAndButtons) {
 }
 
 TEST_F(RaceFrameTest, ButtonWalkFollowsTheHeadingsStep) {
-  const struct {
-    int16_t heading, after;
-  } cases[] = {{120, 321}, {95, 320}, {60, 319}};
+  const struct { int16_t heading, after; } cases[] = {{120, 321}, {95, 320}, {60, 319}};
   for (const auto& c : cases) {
     race.x = 320;
     race.speed = 0;
@@ -201,13 +199,13 @@ TEST_P(SnowTest, OffTheSnowTheSkierStopsAndIsPushedTowardTheNearestSnow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SnowTest,
-    ::testing::Values(SnowCase{{322}, 2},            // 2 >> 2: no push this frame
-                      SnowCase{{318}, -2},           // -2 >> 2 = -1
-                      SnowCase{{318, 322}, -2},      // a tie goes left
-                      SnowCase{{316, 322}, 2},       // nearer wins
-                      SnowCase{{321, 400}, 80},      // steps of two pass over 321
-                      SnowCase{{20}, -300},          // far to the left
-                      SnowCase{{}, 320},             // none: first position past the right edge
+    ::testing::Values(SnowCase{{322}, 2},        // 2 >> 2: no push this frame
+                      SnowCase{{318}, -2},       // -2 >> 2 = -1
+                      SnowCase{{318, 322}, -2},  // a tie goes left
+                      SnowCase{{316, 322}, 2},   // nearer wins
+                      SnowCase{{321, 400}, 80},  // steps of two pass over 321
+                      SnowCase{{20}, -300},      // far to the left
+                      SnowCase{{}, 320},         // none: first position past the right edge
                       SnowCase{{2}, -318},
                       SnowCase{{0}, 320}));  // the right edge is passed before pixel 0 is seen
 
@@ -227,7 +225,10 @@ TEST_F(RaceFrameTest, CountdownShowsTheSignalWithTheCountBeforeItsStep) {
   const struct {
     int16_t countdown, after;
     const char* shown;
-  } cases[] = {{300, 299, "READY"}, {120, 119, " GO! "}, {1, 0, "     "}, {0, 0, "~~~~~"},
+  } cases[] = {{300, 299, "READY"},
+               {120, 119, " GO! "},
+               {1, 0, "     "},
+               {0, 0, "~~~~~"},
                {200, 199, "~~~~~"}};
   for (const auto& c : cases) {
     std::memset(&pc98().text, 0, sizeof(TextState));

@@ -9,25 +9,43 @@
 #include "race/race_clock.h"
 
 // The race tests link the race without the program entry, which keeps this block for the
-// whole run; here it is a block of blank figures.
+// whole run; here it is a block of figures that tell their poses apart.
 ImageBlock* character_images = nullptr;
 
 namespace {
 constexpr int POSES = 32;
 constexpr int CHARACTER_BYTES = 512;
-uint8_t blank_figures[POSES * CHARACTER_BYTES];
+uint8_t test_figures[POSES * CHARACTER_BYTES];
+
+// Pose k sets the first k pixels of its top row in plane 0 and nothing else.
+void make_test_figures() {
+  std::memset(test_figures, 0, sizeof test_figures);
+  for (int k = 0; k < POSES; ++k) {
+    for (int pixel = 0; pixel < k; ++pixel) {
+      test_figures[k * CHARACTER_BYTES + pixel / 8] |= static_cast<uint8_t>(0x80 >> (pixel % 8));
+    }
+  }
+}
 }  // namespace
 
-int pixel_colour(int16_t x, int16_t y) {
+int skier_pose_on(int page) {
+  int k = 0;
+  while (k < 64 && pixel_colour_on(page, static_cast<int16_t>(288 + k), 150) == 2) ++k;
+  return k;
+}
+
+int pixel_colour_on(int page, int16_t x, int16_t y) {
   const GraphicsState& g = pc98().graphics;
   const int offset = y * 80 + x / 8;
   const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
   int colour = 0;
   for (int plane = 0; plane < 4; ++plane) {
-    if ((g.planes[g.draw_page][plane][offset] & bit) != 0) colour |= 1 << plane;
+    if ((g.planes[page][plane][offset] & bit) != 0) colour |= 1 << plane;
   }
   return colour;
 }
+
+int pixel_colour(int16_t x, int16_t y) { return pixel_colour_on(pc98().graphics.draw_page, x, y); }
 
 namespace {
 // The glyph byte a cell's character word shows, or -1 when the cell is no left half.
@@ -47,12 +65,12 @@ std::string big_text(int16_t column, int16_t row, int count) {
     const auto c = static_cast<int16_t>(column + 4 * n);
     const int code = glyph_at(c, row);
     const int index = (code - 130) / 4;
-    const bool whole = code >= 130 && (code - 130) % 4 == 0 &&
-                       index < static_cast<int>(std::strlen(BigCharacterSet)) &&
-                       glyph_at(static_cast<int16_t>(c + 2), row) == code + 1 &&
-                       glyph_at(c, static_cast<int16_t>(row + 1)) == code + 2 &&
-                       glyph_at(static_cast<int16_t>(c + 2), static_cast<int16_t>(row + 1)) ==
-                           code + 3;
+    const bool whole =
+        code >= 130 && (code - 130) % 4 == 0 &&
+        index < static_cast<int>(std::strlen(BigCharacterSet)) &&
+        glyph_at(static_cast<int16_t>(c + 2), row) == code + 1 &&
+        glyph_at(c, static_cast<int16_t>(row + 1)) == code + 2 &&
+        glyph_at(static_cast<int16_t>(c + 2), static_cast<int16_t>(row + 1)) == code + 3;
     text += whole ? BigCharacterSet[index] : '~';
   }
   return text;
@@ -75,11 +93,11 @@ TestCourse::~TestCourse() {
 
 TestCourse blank_course(int rows) { return TestCourse(std::vector<std::string>(rows, "")); }
 
-void RaceTest::SetUp() {
-  MachineTest::SetUp();
+void RaceTest::start_machine(const MachineConfig& config) {
+  machine_reset(config);
   build_steering_tables();
-  std::memset(blank_figures, 0, sizeof blank_figures);
-  character_images = blank_figures;
+  make_test_figures();
+  character_images = test_figures;
   mouse_install(0, 0, -40, 0, 40, 0);
   retrace_install();
 }
@@ -99,7 +117,9 @@ void RaceRun::on_retrace(uint64_t k) {
   const uint64_t n = k - start_;
   const GraphicsState& g = pc98().graphics;
   if (shots.size() <= n) shots.resize(n + 1);
-  shots[n] = {clock_text(), signal_text(), pc98().text.cells[0], g.display_page, g.draw_page};
+  const PaletteState& palette = pc98().palette;
+  shots[n] = {clock_text(),   signal_text(), pc98().text.cells[0],
+              g.display_page, g.draw_page,   {palette.green[5], palette.red[5], palette.blue[5]}};
   const auto action = actions.find(n);
   if (action != actions.end()) action->second();
 }
@@ -114,6 +134,13 @@ uint64_t RaceRun::first_shot_with_signal(const std::string& text) const {
 uint64_t RaceRun::first_shot_without_clock() const {
   for (uint64_t n = 1; n < shots.size(); ++n) {
     if (shots[n].clock == "~~~~~~~~") return n;
+  }
+  return 0;
+}
+
+uint64_t RaceRun::first_shot_with_clock(const std::string& text) const {
+  for (uint64_t n = 1; n < shots.size(); ++n) {
+    if (shots[n].clock == text) return n;
   }
   return 0;
 }

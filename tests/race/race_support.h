@@ -11,13 +11,17 @@
 #include "race/course_map.h"
 #include "support/machine_fixture.h"
 
-// The colour index of pixel (x, y) on the page that is being drawn.
+// The colour index of pixel (x, y) on a page, or on the page that is being drawn.
+int pixel_colour_on(int page, int16_t x, int16_t y);
 int pixel_colour(int16_t x, int16_t y);
+// The skier's pose as the test figures show it on a page (their top row, line 150, holds
+// as many pixels as the pose's number).
+int skier_pose_on(int page);
 
 // The big characters standing at text columns column, column + 4, ... of row: the set's
 // character where all four glyphs of one stand, '~' where the cells hold anything else.
 std::string big_text(int16_t column, int16_t row, int count);
-inline std::string clock_text() { return big_text(40, 0, 8); }   // "mm:ss;hh"
+inline std::string clock_text() { return big_text(40, 0, 8); }    // "mm:ss;hh"
 inline std::string signal_text() { return big_text(30, 10, 5); }  // READY, GO!, GOAL!
 
 // A course in the row store: each text is one row, blanks to its right.
@@ -34,10 +38,11 @@ class TestCourse {
 TestCourse blank_course(int rows);
 
 // A fresh machine with the steering tables built, the frame clock and the mouse installed,
-// and blank skier figures.
-class RaceTest : public MachineTest {
+// and skier figures that show their pose numbers.
+class RaceTest : public ::testing::Test {
  protected:
-  void SetUp() override;
+  void SetUp() override { start_machine(quiet_config()); }
+  static void start_machine(const MachineConfig& config);
 };
 
 // What one retrace showed during a whole race; frame n of the race ends at the retrace
@@ -48,6 +53,7 @@ struct RetraceShot {
   uint16_t corner;  // the character word of the top-left cell
   uint8_t display_page;
   uint8_t draw_page;
+  uint8_t sky[3];  // colour 5 of the analog palette: green, red, blue
 };
 
 // Runs run_race with input given at retraces counted from the race's start; the action
@@ -64,6 +70,8 @@ class RaceRun : public HostHooks {
   uint64_t first_shot_with_signal(const std::string& text) const;
   // The first retrace at which the clock was gone from the text screen, or 0.
   uint64_t first_shot_without_clock() const;
+  // The first retrace at which the clock showed text, or 0.
+  uint64_t first_shot_with_clock(const std::string& text) const;
 
  private:
   uint64_t start_ = 0;

@@ -13,7 +13,7 @@ TEST_F(SteeringTest, SidewaysStepIsTruncatedAndZeroAroundTheFallLine) {
   const struct {
     int heading;
     int16_t step;
-  } cases[] = {{0, -15}, {40, -10}, {76, -1}, {77, 0}, {80, 0},
+  } cases[] = {{0, -15}, {40, -10}, {76, -1}, {77, 0},  {80, 0},
                {90, 0},  {100, 0},  {103, 0}, {104, 1}, {180, 15}};
   for (const auto& c : cases) EXPECT_EQ(SteeringTables.sin_table[c.heading], c.step) << c.heading;
 }
@@ -22,9 +22,8 @@ TEST_F(SteeringTest, DownhillPullIsSixteenInTheDeadZoneAndTwelveFrom36To41Degree
   const struct {
     int heading;
     int16_t pull;
-  } cases[] = {{0, 2},    {38, 11},  {39, 12},  {44, 12}, {45, 13}, {79, 15},
-               {80, 16},  {100, 16}, {101, 15}, {135, 13}, {136, 12}, {141, 12},
-               {142, 11}, {180, 2}};
+  } cases[] = {{0, 2},    {38, 11},  {39, 12},  {44, 12},  {45, 13},  {79, 15},  {80, 16},
+               {100, 16}, {101, 15}, {135, 13}, {136, 12}, {141, 12}, {142, 11}, {180, 2}};
   for (const auto& c : cases) EXPECT_EQ(SteeringTables.cos_table[c.heading], c.pull) << c.heading;
 }
 
@@ -36,9 +35,7 @@ TEST_F(SteeringTest, BothSidesMirrorEachOther) {
 }
 
 TEST(SignOf, GivesTheSign) {
-  const struct {
-    int16_t v, sign;
-  } cases[] = {{-32768, -1}, {-1, -1}, {0, 0}, {1, 1}, {32767, 1}};
+  const struct { int16_t v, sign; } cases[] = {{-32768, -1}, {-1, -1}, {0, 0}, {1, 1}, {32767, 1}};
   for (const auto& c : cases) EXPECT_EQ(sign_of(c.v), c.sign) << c.v;
 }
 
