@@ -49,7 +49,8 @@ TEST_F(MachineTest, PollingTheStatusSeesTheRetraceBegin) {
   while (!(inp(0xA0) & 0x20)) {
   }
   EXPECT_EQ(machine_retraces(), 1u);
-  EXPECT_LT(machine_now() - 1.0 / 56.42, 0.0001);
+  EXPECT_GE(machine_now(), 1.0 / 56.42);
+  EXPECT_LT(machine_now(), 1.0 / 56.42 + 0.0001);
 }
 
 TEST_F(MachineTest, IdleJumpsToEachNextEvent) {
