@@ -28,6 +28,18 @@ struct SpreadTable {
 };
 constexpr SpreadTable Spread;
 
+// Mask[b][x] is all ones where dot x of the pattern byte b is set: a cell line is blended in
+// without a branch per dot.
+struct MaskTable {
+  uint32_t dots[256][8];
+  constexpr MaskTable() : dots() {
+    for (int b = 0; b < 256; ++b) {
+      for (int x = 0; x < 8; ++x) dots[b][x] = (b & (0x80 >> x)) ? 0xFFFFFFFFu : 0u;
+    }
+  }
+};
+constexpr MaskTable Mask;
+
 uint32_t attribute_colour(uint8_t attribute) {
   return monitor_rgb(attribute & 0x40 ? 255 : 0, attribute & 0x80 ? 255 : 0,
                      attribute & 0x20 ? 255 : 0);
@@ -43,9 +55,8 @@ void draw_half(uint32_t* pixels, int column, int row, const uint8_t* lines, int 
   for (int y = 0; y < CELL_LINES; ++y, target += MONITOR_WIDTH) {
     uint8_t dots = uint8_t(lines[y * stride] ^ invert);
     if (dots == 0) continue;
-    for (int x = 0; x < 8; ++x) {
-      if (dots & (0x80 >> x)) target[x] = colour;
-    }
+    const uint32_t* mask = Mask.dots[dots];
+    for (int x = 0; x < 8; ++x) target[x] = (target[x] & ~mask[x]) | (colour & mask[x]);
   }
 }
 
