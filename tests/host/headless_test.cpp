@@ -133,6 +133,12 @@ TEST_F(Headless, AUsedUpScriptSwitchesTheMachineOff) {
   EXPECT_EQ(machine_retraces(), 32u);
 }
 
+TEST_F(Headless, RefreshSetsTheRetraceRate) {
+  EXPECT_EQ(run({"--refresh", "100", "--script", script("s.txt", "wait 250")}, idle_forever),
+            MACHINE_OFF);
+  EXPECT_NEAR(machine_now(), 2.5, 0.01);
+}
+
 TEST_F(Headless, QuitSwitchesTheMachineOff) {
   EXPECT_EQ(run({"--script", script("s.txt", "wait 3\nquit\nwait 500")}, idle_forever),
             MACHINE_OFF);
