@@ -10,14 +10,14 @@ namespace {
 
 enum class Kind { flag, text, directory, whole, real, date };
 
-struct OptionSpec {
+struct OptionEntry {
   const char* name;
   Kind kind;
   const char* value_name;
   const char* help;
 };
 
-const OptionSpec Options[] = {
+const OptionEntry Options[] = {
     {"headless", Kind::flag, "", "no window; virtual time; the run ends with the game or the script"},
     {"script", Kind::text, "FILE", "input script: one command a line"},
     {"shots", Kind::directory, "DIR", "where `shot` writes its files (default: the current directory)"},
@@ -34,9 +34,9 @@ const OptionSpec Options[] = {
     {"version", Kind::flag, "", "the program's name and version"},
 };
 
-const OptionSpec* find_option(const std::string& name) {
-  for (const OptionSpec& spec : Options) {
-    if (name == spec.name) return &spec;
+const OptionEntry* find_option(const std::string& name) {
+  for (const OptionEntry& entry : Options) {
+    if (name == entry.name) return &entry;
   }
   return nullptr;
 }
@@ -79,9 +79,9 @@ bool parse_date(const std::string& text, DosDate& date) {
   return true;
 }
 
-std::string bad_value(const OptionSpec& spec, const std::string& value) {
-  return std::string("talmorix: bad value for --") + spec.name + ": '" + value +
-         "' (expected " + spec.value_name + ")";
+std::string bad_value(const OptionEntry& entry, const std::string& value) {
+  return std::string("talmorix: bad value for --") + entry.name + ": '" + value +
+         "' (expected " + entry.value_name + ")";
 }
 
 }  // namespace
@@ -111,19 +111,19 @@ OptionsResult parse_options(int argc, const char* const* argv, const std::string
       name = name.substr(0, equals);
       inline_value = true;
     }
-    const OptionSpec* spec = find_option(name);
-    if (spec == nullptr) {
+    const OptionEntry* entry = find_option(name);
+    if (entry == nullptr) {
       return {OptionsOutcome::error,
               "talmorix: unknown option '" + argument + "' (see --help)"};
     }
-    if (spec->kind == Kind::flag) {
+    if (entry->kind == Kind::flag) {
       if (inline_value) {
         return {OptionsOutcome::error, "talmorix: --" + name + " takes no value"};
       }
     } else if (!inline_value) {
       if (i + 1 >= argc) {
         return {OptionsOutcome::error,
-                "talmorix: --" + name + " needs a value (" + spec->value_name + ")"};
+                "talmorix: --" + name + " needs a value (" + entry->value_name + ")"};
       }
       value = argv[++i];
     }
@@ -141,10 +141,10 @@ OptionsResult parse_options(int argc, const char* const* argv, const std::string
     } else if (name == "version") {
       wants_version = true;
     } else if (name == "script" || name == "record") {
-      if (value.empty()) return {OptionsOutcome::error, bad_value(*spec, value)};
+      if (value.empty()) return {OptionsOutcome::error, bad_value(*entry, value)};
       (name == "script" ? options.script : options.record) = value;
     } else if (name == "shots") {
-      if (value.empty()) return {OptionsOutcome::error, bad_value(*spec, value)};
+      if (value.empty()) return {OptionsOutcome::error, bad_value(*entry, value)};
       options.shots = value;
     } else if (name == "data") {
       std::error_code error;
@@ -153,19 +153,19 @@ OptionsResult parse_options(int argc, const char* const* argv, const std::string
       }
       options.data = value;
     } else if (name == "date") {
-      if (!parse_date(value, options.date)) return {OptionsOutcome::error, bad_value(*spec, value)};
+      if (!parse_date(value, options.date)) return {OptionsOutcome::error, bad_value(*entry, value)};
     } else if (name == "memory") {
-      if (!parse_whole(value, 0, 640, whole)) return {OptionsOutcome::error, bad_value(*spec, value)};
+      if (!parse_whole(value, 0, 640, whole)) return {OptionsOutcome::error, bad_value(*entry, value)};
       options.memory_kb = unsigned(whole);
     } else if (name == "scale") {
-      if (!parse_whole(value, 1, 16, whole)) return {OptionsOutcome::error, bad_value(*spec, value)};
+      if (!parse_whole(value, 1, 16, whole)) return {OptionsOutcome::error, bad_value(*entry, value)};
       options.scale = int(whole);
     } else if (name == "refresh") {
-      if (!parse_real(value, 10, 500, real)) return {OptionsOutcome::error, bad_value(*spec, value)};
+      if (!parse_real(value, 10, 500, real)) return {OptionsOutcome::error, bad_value(*entry, value)};
       options.refresh_hz = real;
     } else if (name == "mouse-scale") {
       if (!parse_real(value, 0.01, 100, real)) {
-        return {OptionsOutcome::error, bad_value(*spec, value)};
+        return {OptionsOutcome::error, bad_value(*entry, value)};
       }
       options.mouse_scale = real;
     }
@@ -180,11 +180,11 @@ const char* options_help() {
     std::string t = "usage: talmorix [HOST OPTIONS] [n]\n"
                     "  n: the game's mouse divisor (30 moves one to one)\n"
                     "host options (every argument that starts with -- is the host's):\n";
-    for (const OptionSpec& spec : Options) {
-      std::string left = std::string("  --") + spec.name;
-      if (spec.value_name[0] != '\0') left += std::string(" ") + spec.value_name;
+    for (const OptionEntry& entry : Options) {
+      std::string left = std::string("  --") + entry.name;
+      if (entry.value_name[0] != '\0') left += std::string(" ") + entry.value_name;
       if (left.size() < 26) left.resize(26, ' ');
-      t += left + " " + spec.help + "\n";
+      t += left + " " + entry.help + "\n";
     }
     t += "exit status: the game's own; 2 for a bad command line or script; 3 when the\n"
          "machine was switched off first (script used up, quit, window closed)\n";
