@@ -11,7 +11,7 @@
 #include "input/mouse.h"
 #include "input/retrace.h"
 #include "platform/dos/dos.h"
-#include "scores/data_path.h"
+#include "flow/program_paths.h"
 #include "scores/score_file.h"
 #include "text/text_screen.h"
 
@@ -30,7 +30,6 @@ constexpr size_t SCORE_NAME_MAX = sizeof(score_file_name) - 1;          // 15
 constexpr char ScoreExtension[] = ".SCR";
 constexpr size_t SCORE_STEM_MAX = SCORE_NAME_MAX - (sizeof ScoreExtension - 1);  // 11
 // A joined path is held whole, in a buffer of the drive's longest path.
-constexpr int16_t PATH_SIZE = DOS_PATH_MAX;
 
 constexpr int16_t COURSE_UNITS = 40;  // mouse units per course
 constexpr uint16_t TITLE_ROW = 5;
@@ -101,8 +100,8 @@ char* make_score_file_name(const char* map_name, char* target) {
 }
 
 int16_t load_course_index(const char* name, CourseEntry* list, int16_t maximum) {
-  char path[PATH_SIZE];
-  if (maximum <= 0 || !data_path(name, path, PATH_SIZE)) {
+  char path[DOS_PATH_MAX];
+  if (maximum <= 0 || !program_file_path(name, path)) {
     return 0;
   }
   DosFile* index = dos_fopen(path, "r");
@@ -116,7 +115,7 @@ int16_t load_course_index(const char* name, CourseEntry* list, int16_t maximum) 
     if (line[0] == '\0' || line[0] == ';' || !fits_fields(line)) {
       continue;
     }
-    if (!data_path(line, path, PATH_SIZE)) {
+    if (!program_file_path(line, path)) {
       continue;
     }
     DosFile* map = dos_fopen(path, "r");

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
-#include "scores/data_path.h"
+#include "flow/program_paths.h"
 #include "text/text_screen.h"
 
 RankTable rank_table;
@@ -12,7 +12,6 @@ RankTable rank_table;
 namespace {
 
 // A joined path is held whole, in a buffer of the drive's longest path.
-constexpr int16_t SCORE_PATH_SIZE = DOS_PATH_MAX;
 // A line is read with this buffer: at most 69 characters arrive at once.
 constexpr int LINE_SIZE = 70;
 constexpr int NAME_LENGTH = 10;
@@ -181,8 +180,8 @@ constexpr int16_t LIST_COLUMN = 5;
 }  // namespace
 
 void read_score_file(const char* name) {
-  char path[SCORE_PATH_SIZE];
-  DosFile* file = data_path(name, path, SCORE_PATH_SIZE) ? dos_fopen(path, "r") : nullptr;
+  char path[DOS_PATH_MAX];
+  DosFile* file = program_file_path(name, path) ? dos_fopen(path, "r") : nullptr;
   if (file == nullptr) {
     for (RankEntry& row : rank_table) {
       set_default_row(row);
@@ -201,8 +200,8 @@ void read_score_file(const char* name) {
 }
 
 int16_t write_score_file(const char* name) {
-  char path[SCORE_PATH_SIZE];
-  DosFile* file = data_path(name, path, SCORE_PATH_SIZE) ? dos_fopen(path, "w") : nullptr;
+  char path[DOS_PATH_MAX];
+  DosFile* file = program_file_path(name, path) ? dos_fopen(path, "w") : nullptr;
   if (file == nullptr) {
     return 0;
   }

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "flow/program.h"
-#include "scores/data_path.h"
 #include "scores/screen_driver.h"
 #include "support/machine_fixture.h"
 #include "text/text_screen.h"
@@ -342,25 +341,6 @@ TEST_F(ScoreFileTest, RankListShowsTenMinuteTimes) {
   read_score_file("TEN.SCR");
   draw_rank_list(6);
   EXPECT_EQ(text_at(5, 8, 33), " 1l " "SLOW      " " 10r55s35  " "01/01/01");
-}
-
-struct Join {
-  size_t directory, name;
-  bool fits;
-};
-const Join Joins[] = {{3, 9, true}, {250, 9, true}, {250, 10, false}, {0, 259, true},
-                      {0, 260, false}};
-
-TEST(DataPath, JoinsTheProgramDirectoryOrRefusesWhatDoesNotFit) {
-  for (const Join& j : Joins) {
-    const std::string directory(j.directory, 'D');
-    const std::string name(j.name, 'N');
-    std::strcpy(program_directory, directory.c_str());
-    char target[DOS_PATH_MAX];
-    std::memset(target, 'x', sizeof target);
-    EXPECT_EQ(data_path(name.c_str(), target, DOS_PATH_MAX), j.fits) << j.directory << "+" << j.name;
-    EXPECT_EQ(std::string(target), j.fits ? directory + name : "") << j.directory << "+" << j.name;
-  }
 }
 
 }  // namespace
