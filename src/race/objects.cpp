@@ -136,8 +136,8 @@ void collect_objects(int16_t camera_x, int16_t advance) {
     if (slot.active == 0) continue;
     int16_t screen_x;
     int16_t screen_y;
-    // Only the anchor decides: a figure whose anchor is off the screen is not drawn even
-    // where it would reach into the picture.
+    // FAITHFUL: only the anchor decides; a figure whose anchor is off the screen is not
+    // drawn even where it would reach into the picture.
     if (project(camera_x, CAMERA_HEIGHT, slot.x, 0, slot.depth, &screen_x, &screen_y) == 0) {
       add_draw_item(screen_x, screen_y, slot.shape, depth_scale(slot.depth));
     }
