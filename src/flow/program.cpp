@@ -39,6 +39,25 @@ constexpr char BAD_MAP_FILE[] =
 constexpr char FONT_FILE[] = "TALMORIX.FNT";
 constexpr char CHARACTER_FILE[] = "TALMORIX.C64";
 
+// What the screens draw from the character images: 64 x 16 dots in four planes (512 bytes
+// an image), the skier's poses 1..31 and the logo's pieces 32..47.
+constexpr int16_t CHARACTER_DEPTH = 3;
+constexpr int16_t CHARACTER_WIDTH = 64;
+constexpr int16_t CHARACTER_HEIGHT = 16;
+constexpr int32_t CHARACTER_IMAGES_DRAWN = 48;
+
+// MENDED: the original took any image file that loaded, and a file of fewer images or of
+// another shape made the title and the race read past the end of the block. Such a file is
+// refused like one that cannot be loaded.
+bool character_images_fit(const ImageHeader& header) {
+  int32_t count = int32_t(image_header_word(header, BFNT_LAST)) -
+                  image_header_word(header, BFNT_FIRST) + 1;
+  return (header.raw[BFNT_COLOUR] & 0x7F) == CHARACTER_DEPTH &&
+         image_header_word(header, BFNT_WIDTH) == CHARACTER_WIDTH &&
+         image_header_word(header, BFNT_HEIGHT) == CHARACTER_HEIGHT &&
+         count >= CHARACTER_IMAGES_DRAWN;
+}
+
 // The race's mouse mapping: sideways steps only, within -40..40.
 constexpr int16_t RACE_X_MIN = -40;
 constexpr int16_t RACE_X_MAX = 40;
@@ -63,6 +82,10 @@ void start_up(int argc, char** argv) {
   ImageHeader header{};
   program_file_path(CHARACTER_FILE, path);
   character_images = image_load(path, &header, 0);
+  if (character_images != nullptr && !character_images_fit(header)) {
+    far_free(character_images);
+    character_images = nullptr;
+  }
   if (character_images == nullptr) {
     font_restore();
     dos_puts_stdout(BAD_CHARACTER_FILE);
