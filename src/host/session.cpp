@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/game_directory.h"
 #include "host/shot.h"
 
 MachineConfig session_config(const HostOptions& options, bool virtual_time) {
@@ -11,6 +12,7 @@ MachineConfig session_config(const HostOptions& options, bool virtual_time) {
   config.virtual_time = virtual_time;
   config.memory_kb = options.memory_kb;
   config.drive_root = options.data;
+  config.score_overlay = score_overlay_for(options.data);
   config.date = options.date;
   config.host_stdout = stdout;
   config.host_stderr = stderr;

@@ -9,7 +9,8 @@
 #include "host/script_player.h"
 #include "platform/machine.h"
 
-// virtual_time: the headless host's clock; the window runs on the steady clock.
+// virtual_time: the headless host's clock; the window runs on the steady clock. Where the
+// game directory cannot be written, the files the game writes go to the score directory.
 MachineConfig session_config(const HostOptions& options, bool virtual_time);
 
 // Writes the script's shots into `directory`; a failure is reported on standard error and

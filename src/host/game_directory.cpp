@@ -1,0 +1,81 @@
+#include "host/game_directory.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool same_name_any_case(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i) {
+    char x = a[i] >= 'a' && a[i] <= 'z' ? char(a[i] - 32) : a[i];
+    char y = b[i] >= 'a' && b[i] <= 'z' ? char(b[i] - 32) : b[i];
+    if (x != y) return false;
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+bool holds_game(const fs::path& directory) {
+  std::error_code error;
+  for (fs::directory_iterator it(directory, error), end; !error && it != end;
+       it.increment(error)) {
+    if (same_name_any_case(it->path().filename().string(), GAME_MARK_FILE)) return true;
+  }
+  return false;
+}
+
+const char* set_value(const Environment& environment, const char* name) {
+  const char* value = environment(name);
+  return value != nullptr && value[0] != '\0' ? value : nullptr;
+}
+
+}  // namespace
+
+std::string default_game_directory(const std::string& executable_dir) {
+  fs::path own(executable_dir);
+  if (holds_game(own)) return executable_dir;
+  fs::path installed = (own / INSTALLED_DATA).lexically_normal();
+  if (holds_game(installed)) return installed.string();
+  return executable_dir;
+}
+
+Environment process_environment() {
+  return [](const char* name) -> const char* { return std::getenv(name); };
+}
+
+std::string score_directory(bool game_directory_writable, const Environment& environment) {
+  if (const char* chosen = set_value(environment, "TALMORIX_SCORES")) return chosen;
+  if (game_directory_writable) return "";
+  // Relative paths in XDG_DATA_HOME are to be ignored, as the base-directory rules say.
+  if (const char* data_home = set_value(environment, "XDG_DATA_HOME"); data_home != nullptr &&
+                                                                         data_home[0] == '/') {
+    return (fs::path(data_home) / "talmorix").string();
+  }
+  if (const char* home = set_value(environment, "HOME")) {
+    return (fs::path(home) / ".local" / "share" / "talmorix").string();
+  }
+  return "";
+}
+
+bool directory_writable(const std::string& directory) {
+  return access(directory.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string score_overlay_for(const std::string& game_directory, const Environment& environment) {
+  std::string overlay = score_directory(directory_writable(game_directory), environment);
+  if (overlay.empty()) return "";
+  std::error_code error;
+  fs::create_directories(overlay, error);
+  if (error || !fs::is_directory(overlay, error)) {
+    std::fprintf(stderr, "talmorix: cannot make %s for the score files: %s\n", overlay.c_str(),
+                 error ? error.message().c_str() : "not a directory");
+    return "";
+  }
+  return overlay;
+}

@@ -1,0 +1,37 @@
+// Where the game's files live on the host: the game directory that becomes drive A:, and the
+// directory that takes the files the game writes (its score files) when the game directory
+// cannot be written, as in a copy installed for every user of the machine.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The file whose presence marks a game directory.
+constexpr const char* GAME_MARK_FILE = "TALMORIX.FNT";
+// An installed copy: the executable in PREFIX/bin, its data in PREFIX/share/talmorix.
+constexpr const char* INSTALLED_DATA = "../share/talmorix";
+
+// The game directory of an executable that lives in `executable_dir`: that directory itself
+// when it holds TALMORIX.FNT (in any case of letters, as the drive reads it); otherwise
+// ../share/talmorix beside it when that does; otherwise the executable's own directory, where
+// the start-up then says which file is missing.
+std::string default_game_directory(const std::string& executable_dir);
+
+// An environment variable's value, or nullptr when it is not set.
+using Environment = std::function<const char*(const char*)>;
+Environment process_environment();
+
+// The directory for the game's written files, "" for the game directory itself:
+// $TALMORIX_SCORES when it is set and not empty, whatever the game directory allows;
+// otherwise, when the game directory cannot be written, talmorix/ under $XDG_DATA_HOME (when
+// that is an absolute path) or under $HOME/.local/share. "" when none of these is known.
+std::string score_directory(bool game_directory_writable, const Environment& environment);
+
+// Whether this process may make files in `directory`.
+bool directory_writable(const std::string& directory);
+
+// score_directory for the game directory `game_directory`, made when it is missing. A
+// directory that cannot be made is reported on standard error and "" is returned: the game
+// then writes where it can, and a score that cannot be kept is lost as on a full disk.
+std::string score_overlay_for(const std::string& game_directory,
+                              const Environment& environment = process_environment());

@@ -1,0 +1,143 @@
+// Where the host finds the game's files and where the game's written files go.
+#include "host/game_directory.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/host_main.h"
+#include "platform/dos/dos.h"
+#include "platform/machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class GameDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device seed;
+    root = fs::temp_directory_path() /
+           ("talmorix-gamedir-" + std::to_string(seed()) + std::to_string(seed()));
+    fs::create_directories(root);
+  }
+  void TearDown() override {
+    unsetenv("TALMORIX_SCORES");
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  void touch(const fs::path& path, const std::string& bytes = "") {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  fs::path root;
+};
+
+TEST_F(GameDirectory, TheExecutablesOwnWhenItHoldsTheFontElseTheInstalledShare) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> files;  // under root; the executable lives in root/bin
+    const char* chosen;              // relative to root
+  };
+  const Case cases[] = {
+      {"build tree", {"bin/TALMORIX.FNT"}, "bin"},
+      {"any case of letters", {"bin/talmorix.fnt"}, "bin"},
+      {"installed", {"share/talmorix/TALMORIX.FNT"}, "share/talmorix"},
+      {"both", {"bin/TALMORIX.FNT", "share/talmorix/TALMORIX.FNT"}, "bin"},
+      {"share without the font", {"share/talmorix/TALMORIX.PRF", "bin/x"}, "bin"},
+      {"neither", {"bin/x"}, "bin"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(root);
+    for (const char* file : c.files) touch(root / file);
+    fs::create_directories(root / "bin");
+    EXPECT_EQ(fs::path(default_game_directory((root / "bin").string())),
+              (root / c.chosen).lexically_normal())
+        << c.name;
+  }
+}
+
+TEST(ScoreDirectory, TheGameDirectoryUnlessItCannotBeWrittenOrTheUserSays) {
+  struct Case {
+    const char* name;
+    bool writable;
+    std::map<std::string, std::string> environment;
+    const char* chosen;
+  };
+  const Case cases[] = {
+      {"writable", true, {{"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}, ""},
+      {"XDG_DATA_HOME", false, {{"XDG_DATA_HOME", "/x/d"}, {"HOME", "/h"}}, "/x/d/talmorix"},
+      {"HOME", false, {{"HOME", "/h"}}, "/h/.local/share/talmorix"},
+      {"empty XDG_DATA_HOME", false, {{"XDG_DATA_HOME", ""}, {"HOME", "/h"}},
+       "/h/.local/share/talmorix"},
+      {"relative XDG_DATA_HOME", false, {{"XDG_DATA_HOME", "d"}, {"HOME", "/h"}},
+       "/h/.local/share/talmorix"},
+      {"nowhere", false, {}, ""},
+      {"TALMORIX_SCORES, writable", true, {{"TALMORIX_SCORES", "/s"}}, "/s"},
+      {"TALMORIX_SCORES first", false, {{"TALMORIX_SCORES", "/s"}, {"XDG_DATA_HOME", "/x"}},
+       "/s"},
+      {"empty TALMORIX_SCORES", true, {{"TALMORIX_SCORES", ""}}, ""},
+  };
+  for (const Case& c : cases) {
+    Environment environment = [&c](const char* name) -> const char* {
+      auto found = c.environment.find(name);
+      return found == c.environment.end() ? nullptr : found->second.c_str();
+    };
+    EXPECT_EQ(score_directory(c.writable, environment), c.chosen) << c.name;
+  }
+}
+
+TEST_F(GameDirectory, TheScoreDirectoryIsMadeOrTheProblemSaid) {
+  std::string scores = (root / "a" / "b" / "talmorix").string();
+  Environment environment = [&scores](const char* name) -> const char* {
+    return std::string(name) == "TALMORIX_SCORES" ? scores.c_str() : nullptr;
+  };
+  EXPECT_EQ(score_overlay_for(root.string(), environment), scores);
+  EXPECT_TRUE(fs::is_directory(scores));
+
+  touch(root / "file");
+  scores = (root / "file" / "talmorix").string();  // below a plain file: cannot be made
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(score_overlay_for(root.string(), environment), "");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("score files"), std::string::npos);
+}
+
+TEST_F(GameDirectory, AMissingDirectoryCannotBeWritten) {
+  EXPECT_TRUE(directory_writable(root.string()));
+  EXPECT_FALSE(directory_writable((root / "missing").string()));
+}
+
+int write_a_score(int, char**) {
+  DosFile* file = dos_fopen("A:\\COURSE.SCR", "w");
+  if (file == nullptr) return 10;
+  dos_fputs("new\n", file);
+  if (dos_fclose(file) != 0) return 11;
+  file = dos_fopen("A:\\COURSE.SCR", "r");  // read back from where it went
+  if (file == nullptr) return 12;
+  char line[16] = {};
+  dos_fgets(line, sizeof line, file);
+  dos_fclose(file);
+  return std::string(line) == "new\n" ? 0 : 13;
+}
+
+TEST_F(GameDirectory, AWholeRunWritesIntoTheScoreDirectory) {
+  touch(root / "data" / "COURSE.SCR", "old\r\n");
+  setenv("TALMORIX_SCORES", (root / "scores").string().c_str(), 1);
+  std::vector<std::string> words{"talmorix", "--headless", "--data", (root / "data").string()};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  EXPECT_EQ(host_main(int(words.size()), argv.data(), write_a_score), 0);
+  std::ifstream kept(root / "data" / "COURSE.SCR", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old\r\n");
+  EXPECT_TRUE(fs::exists(root / "scores" / "COURSE.SCR"));
+}
+
+}  // namespace
