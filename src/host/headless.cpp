@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host/monitor.h"
+#include "host/record.h"
 #include "host/script_player.h"
 #include "host/session.h"
 
@@ -27,9 +28,15 @@ int run_headless(const HostOptions& options, std::optional<Script> script, Progr
   std::optional<ScriptPlayer> player;
   if (script) player.emplace(std::move(*script), shot_taker(options.shots, monitor), true);
   HeadlessHooks hooks(player ? &*player : nullptr);
-  machine_set_hooks(&hooks);
-  if (player) player->power_on();
+  RecordingHooks recorder(&hooks);
+  HostHooks* active = nullptr;
+  if (!hooks_for_run(options, &hooks, recorder, active)) return 2;
+  machine_set_hooks(active);
+  recorder.watch([&] {
+    if (player) player->power_on();
+  });
   int status = run_program(entry, options);
   machine_set_hooks(nullptr);
+  recorder.finish(status);
   return status;
 }

@@ -34,10 +34,6 @@ int host_main(int argc, char** argv, ProgramEntry entry) {
       return 2;
     }
   }
-  if (!options.record.empty()) {
-    std::fprintf(stderr, "talmorix: --record: this build does not record yet; nothing is written\n");
-  }
-
   if (options.headless) return run_headless(options, std::move(script), entry);
 #ifdef TALMORIX_HAVE_SDL
   return run_window(options, std::move(script), entry);

@@ -10,12 +10,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "host/crash_guard.h"
+#include "host/present_pacing.h"
+#include "host/record.h"
 #include "host/script_player.h"
 #include "host/session.h"
 #include "host/shot.h"
@@ -25,9 +29,19 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// The window that holds the mouse, for the crash guard.
+SDL_Window* guarded_window = nullptr;
+
+void release_mouse() {
+  if (guarded_window == nullptr) return;
+  SDL_SetRelativeMouseMode(SDL_FALSE);
+  SDL_SetWindowGrab(guarded_window, SDL_FALSE);
+}
+
 class Window : public HostHooks {
  public:
-  Window(const HostOptions& options) : input_(options.grab, options.mouse_scale) {}
+  Window(const HostOptions& options)
+      : input_(options.grab, options.mouse_scale), refresh_hz_(options.refresh_hz) {}
   ~Window() override { close(); }
 
   bool open(const HostOptions& options, std::string& error);
@@ -36,7 +50,7 @@ class Window : public HostHooks {
   void set_player(ScriptPlayer* player) { player_ = player; }
   Monitor& monitor() { return monitor_; }
   void take_frame();
-  void present();
+  void present(PresentWay way);
 
   void on_retrace(uint64_t k) override;
   void wait_until(double t) override;
@@ -45,29 +59,44 @@ class Window : public HostHooks {
   void handle(const SDL_Event& event);
   void pump();
   void write_numbered_shot();
+  void watch_display();
+  void set_vsync(bool on);
+  double seconds(SteadyClock::time_point t) const {
+    return std::chrono::duration<double>(t - origin_).count();
+  }
+  // When the machine's next retrace falls, on this window's clock.
+  double next_retrace() const { return double(machine_retraces() + 1) / refresh_hz_; }
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   Monitor monitor_;
-  std::vector<uint32_t> frame_ = std::vector<uint32_t>(MONITOR_PIXELS);
+  std::vector<uint32_t> frame_ = std::vector<uint32_t>(MONITOR_PIXELS);  // the latest taken
+  std::vector<uint32_t> shown_ = std::vector<uint32_t>(MONITOR_PIXELS);  // on the screen
   WindowInput input_;
   ScriptPlayer* player_ = nullptr;
+  double refresh_hz_;
   SteadyClock::time_point origin_ = SteadyClock::now();
-  bool frame_pending_ = false;
+  bool frame_pending_ = false;  // frame_ differs from what the screen shows
+  bool dropped_ = false;        // a pending frame was replaced before it went out
+  bool redraw_ = false;         // the screen lost its picture (exposed, resized)
+  bool renderer_vsync_ = false;
+  PresentPacing pacing_{false, 0};
   SteadyClock::time_point last_present_ = SteadyClock::now();
 };
 
 // A program that polls the retrace bit must find it set when the retrace hook returns: the
 // blanking lasts about 1.6 ms. So the hook only takes the picture, and the frame goes to the
 // screen while the machine halts; a program that does not halt for this long still gets its
-// frames shown, at this pace.
+// frames shown, at this pace, unsynced.
 constexpr auto BUSY_PRESENT_INTERVAL = std::chrono::milliseconds(100);
 
 bool Window::open(const HostOptions& options, std::string& error) {
   SDL_Rect usable{0, 0, MONITOR_WIDTH, MONITOR_HEIGHT};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, MONITOR_WIDTH, MONITOR_HEIGHT};
   int scale = window_scale(options.scale, usable.w, usable.h);
+  // The window's size is in the desktop's units; on a HiDPI desktop its drawable holds more
+  // pixels than that, and the picture is scaled to the drawable.
   uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Talmorix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -78,25 +107,45 @@ bool Window::open(const HostOptions& options, std::string& error) {
   }
   SDL_SetWindowMinimumSize(window_, MONITOR_WIDTH, MONITOR_HEIGHT);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) {
     error = SDL_GetError();
     return false;
   }
-  SDL_RenderSetLogicalSize(renderer_, MONITOR_WIDTH, MONITOR_HEIGHT);
-  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                MONITOR_WIDTH, MONITOR_HEIGHT);
   if (texture_ == nullptr) {
     error = SDL_GetError();
     return false;
   }
+  SDL_RendererInfo info{};
+  renderer_vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                    (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  watch_display();
+  guarded_window = window_;
+  install_crash_guard(release_mouse);
   return true;
 }
 
+// The pacing follows the display the window is on: its refresh, and whether the renderer
+// syncs to it at all.
+void Window::watch_display() {
+  SDL_DisplayMode mode{};
+  int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 ? mode.refresh_rate : 0;
+  if (hz <= 0) {
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) hz = mode.refresh_rate;
+  }
+  pacing_ = PresentPacing(renderer_vsync_, hz > 0 ? 1.0 / hz : 0);
+}
+
 void Window::close() {
+  if (window_ != nullptr) {
+    remove_crash_guard();
+    guarded_window = nullptr;
+  }
   if (SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_FALSE);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -106,19 +155,35 @@ void Window::close() {
   window_ = nullptr;
 }
 
+// A picture that is the same as the one on the screen is not presented again: a screen that
+// waits for input then costs the host almost nothing.
 void Window::take_frame() {
+  if (frame_pending_) dropped_ = true;
   monitor_.draw(frame_.data());
-  frame_pending_ = true;
+  frame_pending_ = std::memcmp(frame_.data(), shown_.data(), MONITOR_PIXELS * sizeof(uint32_t)) != 0;
 }
 
-void Window::present() {
-  frame_pending_ = false;
-  last_present_ = SteadyClock::now();
-  SDL_UpdateTexture(texture_, nullptr, frame_.data(), MONITOR_WIDTH * int(sizeof(uint32_t)));
+void Window::set_vsync(bool on) {
+  if (on == renderer_vsync_) return;
+  if (SDL_RenderSetVSync(renderer_, on ? 1 : 0) == 0) renderer_vsync_ = on;
+}
+
+void Window::present(PresentWay way) {
+  if (frame_pending_) std::swap(frame_, shown_);
+  frame_pending_ = dropped_ = redraw_ = false;
+  set_vsync(way == PresentWay::synced);
+  auto start = SteadyClock::now();
+  SDL_UpdateTexture(texture_, nullptr, shown_.data(), MONITOR_WIDTH * int(sizeof(uint32_t)));
+  int width = MONITOR_WIDTH, height = MONITOR_HEIGHT;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  PictureRect where = picture_rect(width, height);
+  SDL_Rect target{where.x, where.y, where.width, where.height};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   SDL_RenderPresent(renderer_);
+  last_present_ = SteadyClock::now();
+  pacing_.presented(way, seconds(start), seconds(last_present_), next_retrace());
 }
 
 void Window::write_numbered_shot() {
@@ -127,7 +192,8 @@ void Window::write_numbered_shot() {
     std::snprintf(name, sizeof name, "talmorix-%03d.png", number);
     std::error_code ignored;
     if (std::filesystem::exists(name, ignored)) continue;
-    std::string problem = write_png(name, frame_.data(), MONITOR_WIDTH, MONITOR_HEIGHT);
+    const uint32_t* latest = frame_pending_ ? frame_.data() : shown_.data();
+    std::string problem = write_png(name, latest, MONITOR_WIDTH, MONITOR_HEIGHT);
     std::filesystem::path where = std::filesystem::absolute(name, ignored);
     if (problem.empty()) {
       std::fprintf(stderr, "talmorix: shot written to %s\n", where.c_str());
@@ -140,11 +206,28 @@ void Window::write_numbered_shot() {
 }
 
 void Window::handle(const SDL_Event& event) {
+  if (event.type == SDL_WINDOWEVENT) {
+    switch (event.window.event) {
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        redraw_ = true;
+        break;
+      case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        watch_display();
+        redraw_ = true;
+        break;
+      default:
+        break;
+    }
+  } else if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+    redraw_ = true;  // the texture is filled afresh at every present
+  }
   WindowRequests requests;
   input_.handle(event, requests);
   if (requests.toggle_fullscreen) {
     bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    redraw_ = true;
   }
   if (requests.capture) input_.set_captured(SDL_SetRelativeMouseMode(SDL_TRUE) == 0);
   if (requests.release) {
@@ -166,13 +249,18 @@ void Window::on_retrace(uint64_t k) {
   input_.on_retrace(k);
   pump();
   take_frame();
-  if (SteadyClock::now() - last_present_ >= BUSY_PRESENT_INTERVAL) present();
+  if ((frame_pending_ || redraw_) && SteadyClock::now() - last_present_ >= BUSY_PRESENT_INTERVAL) {
+    present(PresentWay::at_once);
+  }
 }
 
 void Window::wait_until(double t) {
   auto target = origin_ + std::chrono::duration_cast<SteadyClock::duration>(
                               std::chrono::duration<double>(t));
-  if (frame_pending_) present();
+  if (frame_pending_ || redraw_) {
+    PresentWay way = pacing_.choose(seconds(SteadyClock::now()), next_retrace(), dropped_);
+    if (way != PresentWay::later) present(way);
+  }
   for (;;) {
     auto now = SteadyClock::now();
     if (now >= target || machine_is_off()) return;
@@ -213,12 +301,19 @@ int run_window(const HostOptions& options, std::optional<Script> script, Program
       if (script) player.emplace(std::move(*script), shot_taker(options.shots, window.monitor()),
                                  false);
       window.set_player(player ? &*player : nullptr);
-      machine_set_hooks(&window);
-      if (player) player->power_on();
-      window.take_frame();
-      window.present();
-      status = run_program(entry, options);
-      machine_set_hooks(nullptr);
+      RecordingHooks recorder(&window);
+      HostHooks* active = nullptr;
+      if (hooks_for_run(options, &window, recorder, active)) {
+        machine_set_hooks(active);
+        recorder.watch([&] {
+          if (player) player->power_on();
+        });
+        window.take_frame();
+        window.present(PresentWay::at_once);
+        status = run_program(entry, options);
+        machine_set_hooks(nullptr);
+        recorder.finish(status);
+      }
     }
   }
   SDL_Quit();
@@ -231,4 +326,15 @@ int window_scale(int requested, int usable_width, int usable_height) {
   if (requested > 0) return requested;
   int scale = std::min(usable_width / MONITOR_WIDTH, usable_height / MONITOR_HEIGHT);
   return scale < 1 ? 1 : scale;
+}
+
+PictureRect picture_rect(int drawable_width, int drawable_height) {
+  int scale = std::min(drawable_width / MONITOR_WIDTH, drawable_height / MONITOR_HEIGHT);
+  int width = MONITOR_WIDTH * scale, height = MONITOR_HEIGHT * scale;
+  if (scale < 1) {  // smaller than the picture: shrunk whole, its shape kept
+    bool wide = int64_t(drawable_width) * MONITOR_HEIGHT > int64_t(drawable_height) * MONITOR_WIDTH;
+    width = wide ? drawable_height * MONITOR_WIDTH / MONITOR_HEIGHT : drawable_width;
+    height = wide ? drawable_height : drawable_width * MONITOR_HEIGHT / MONITOR_WIDTH;
+  }
+  return {(drawable_width - width) / 2, (drawable_height - height) / 2, width, height};
 }

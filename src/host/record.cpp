@@ -1,0 +1,208 @@
+#include "host/record.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/key_codes.h"
+
+namespace {
+
+constexpr int BUFFER_SIZE = 16;
+
+bool matrix_bit(const uint8_t* matrix, uint8_t code) {
+  return (matrix[(code >> 3) & 0x0F] >> (code & 7)) & 1;
+}
+
+void clear_matrix_bit(uint8_t* matrix, uint8_t code) {
+  matrix[(code >> 3) & 0x0F] = uint8_t(matrix[(code >> 3) & 0x0F] & ~(1u << (code & 7)));
+}
+
+// The name `key` takes for a character, or "" when `key` cannot strike it.
+std::string key_name(uint8_t character) {
+  if (character == 27) return "ESC";
+  if (character == 13) return "RETURN";
+  if (character == 32) return "SPACE";
+  if (character > 0x20 && character < 0x7F) return std::string(1, char(character));
+  return "";
+}
+
+std::string two_digit_hex(uint8_t value) {
+  const char* digits = "0123456789ABCDEF";
+  return std::string{digits[value >> 4], digits[value & 15]};
+}
+
+}  // namespace
+
+InputState InputState::of_machine() {
+  const Pc98State& m = pc98();
+  InputState state;
+  state.pending_x = m.mouse.pending_x;
+  state.pending_y = m.mouse.pending_y;
+  state.left = m.mouse.left;
+  state.right = m.mouse.right;
+  std::memcpy(state.buffer, m.keyboard.buffer, sizeof state.buffer);
+  state.head = m.keyboard.head;
+  state.count = m.keyboard.count;
+  std::memcpy(state.matrix, m.keyboard.matrix, sizeof state.matrix);
+  return state;
+}
+
+void InputScriptWriter::command(uint64_t retrace, const std::string& line) {
+  if (retrace > last_) {
+    text_ += "wait " + std::to_string(retrace - last_) + "\n";
+    last_ = retrace;
+  }
+  text_ += line + "\n";
+}
+
+void InputScriptWriter::note(uint64_t retrace, const InputState& before, const InputState& after) {
+  int dx = after.pending_x - before.pending_x, dy = after.pending_y - before.pending_y;
+  if (dx != 0 || dy != 0) command(retrace, "move " + std::to_string(dx) + " " + std::to_string(dy));
+  if (after.left != before.left) command(retrace, after.left ? "down left" : "up left");
+  if (after.right != before.right) command(retrace, after.right ? "down right" : "up right");
+
+  // Matrix keys that went down here, each to be paired with the character it typed.
+  uint8_t risen[BUFFER_SIZE];
+  for (int g = 0; g < BUFFER_SIZE; ++g) risen[g] = uint8_t(after.matrix[g] & ~before.matrix[g]);
+
+  // The host only adds to the buffer; the program, which takes from it, is not running here.
+  int added = after.count > before.count ? after.count - before.count : 0;
+  std::string typed;  // a run of printable characters that went in without their keys
+  auto end_typed = [&] {
+    if (typed.empty()) return;
+    command(retrace, "type " + typed);
+    typed.clear();
+  };
+  bool esc_typed = false;
+  for (int i = 0; i < added; ++i) {
+    uint8_t c = after.buffer[(before.head + before.count + i) % BUFFER_SIZE];
+    if (c == 27) {
+      // ESC is kept exactly by hold and free: hold types the 27 and holds the key.
+      end_typed();
+      command(retrace, "hold ESC");
+      esc_typed = true;
+      continue;
+    }
+    KeyStroke stroke{};
+    std::string name = key_name(c);
+    bool struck = !name.empty() && key_stroke_for(c, stroke) && matrix_bit(risen, stroke.code) &&
+                  (!stroke.shift || matrix_bit(risen, KEY_SHIFT));
+    if (struck) {
+      clear_matrix_bit(risen, stroke.code);
+      if (stroke.shift) clear_matrix_bit(risen, KEY_SHIFT);
+      end_typed();
+      command(retrace, "key " + name);
+    } else if (c >= 0x20 && c <= 0x7E) {
+      typed += char(c);
+    } else if (c == 13) {
+      end_typed();
+      command(retrace, "key RETURN");
+    } else {
+      end_typed();
+      command(retrace, "key SPACE  # in place of character " + two_digit_hex(c) + "h");
+    }
+  }
+  end_typed();
+
+  bool esc_before = matrix_bit(before.matrix, KEY_ESC), esc_after = matrix_bit(after.matrix, KEY_ESC);
+  // ESC held without its 27 reaching the buffer (a full buffer): hold drops its 27 alike.
+  if (esc_after && !esc_before && !esc_typed) command(retrace, "hold ESC");
+  if (!esc_after && (esc_before || esc_typed)) command(retrace, "free ESC");
+}
+
+void InputScriptWriter::finish(uint64_t retraces, int status) {
+  if (status == MACHINE_OFF) {
+    if (retraces > last_) text_ += "wait " + std::to_string(retraces - last_) + "\n";
+    text_ += "quit\n";
+  } else {
+    // The program ended between this retrace and the next: the replay must last past it.
+    text_ += "wait " + std::to_string(retraces + 1 - last_) + "\n";
+    text_ += "# the program ended here with status " + std::to_string(status) + "\n";
+  }
+  last_ = retraces;
+}
+
+std::string InputScriptWriter::take() {
+  std::string text;
+  text.swap(text_);
+  return text;
+}
+
+RecordingHooks::~RecordingHooks() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool RecordingHooks::open(const std::string& path, const HostOptions& options,
+                          std::string& problem) {
+  file_ = std::fopen(path.c_str(), "wb");
+  if (file_ == nullptr) {
+    problem = "--record: cannot create '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  char date[16];
+  std::snprintf(date, sizeof date, "%04u-%02u-%02u", unsigned(options.date.year),
+                unsigned(options.date.month), unsigned(options.date.day));
+  char refresh[32];
+  std::snprintf(refresh, sizeof refresh, "%g", options.refresh_hz);
+  std::string heading = "# talmorix input, recorded retrace by retrace; replay with\n"
+                        "#   talmorix --headless --script FILE --date " + std::string(date) +
+                        " --memory " + std::to_string(options.memory_kb) + " --refresh " +
+                        refresh;
+  if (!options.game_arguments.empty()) {
+    heading += " --";
+    for (const std::string& argument : options.game_arguments) heading += " " + argument;
+  }
+  heading += "\n";
+  std::fputs(heading.c_str(), file_);
+  std::fflush(file_);
+  return true;
+}
+
+void RecordingHooks::flush() {
+  std::string text = writer_.take();
+  if (file_ == nullptr || text.empty()) return;
+  std::fputs(text.c_str(), file_);
+  // Line by line, so that a run that is killed keeps its recording up to that moment.
+  std::fflush(file_);
+}
+
+void RecordingHooks::watch(const std::function<void()>& give_input) {
+  InputState before = InputState::of_machine();
+  give_input();
+  writer_.note(machine_retraces(), before, InputState::of_machine());
+  flush();
+}
+
+void RecordingHooks::on_retrace(uint64_t k) {
+  InputState before = InputState::of_machine();
+  inner_->on_retrace(k);
+  writer_.note(k, before, InputState::of_machine());
+  flush();
+}
+
+void RecordingHooks::wait_until(double t) {
+  InputState before = InputState::of_machine();
+  inner_->wait_until(t);
+  writer_.note(machine_retraces(), before, InputState::of_machine());
+  flush();
+}
+
+void RecordingHooks::finish(int status) {
+  writer_.finish(machine_retraces(), status);
+  flush();
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+}
+
+bool hooks_for_run(const HostOptions& options, HostHooks* inner, RecordingHooks& recorder,
+                   HostHooks*& hooks) {
+  hooks = inner;
+  if (options.record.empty()) return true;
+  std::string problem;
+  if (!recorder.open(options.record, options, problem)) {
+    std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
+    return false;
+  }
+  hooks = &recorder;
+  return true;
+}

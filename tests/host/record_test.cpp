@@ -1,0 +1,254 @@
+// The recording of a run's input: what each change of the input state becomes in the script,
+// and that a recorded script, played again, gives the machine the same input retrace by
+// retrace.
+#include "host/record.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/key_codes.h"
+#include "host/script.h"
+#include "host/script_player.h"
+#include "support/machine_fixture.h"
+
+namespace {
+
+void set_bit(InputState& state, uint8_t code) {
+  state.matrix[(code >> 3) & 15] = uint8_t(state.matrix[(code >> 3) & 15] | (1u << (code & 7)));
+}
+
+void type_into(InputState& state, const std::string& characters) {
+  for (char c : characters) {
+    state.buffer[(state.head + state.count) % 16] = uint8_t(c);
+    ++state.count;
+  }
+}
+
+struct NoteCase {
+  const char* name;
+  void (*before)(InputState&);
+  void (*after)(InputState&);
+  const char* script;
+};
+
+void nothing(InputState&) {}
+
+const NoteCase NoteCases[] = {
+    {"mouse_counts", nothing, [](InputState& s) { s.pending_x = 7, s.pending_y = -300; },
+     "move 7 -300\n"},
+    {"counts_on_top_of_unlatched_ones", [](InputState& s) { s.pending_x = 50; },
+     [](InputState& s) { s.pending_x = 20; }, "move -30 0\n"},
+    {"both_buttons_down", nothing, [](InputState& s) { s.left = s.right = true; },
+     "down left\ndown right\n"},
+    {"right_button_up", [](InputState& s) { s.left = s.right = true; },
+     [](InputState& s) { s.left = true; }, "up right\n"},
+    {"characters_without_keys", nothing, [](InputState& s) { type_into(s, "a #b "); },
+     "type a #b \n"},
+    {"key_struck_with_its_character", nothing,
+     [](InputState& s) {
+       type_into(s, "q");
+       set_bit(s, 0x10);
+     },
+     "key q\n"},
+    {"capital_struck_with_shift", nothing,
+     [](InputState& s) {
+       type_into(s, "Q");
+       set_bit(s, 0x10);
+       set_bit(s, KEY_SHIFT);
+     },
+     "key Q\n"},
+    {"capital_without_shift_is_typed", nothing,
+     [](InputState& s) {
+       type_into(s, "Qx");
+       set_bit(s, 0x10);
+     },
+     "type Qx\n"},
+    {"strike_between_typed_runs", nothing,
+     [](InputState& s) {
+       type_into(s, "ab c");
+       set_bit(s, KEY_SPACE);
+     },
+     "type ab\nkey SPACE\ntype c\n"},
+    {"escape_pressed", nothing,
+     [](InputState& s) {
+       type_into(s, "\x1b");
+       set_bit(s, KEY_ESC);
+     },
+     "hold ESC\n"},
+    {"escape_repeating_while_held", [](InputState& s) { set_bit(s, KEY_ESC); },
+     [](InputState& s) {
+       set_bit(s, KEY_ESC);
+       type_into(s, "\x1b\x1b");
+     },
+     "hold ESC\nhold ESC\n"},
+    {"escape_let_go", [](InputState& s) { set_bit(s, KEY_ESC); }, nothing, "free ESC\n"},
+    {"escape_character_alone", nothing, [](InputState& s) { type_into(s, "\x1b"); },
+     "hold ESC\nfree ESC\n"},
+    {"escape_into_a_full_buffer", [](InputState& s) { type_into(s, "0123456789abcdef"); },
+     [](InputState& s) {
+       type_into(s, "0123456789abcdef");
+       set_bit(s, KEY_ESC);
+     },
+     "hold ESC\n"},
+    {"return_with_its_key", nothing,
+     [](InputState& s) {
+       type_into(s, "\r");
+       set_bit(s, KEY_RETURN);
+     },
+     "key RETURN\n"},
+    {"return_alone", nothing, [](InputState& s) { type_into(s, "\r"); }, "key RETURN\n"},
+    {"backspace_becomes_a_blank_struck", nothing, [](InputState& s) { type_into(s, "\b"); },
+     "key SPACE  # in place of character 08h\n"},
+    {"other_matrix_keys_left_out", nothing, [](InputState& s) { set_bit(s, 0x1D); }, ""},
+    {"characters_after_the_ring_wraps",
+     [](InputState& s) {
+       s.head = 14;
+       type_into(s, "xy");
+     },
+     [](InputState& s) {
+       s.head = 14;
+       type_into(s, "xyzw");
+     },
+     "type zw\n"},
+};
+
+class NoteTest : public ::testing::TestWithParam<NoteCase> {};
+
+TEST_P(NoteTest, WritesTheChangeAsCommands) {
+  InputState before, after;
+  GetParam().before(before);
+  GetParam().after(after);
+  InputScriptWriter writer;
+  writer.note(0, before, after);
+  EXPECT_EQ(writer.take(), GetParam().script);
+}
+
+INSTANTIATE_TEST_SUITE_P(Record, NoteTest, ::testing::ValuesIn(NoteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RecordWaits, CountRetracesFromTheLastCommandAndEndTheRunAsItEnded) {
+  InputState up, down;
+  down.left = true;
+  struct Case {
+    int status;
+    const char* ending;
+  };
+  const Case cases[] = {
+      {MACHINE_OFF, "wait 100\nquit\n"},
+      {0, "wait 101\n# the program ended here with status 0\n"},
+  };
+  for (const Case& c : cases) {
+    InputScriptWriter writer;
+    writer.note(0, up, up);  // nothing changed: nothing written, no wait either
+    writer.note(3, up, down);
+    writer.note(3, down, down);
+    writer.note(12, down, up);
+    writer.finish(112, c.status);
+    EXPECT_EQ(writer.take(), std::string("wait 3\ndown left\nwait 9\nup left\n") + c.ending)
+        << c.status;
+  }
+}
+
+// The host's hooks as the headless host has them: the script player at each retrace.
+class PlayerHooks : public HostHooks {
+ public:
+  explicit PlayerHooks(ScriptPlayer& player) : player_(player) {}
+  void on_retrace(uint64_t k) override { player_.on_retrace(k); }
+
+ private:
+  ScriptPlayer& player_;
+};
+
+// The input state at every retrace, taken after the hooks of that retrace.
+class StateLog : public HostHooks {
+ public:
+  explicit StateLog(HostHooks* inner) : inner_(inner) {}
+  void on_retrace(uint64_t k) override {
+    inner_->on_retrace(k);
+    states.push_back(InputState::of_machine());
+  }
+  std::vector<InputState> states;
+
+ private:
+  HostHooks* inner_;
+};
+
+// Plays `text` on a machine without a program for `seconds`, recorded into the file
+// `recording`. Returns the input state at every retrace.
+std::vector<InputState> play(const std::string& text, double seconds, const std::string& recording) {
+  machine_reset(quiet_config());
+  Script script;
+  std::string error;
+  EXPECT_TRUE(parse_script(text, script, error)) << error;
+  ScriptPlayer player(std::move(script), nullptr, false);
+  PlayerHooks hooks(player);
+  RecordingHooks recorder(&hooks);
+  HostOptions options;
+  options.record = recording;
+  HostHooks* active = nullptr;
+  EXPECT_TRUE(hooks_for_run(options, &hooks, recorder, active));
+  EXPECT_EQ(active, &recorder);
+  StateLog log(active);
+  machine_set_hooks(&log);
+  recorder.watch([&] { player.power_on(); });
+  machine_advance(seconds);
+  machine_set_hooks(nullptr);
+  recorder.finish(MACHINE_OFF);
+  return log.states;
+}
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Of the key matrix only ESC is kept: it is the one key the game senses there.
+bool same_input(const InputState& a, const InputState& b) {
+  return a.pending_x == b.pending_x && a.pending_y == b.pending_y && a.left == b.left &&
+         a.right == b.right && a.count == b.count && a.head == b.head &&
+         std::equal(a.buffer, a.buffer + 16, b.buffer) &&
+         (a.matrix[0] & 1) == (b.matrix[0] & 1);
+}
+
+TEST(RecordReplay, GivesTheMachineTheSameInputAtEveryRetrace) {
+  // Every command a script has that reaches the input, some at power-on, some at the same
+  // retrace, a key struck twice in a row and a click cut short by a later press.
+  const std::string script =
+      "move 3 4\nclick left\nwait 2\nkey a\nwait 1\nkey a\nkey B\nwait 3\nhold ESC\n"
+      "wait 2\nfree ESC\nkey ESC\nwait 1\nkey ESC\nwait 5\nclick right\nwait 2\ndown right\n"
+      "type x y\nmove -200 90\nwait 7\nup right\nkey RETURN\nkey SPACE\nwait 3\nkey #\n"
+      "wait 20\n";
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "talmorix-record-test";
+  std::filesystem::create_directories(dir);
+  std::string first = (dir / "first.script").string(), again = (dir / "again.script").string();
+
+  std::vector<InputState> played = play(script, 1.0, first);
+  std::string recorded = file_text(first);
+  std::vector<InputState> replayed = play(recorded, 1.0, again);
+
+  ASSERT_EQ(played.size(), replayed.size());
+  ASSERT_GT(played.size(), 50u);
+  for (size_t k = 0; k < played.size(); ++k) {
+    EXPECT_TRUE(same_input(played[k], replayed[k])) << "retrace " << k + 1;
+  }
+  EXPECT_EQ(file_text(again), recorded);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(RecordFile, CannotBeMadeInAMissingDirectory) {
+  machine_reset(quiet_config());
+  HostOptions options;
+  options.record = "/nonexistent-talmorix-directory/run.script";
+  RecordingHooks recorder(nullptr);
+  HostHooks* active = nullptr;
+  EXPECT_FALSE(hooks_for_run(options, nullptr, recorder, active));
+  EXPECT_EQ(active, nullptr);
+}
+
+}  // namespace
