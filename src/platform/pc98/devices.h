@@ -29,6 +29,8 @@ void clock_reset(const MachineConfig& config);
 // plane 0..3 = B R G I; offset within the plane's 32 KB window of the drawing page.
 uint8_t plane_read(int plane, uint16_t offset);
 void plane_write(int plane, uint16_t offset, uint8_t value);
+// Both bytes of a word, low byte first, within one plane window (offset + 2 <= 8000h).
+void plane_write_word(int plane, uint16_t offset, uint16_t value);
 // Blocks within one plane window (offset + length <= 8000h): the same effects as the single
 // accesses one after the other.
 void plane_fill(int plane, uint16_t offset, uint16_t value, uint16_t word_count);

@@ -17,6 +17,8 @@ namespace {
 constexpr uint8_t GRCG_ON = 0x80;
 constexpr uint8_t GRCG_READ_MODIFY_WRITE = 0x40;
 constexpr uint16_t PLANE_BYTES = 0x8000;
+// From this many bytes on a call of memset costs less than stores of eight bytes.
+constexpr size_t LONG_RUN = 64;
 
 uint8_t* plane_bytes(int plane) {
   Pc98State& m = pc98_state;
@@ -24,6 +26,32 @@ uint8_t* plane_bytes(int plane) {
 }
 
 bool protected_plane(uint8_t mode, int plane) { return (mode >> plane) & 1; }
+
+// The game's spans are a few words each, so they are set by a handful of wide stores rather
+// than a call.
+inline void fill_run(uint8_t* bytes, uint8_t value, size_t length) {
+  if (length >= LONG_RUN) {
+    std::memset(bytes, value, length);
+    return;
+  }
+  const uint64_t pattern = 0x0101010101010101ull * value;
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) std::memcpy(bytes + i, &pattern, 8);
+  if (length & 4) {
+    std::memcpy(bytes + i, &pattern, 4);
+    i += 4;
+  }
+  if (length & 2) {
+    std::memcpy(bytes + i, &pattern, 2);
+    i += 2;
+  }
+  if (length & 1) bytes[i] = value;
+}
+
+// Read-modify-write: the tile's bits under the 1 bits of the data, the plane's own elsewhere.
+inline uint8_t charged(uint8_t plane_byte, uint8_t tile, uint8_t data) {
+  return static_cast<uint8_t>((plane_byte & ~data) | (tile & data));
+}
 
 }  // namespace
 
@@ -54,57 +82,114 @@ uint8_t plane_read(int plane, uint16_t offset) {
   return equal;
 }
 
+namespace {
+
+// The stores below go through byte pointers, which may alias the machine's state: the
+// charger's registers and the drawing page are read into locals first, so that no store
+// makes the next one read them again.
+struct Charger {
+  uint8_t mode;
+  uint8_t tiles[4];
+  uint8_t (*page)[PLANE_BYTES];
+  Charger()
+      : mode(pc98_state.grcg.mode),
+        page(pc98_state.graphics.planes[pc98_state.graphics.draw_page & 1]) {
+    std::memcpy(tiles, pc98_state.grcg.tiles, sizeof tiles);
+  }
+  bool on() const { return mode & GRCG_ON; }
+  bool modify() const { return mode & GRCG_READ_MODIFY_WRITE; }
+  bool reaches(int plane) const { return !protected_plane(mode, plane); }
+};
+
+}  // namespace
+
 void plane_write(int plane, uint16_t offset, uint8_t value) {
   offset &= PLANE_BYTES - 1;
-  const GrcgState& grcg = pc98_state.grcg;
-  if (!(grcg.mode & GRCG_ON)) {
-    plane_bytes(plane)[offset] = value;
+  const Charger grcg;
+  if (!grcg.on()) {
+    grcg.page[plane][offset] = value;
     return;
   }
-  bool modify = grcg.mode & GRCG_READ_MODIFY_WRITE;
   for (int p = 0; p < 4; ++p) {
-    if (protected_plane(grcg.mode, p)) continue;
-    uint8_t& byte = plane_bytes(p)[offset];
-    byte = modify ? static_cast<uint8_t>((byte & ~value) | (grcg.tiles[p] & value))
-                  : grcg.tiles[p];
+    if (!grcg.reaches(p)) continue;
+    uint8_t& byte = grcg.page[p][offset];
+    byte = grcg.modify() ? charged(byte, grcg.tiles[p], value) : grcg.tiles[p];
+  }
+}
+
+// All four planes are read before any is written: the planes lie 32 KB apart, and a load
+// that follows a store to a multiple of 4 KB away waits on it as if it were the same address.
+void plane_write_word(int plane, uint16_t offset, uint16_t value) {
+  const uint8_t data_bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  const Charger grcg;
+  if (!grcg.on()) {
+    std::memcpy(grcg.page[plane] + offset, data_bytes, 2);
+    return;
+  }
+  // The word as it lies in memory, so that each byte meets its own data byte.
+  uint16_t data;
+  std::memcpy(&data, data_bytes, 2);
+  uint16_t words[4];
+  for (int p = 0; p < 4; ++p) std::memcpy(&words[p], grcg.page[p] + offset, 2);
+  const bool modify = grcg.modify();
+  for (int p = 0; p < 4; ++p) {
+    if (!grcg.reaches(p)) continue;
+    const auto tile = static_cast<uint16_t>(grcg.tiles[p] * 0x0101u);
+    const auto word = modify ? static_cast<uint16_t>((words[p] & ~data) | (tile & data)) : tile;
+    std::memcpy(grcg.page[p] + offset, &word, 2);
   }
 }
 
 void plane_fill(int plane, uint16_t offset, uint16_t value, uint16_t word_count) {
-  const GrcgState& grcg = pc98_state.grcg;
-  auto low = static_cast<uint8_t>(value);
-  auto high = static_cast<uint8_t>(value >> 8);
-  if (!(grcg.mode & GRCG_ON)) {
-    uint8_t* bytes = plane_bytes(plane) + offset;
+  const auto low = static_cast<uint8_t>(value);
+  const auto high = static_cast<uint8_t>(value >> 8);
+  const size_t length = 2u * word_count;
+  const Charger grcg;
+  if (!grcg.on()) {
+    uint8_t* bytes = grcg.page[plane] + offset;
+    if (low == high) {
+      fill_run(bytes, low, length);
+      return;
+    }
     for (uint16_t i = 0; i < word_count; ++i) {
       bytes[2 * i] = low;
       bytes[2 * i + 1] = high;
     }
     return;
   }
-  bool modify = grcg.mode & GRCG_READ_MODIFY_WRITE;
+  // Read-modify-write with every data bit set stores the whole tile, as tile write does: the
+  // game's spans and bands are all filled so.
+  const bool whole_tile = !grcg.modify() || value == 0xFFFF;
   for (int p = 0; p < 4; ++p) {
-    if (protected_plane(grcg.mode, p)) continue;
-    uint8_t* bytes = plane_bytes(p) + offset;
-    uint8_t tile = grcg.tiles[p];
-    if (!modify) {
-      std::memset(bytes, tile, 2u * word_count);
+    if (!grcg.reaches(p)) continue;
+    uint8_t* bytes = grcg.page[p] + offset;
+    const uint8_t tile = grcg.tiles[p];
+    if (whole_tile) {
+      fill_run(bytes, tile, length);
       continue;
     }
     for (uint16_t i = 0; i < word_count; ++i) {
-      bytes[2 * i] = static_cast<uint8_t>((bytes[2 * i] & ~low) | (tile & low));
-      bytes[2 * i + 1] = static_cast<uint8_t>((bytes[2 * i + 1] & ~high) | (tile & high));
+      bytes[2 * i] = charged(bytes[2 * i], tile, low);
+      bytes[2 * i + 1] = charged(bytes[2 * i + 1], tile, high);
     }
   }
 }
 
 void plane_write_bytes(int plane, uint16_t offset, const uint8_t* source, uint16_t count) {
-  const GrcgState& grcg = pc98_state.grcg;
-  if (!(grcg.mode & GRCG_ON)) {
-    std::memcpy(plane_bytes(plane) + offset, source, count);
+  const Charger grcg;
+  if (!grcg.on()) {
+    std::memcpy(grcg.page[plane] + offset, source, count);
     return;
   }
-  for (uint16_t i = 0; i < count; ++i) plane_write(plane, static_cast<uint16_t>(offset + i), source[i]);
+  const bool modify = grcg.modify();
+  for (int p = 0; p < 4; ++p) {
+    if (!grcg.reaches(p)) continue;
+    uint8_t* bytes = grcg.page[p] + offset;
+    const uint8_t tile = grcg.tiles[p];
+    for (uint16_t i = 0; i < count; ++i) {
+      bytes[i] = modify ? charged(bytes[i], tile, source[i]) : tile;
+    }
+  }
 }
 
 void plane_read_bytes(int plane, uint16_t offset, uint8_t* target, uint16_t count) {

@@ -98,6 +98,13 @@ void pokeb(uint16_t segment, uint16_t offset, uint8_t value) {
 }
 
 void poke(uint16_t segment, uint16_t offset, uint16_t value) {
+  // A word within one plane window reaches the planes in one pass.
+  uint16_t plane_offset;
+  int plane = plane_window(segment, offset, 2, plane_offset);
+  if (plane >= 0) {
+    plane_write_word(plane, plane_offset, value);
+    return;
+  }
   write_byte(linear(segment, offset), static_cast<uint8_t>(value));
   write_byte(linear(segment, static_cast<uint16_t>(offset + 1)), static_cast<uint8_t>(value >> 8));
 }
