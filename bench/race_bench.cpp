@@ -1,0 +1,166 @@
+// The race on this machine: one frame of a dense course, game and drawing together, beside a
+// memset of the plane bytes that frame writes; and whole races of a 2000-row course, headless,
+// with a still mouse.
+//
+// Which plane bytes a frame writes, and what their memset costs, comes from plane_survey
+// (survey/plane_survey.cpp), which watches the stores of the same race: the machine is
+// deterministic, so the frames timed here, unwatched, are the very frames it surveyed.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "race/objects.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ns_since(Clock::time_point t0) {
+  return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+}
+
+// ---- one dense frame -------------------------------------------------------------------------
+
+// What the survey found for frame i of the race (the frame that ends at its i-th retrace).
+struct FrameSurvey {
+  bool dense = false;  // every slot in use at its end
+  double bytes = 0, runs = 0, pieces_ns = 0, sweep_ns = 0;
+};
+std::vector<FrameSurvey> survey;
+
+bool take_survey() {
+  if (!survey.empty()) return true;
+  const std::string command =
+      std::string(PLANE_SURVEY) + " '" + bench::game_directory().path() + "'";
+  FILE* report = popen(command.c_str(), "r");
+  if (report == nullptr) return false;
+  unsigned long long i, bytes;
+  int dense;
+  double runs, pieces, sweep;
+  while (std::fscanf(report, "%llu %d %llu %lf %lf %lf", &i, &dense, &bytes, &runs, &pieces,
+                     &sweep) == 6) {
+    if (survey.size() <= i) survey.resize(i + 1);
+    survey[i] = FrameSurvey{dense != 0, double(bytes), runs, pieces, sweep};
+  }
+  return pclose(report) == 0 && !survey.empty();
+}
+
+uint64_t race_start_retrace;
+bool in_race;
+
+benchmark::State* frame_state;
+struct FrameTotals {
+  double frame_ns, pieces_ns, sweep_ns, bytes, runs, drawn;
+  int64_t frames;
+} totals;
+
+// A frame's host time is the time from the end of the previous retrace's hook to this one:
+// the frame's game and drawing, its interrupts and its wait for the retrace, which in
+// virtual time costs no more than the jump of the clock.
+class FrameTimer : public HostHooks {
+ public:
+  void on_retrace(uint64_t k) override {
+    const double frame_ns = ns_since(last_);
+    const uint64_t i = k - race_start_retrace;
+    if (in_race && i < survey.size() && survey[i].dense) {
+      const FrameSurvey& frame = survey[i];
+      frame_state->SetIterationTime(frame_ns / 1e9);
+      totals.frame_ns += frame_ns;
+      totals.pieces_ns += frame.pieces_ns;
+      totals.sweep_ns += frame.sweep_ns;
+      totals.bytes += frame.bytes;
+      totals.runs += frame.runs;
+      totals.drawn += int(draw_count) - int(draw_skip);
+      ++totals.frames;
+      if (!frame_state->KeepRunning()) machine_power_off();
+    }
+    last_ = Clock::now();
+  }
+
+ private:
+  Clock::time_point last_ = Clock::now();
+};
+
+int dense_frames_program(int, char**) {
+  bench::start_game();
+  for (;;) {
+    CourseStore.row_count = load_course_map("A:\\DENSE.MAP");
+    race_start_retrace = machine_retraces();
+    in_race = true;
+    run_race();
+    in_race = false;
+  }
+}
+
+// Iterations are the frames of the race whose 100 slots are all in use; the races repeat
+// until there have been enough of them.
+void BM_DenseRaceFrame(benchmark::State& state) {
+  if (!take_survey()) {
+    state.SkipWithError("plane_survey gave no report");
+    return;
+  }
+  totals = FrameTotals{};
+  frame_state = &state;
+  machine_reset(bench::quiet_config(bench::game_directory().path()));
+  FrameTimer timer;
+  machine_set_hooks(&timer);
+  if (state.KeepRunning()) machine_run(dense_frames_program, 0, nullptr);
+  machine_set_hooks(nullptr);
+  const double n = totals.frames > 0 ? double(totals.frames) : 1;
+  state.counters["frame_us"] = totals.frame_ns / n / 1e3;
+  state.counters["memset_us"] = totals.pieces_ns / n / 1e3;
+  state.counters["ratio"] = totals.pieces_ns > 0 ? totals.frame_ns / totals.pieces_ns : 0;
+  state.counters["sweep_us"] = totals.sweep_ns / n / 1e3;
+  state.counters["sweep_ratio"] = totals.sweep_ns > 0 ? totals.frame_ns / totals.sweep_ns : 0;
+  state.counters["goal_ratio"] = 10;
+  state.counters["plane_KB"] = totals.bytes / n / 1024;
+  state.counters["runs"] = totals.runs / n;
+  state.counters["drawn"] = totals.drawn / n;
+}
+BENCHMARK(BM_DenseRaceFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// ---- a whole race ----------------------------------------------------------------------------
+
+benchmark::State* race_state;
+int16_t race_result;
+uint64_t race_frames;
+
+int long_race_program(int, char**) {
+  bench::start_game();
+  for (auto _ : *race_state) {
+    CourseStore.row_count = load_course_map("A:\\LONG.MAP");
+    const uint64_t first = machine_retraces();
+    race_result = run_race();
+    race_frames = machine_retraces() - first;
+  }
+  bench::end_game();
+  return 0;
+}
+
+void BM_WholeRace2000Rows(benchmark::State& state) {
+  machine_reset(bench::quiet_config(bench::game_directory().path()));
+  race_state = &state;
+  machine_run(long_race_program, 0, nullptr);
+  if (race_result != 0) state.SkipWithError("the race did not reach the goal");
+  state.counters["retraces"] = double(race_frames);
+  state.counters["races_per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["goal_s"] = 1;
+}
+BENCHMARK(BM_WholeRace2000Rows)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
