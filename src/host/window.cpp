@@ -12,12 +12,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "host/crash_guard.h"
+#include "host/picture_inputs.h"
 #include "host/present_pacing.h"
 #include "host/record.h"
 #include "host/script_player.h"
@@ -71,6 +73,7 @@ class Window : public HostHooks {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   Monitor monitor_;
+  std::unique_ptr<PictureInputs> inputs_ = std::make_unique<PictureInputs>();
   std::vector<uint32_t> frame_ = std::vector<uint32_t>(MONITOR_PIXELS);  // the latest taken
   std::vector<uint32_t> shown_ = std::vector<uint32_t>(MONITOR_PIXELS);  // on the screen
   WindowInput input_;
@@ -114,12 +117,15 @@ bool Window::open(const HostOptions& options, std::string& error) {
     error = SDL_GetError();
     return false;
   }
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+  // The picture is opaque: without an alpha channel and blending, a copy to the screen is a
+  // plain copy (a blend would cost a software renderer a multiply per dot).
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                MONITOR_WIDTH, MONITOR_HEIGHT);
   if (texture_ == nullptr) {
     error = SDL_GetError();
     return false;
   }
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
   SDL_RendererInfo info{};
   renderer_vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
                     (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
@@ -155,9 +161,10 @@ void Window::close() {
   window_ = nullptr;
 }
 
-// A picture that is the same as the one on the screen is not presented again: a screen that
-// waits for input then costs the host almost nothing.
+// A picture that is the same as the one on the screen is neither drawn nor presented again: a
+// screen that waits for input then costs the host almost nothing.
 void Window::take_frame() {
+  if (!inputs_->changed()) return;
   if (frame_pending_) dropped_ = true;
   monitor_.draw(frame_.data());
   frame_pending_ = std::memcmp(frame_.data(), shown_.data(), MONITOR_PIXELS * sizeof(uint32_t)) != 0;

@@ -2,16 +2,20 @@
 // mouse and keyboard as the machine's, and the machine on the steady clock at its own retrace
 // rate.
 //
-// The picture: at every retrace the monitor draws the 640 x 400 picture into a buffer, which
-// goes into a streaming texture; the renderer scales it by a whole number with
-// nearest-neighbour sampling into the middle of the window, black bars around it, so every
-// dot stays square and sharp at any window size. The first size is --scale times 640 x 400,
-// or the largest whole multiple that fits the screen.
+// The picture: at every retrace the monitor draws the 640 x 400 picture into a buffer; when it
+// differs from the one on the screen, it goes into a streaming texture, which the renderer
+// scales by a whole number with nearest-neighbour sampling into the middle of the drawable
+// (the window's pixels, more than its size in desktop units on a HiDPI desktop), black bars
+// around it, so every dot stays square and sharp at any window size. The first size is
+// --scale times 640 x 400, or the largest whole multiple that fits the screen.
 //
 // The clock: the machine asks the host to wait until the next event is due
 // (HostHooks::wait_until); the window sleeps in SDL's event wait meanwhile, so input reaches
 // the machine as soon as it comes, and the retrace falls on time however fast the screen's
-// own refresh is. No vsync: the emulated retrace, not the screen's, paces the program.
+// own refresh is. Frames go to the screen in that wait, in step with the display's vsync
+// where the renderer has one, but only when the display's next blank comes before the
+// machine's next retrace (present_pacing.h): the emulated retrace, not the screen's, paces the
+// program, and the game runs at its own speed on a display of any refresh rate.
 #pragma once
 
 #include <optional>
@@ -23,5 +27,13 @@
 // The whole multiple of 640 x 400 for the window: `requested` when it is given (non-zero),
 // otherwise the largest that fits a usable area of usable_width x usable_height, at least 1.
 int window_scale(int requested, int usable_width, int usable_height);
+
+// Where the picture goes in a drawable of drawable_width x drawable_height pixels: the largest
+// whole multiple of 640 x 400 that fits, centred; a drawable smaller than the picture gets it
+// shrunk to fit, its shape kept.
+struct PictureRect {
+  int x, y, width, height;
+};
+PictureRect picture_rect(int drawable_width, int drawable_height);
 
 int run_window(const HostOptions& options, std::optional<Script> script, ProgramEntry entry);
