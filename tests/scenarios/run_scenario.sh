@@ -24,6 +24,8 @@
 # golden one as BASE.actual.EXT and the run fails. With UPDATE_GOLDEN=1 the golden files are
 # written from the run instead (the status is still checked).
 set -uo pipefail
+# Score files go into the game directory, whatever the caller's environment says.
+unset TALMORIX_SCORES
 
 if [ $# -ne 4 ]; then
   echo "usage: $0 TALMORIX DATA_DIR SCENARIO_DIR NAME" >&2
@@ -122,16 +124,17 @@ check() {
   if [ "$update" = 1 ]; then
     mkdir -p "$(dirname "$expected")"
     cp "$actual" "$expected"
+    chmod 644 "$expected"
     rm -f "$leftover"
     return
   fi
   if [ ! -e "$expected" ]; then
-    cp "$actual" "$leftover"
+    cp "$actual" "$leftover" && chmod 644 "$leftover"
     fail "$name: no golden $(basename "$expected") (the run's is $leftover; UPDATE_GOLDEN=1 makes it)"
   elif cmp -s "$actual" "$expected"; then
     rm -f "$leftover"
   else
-    cp "$actual" "$leftover"
+    cp "$actual" "$leftover" && chmod 644 "$leftover"
     fail "$name: $(basename "$expected") differs (the run's is $leftover)"
   fi
 }
