@@ -33,8 +33,6 @@ class Monitor {
   void draw(uint32_t* pixels);
 
  private:
-  void draw_graphics(uint32_t* pixels);
-  void draw_text(uint32_t* pixels);
   void update_palette();
 
   bool palette_valid_ = false;

@@ -1,0 +1,140 @@
+// The monitor's picture (planes through the palette, the text layer with its glyphs over it)
+// into a 640 x 400 buffer, beside a memcpy of that buffer. Three screens: the title and a
+// dense race frame as the game leaves them, and a screen whose every text cell holds a glyph.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "graphics/palette.h"
+#include "host/monitor.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// ---- the screens -----------------------------------------------------------------------------
+
+bool title_complete() {
+  const PaletteState& palette = pc98().palette;
+  for (int i = 0; i < 16; ++i) {
+    if (palette.green[i] != TitlePalette[i].green || palette.red[i] != TitlePalette[i].red ||
+        palette.blue[i] != TitlePalette[i].blue) {
+      return false;
+    }
+  }
+  return pc98().graphics.shown;
+}
+
+// Switches the machine off at the first retrace that `ready` accepts, once `after` retraces
+// have passed.
+class StopWhen : public HostHooks {
+ public:
+  StopWhen(bool (*ready)(), uint64_t after) : ready_(ready), after_(after) {}
+  void on_retrace(uint64_t k) override {
+    if (k >= after_ && ready_()) machine_power_off();
+  }
+
+ private:
+  bool (*ready_)();
+  uint64_t after_;
+};
+
+std::unique_ptr<Pc98State> title_screen() {
+  machine_reset(bench::quiet_config(bench::game_directory().path()));
+  StopWhen hooks(title_complete, 0);
+  machine_set_hooks(&hooks);
+  machine_run(talmorix_main, 0, nullptr);
+  machine_set_hooks(nullptr);
+  return std::make_unique<Pc98State>(pc98());
+}
+
+int dense_race_program(int, char**) {
+  bench::start_game();
+  CourseStore.row_count = load_course_map("A:\\DENSE.MAP");
+  run_race();
+  return 0;
+}
+
+bool always() { return true; }
+
+std::unique_ptr<Pc98State> race_frame() {
+  machine_reset(bench::quiet_config(bench::game_directory().path()));
+  StopWhen hooks(always, machine_retraces() + 600);  // well after GO!, the slots all in use
+  machine_set_hooks(&hooks);
+  machine_run(dense_race_program, 0, nullptr);
+  machine_set_hooks(nullptr);
+  return std::make_unique<Pc98State>(pc98());
+}
+
+// The race frame's planes and palette under 80 x 25 cells of glyphs: user glyphs full of
+// dots in four colours, reverse and plain.
+std::unique_ptr<Pc98State> every_cell() {
+  auto state = race_frame();
+  for (auto& pattern : state->glyphs.patterns) {
+    for (int b = 0; b < 32; ++b) pattern[b] = static_cast<uint8_t>(0x5A ^ (b * 29));
+  }
+  const uint16_t Attributes[] = {0x41, 0xE1, 0x21, 0x45};
+  for (int cell = 0; cell < 2000; cell += 2) {
+    const auto code = static_cast<uint16_t>((cell / 2) & 0x7F);
+    state->text.cells[cell] = static_cast<uint16_t>(code << 8 | 0x56);
+    state->text.cells[cell + 1] = static_cast<uint16_t>(code << 8 | 0xD6);
+    state->text.attributes[cell] = state->text.attributes[cell + 1] = Attributes[(cell / 2) % 4];
+  }
+  return state;
+}
+
+// ---- the measurement -------------------------------------------------------------------------
+
+void picture_beside_memcpy(benchmark::State& state, std::unique_ptr<Pc98State> (*screen)()) {
+  static std::unique_ptr<Pc98State> states[3];
+  const int which = screen == title_screen ? 0 : screen == race_frame ? 1 : 2;
+  if (!states[which]) states[which] = screen();
+  pc98() = *states[which];
+
+  std::vector<uint32_t> picture(MONITOR_PIXELS), copy(MONITOR_PIXELS);
+  Monitor monitor;
+  monitor.draw(picture.data());  // the palette lookup, built once as a host would
+  Clock::duration draw_time{}, copy_time{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    monitor.draw(picture.data());
+    benchmark::ClobberMemory();
+    const auto t1 = Clock::now();
+    std::memcpy(copy.data(), picture.data(), MONITOR_PIXELS * sizeof(uint32_t));
+    benchmark::ClobberMemory();
+    const auto t2 = Clock::now();
+    draw_time += t1 - t0;
+    copy_time += t2 - t1;
+  }
+  const double d = std::chrono::duration<double, std::micro>(draw_time).count();
+  const double c = std::chrono::duration<double, std::micro>(copy_time).count();
+  state.counters["picture_us"] = benchmark::Counter(d, benchmark::Counter::kAvgIterations);
+  state.counters["memcpy_us"] = benchmark::Counter(c, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = c > 0 ? d / c : 0;
+  state.counters["goal_ratio"] = 2;
+}
+
+void BM_MonitorTitle(benchmark::State& state) { picture_beside_memcpy(state, title_screen); }
+void BM_MonitorRaceFrame(benchmark::State& state) { picture_beside_memcpy(state, race_frame); }
+void BM_MonitorEveryCell(benchmark::State& state) { picture_beside_memcpy(state, every_cell); }
+
+BENCHMARK(BM_MonitorTitle)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_MonitorRaceFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_MonitorEveryCell)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

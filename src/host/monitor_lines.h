@@ -1,0 +1,30 @@
+// The monitor's graphics, one VRAM line at a time: the 80 bytes of each of the four planes
+// (B R G I) become 640 pixels, each pixel's colour index (bit 0 from B, 1 from R, 2 from G,
+// 3 from I; bit 7 of a byte the leftmost pixel) looked up in the 16 colours of the palette.
+// Most of the picture's time goes here, so it has a wide form for processors with 256-bit
+// byte shuffles beside the portable one; both give the same pixels.
+#pragma once
+
+#include <cstdint>
+
+constexpr int LINE_BYTES = 80;
+constexpr int LINE_PIXELS = 640;
+
+// The palette in the forms the conversions look it up in, made once a picture from the
+// 16 colours as pixels (0xFFRRGGBB).
+struct LineColours {
+  explicit LineColours(const uint32_t (&colours)[16]);
+  uint64_t pairs[256];                   // pixels left | right << 4, the left one first
+  alignas(16) uint8_t channels[4][16];   // byte c of each colour as it lies in memory
+};
+
+// One line into LINE_PIXELS pixels at `out`, and the same at `again` unless it is null.
+void convert_line(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
+                  uint32_t* again);
+
+// The two forms that convert_line chooses between; the wide one only where wide_lines_available.
+void convert_line_portable(const uint8_t* const planes[4], const LineColours& colours,
+                           uint32_t* out, uint32_t* again);
+void convert_line_wide(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
+                       uint32_t* again);
+bool wide_lines_available();
