@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_main.h"
 #include "host/key_codes.h"
 #include "host/script.h"
 #include "host/script_player.h"
@@ -250,5 +251,46 @@ TEST(RecordFile, CannotBeMadeInAMissingDirectory) {
   EXPECT_FALSE(hooks_for_run(options, nullptr, recorder, active));
   EXPECT_EQ(active, nullptr);
 }
+
+#ifdef TALMORIX_HAVE_SDL
+int idle_forever(int, char**) {
+  for (;;) cpu_idle();
+}
+
+// The commands of a recording, without its heading.
+std::string commands_of(const std::string& recording) {
+  std::istringstream lines(recording);
+  std::string commands;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] != '#') commands += line + "\n";
+  }
+  return commands;
+}
+
+TEST(RecordWindow, AWindowRunRecordsAsAHeadlessRunOfTheSameInput) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "talmorix-record-window";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "input.script")
+      << "wait 2\nmove 9 -4\nclick left\nwait 3\nkey x\nhold ESC\nwait 2\nfree ESC\n"
+         "down right\nwait 4\nup right\nwait 3\nquit\n";
+  std::string recordings[2];
+  for (int headless = 0; headless < 2; ++headless) {
+    std::string recording = (dir / ("run" + std::to_string(headless) + ".script")).string();
+    std::vector<std::string> words{"talmorix", "--data", dir.string(), "--script",
+                                   (dir / "input.script").string(), "--record", recording};
+    if (headless) words.push_back("--headless");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    EXPECT_EQ(host_main(int(argv.size()), argv.data(), idle_forever), MACHINE_OFF);
+    recordings[headless] = commands_of(file_text(recording));
+  }
+  EXPECT_EQ(recordings[0], recordings[1]);
+  EXPECT_EQ(recordings[1],
+            "wait 2\nmove 9 -4\ndown left\nwait 3\nkey x\nhold ESC\nwait 1\nup left\n"
+            "wait 1\ndown right\nfree ESC\nwait 4\nup right\nwait 3\nquit\n");
+  std::filesystem::remove_all(dir);
+}
+#endif
 
 }  // namespace
