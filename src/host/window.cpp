@@ -40,6 +40,35 @@ void release_mouse() {
   SDL_SetWindowGrab(guarded_window, SDL_FALSE);
 }
 
+// The picture is opaque: without an alpha channel and blending, a copy to the screen is a plain
+// copy (a blend would cost a software renderer a multiply per dot).
+SDL_Texture* make_texture(SDL_Renderer* renderer) {
+  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
+                                           SDL_TEXTUREACCESS_STREAMING, MONITOR_WIDTH, MONITOR_HEIGHT);
+  if (texture != nullptr) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  return texture;
+}
+
+// A GL renderer that the processor rasterises (Mesa's llvmpipe or softpipe, as under Xvfb or
+// without a graphics driver) costs several times the processor time of SDL's own software
+// renderer for the same picture: one plain copy a frame.
+bool rasterised_in_software(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  constexpr unsigned int GL_RENDERER_NAME = 0x1F01;  // GL_RENDERER
+  const char* name = reinterpret_cast<const char*>(get_string(GL_RENDERER_NAME));
+  if (name == nullptr) return false;
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+    if (std::strstr(name, software) != nullptr) return true;
+  }
+  return false;
+}
+
 class Window : public HostHooks {
  public:
   Window(const HostOptions& options)
@@ -74,15 +103,15 @@ class Window : public HostHooks {
   SDL_Texture* texture_ = nullptr;
   Monitor monitor_;
   std::unique_ptr<PictureInputs> inputs_ = std::make_unique<PictureInputs>();
-  std::vector<uint32_t> frame_ = std::vector<uint32_t>(MONITOR_PIXELS);  // the latest taken
-  std::vector<uint32_t> shown_ = std::vector<uint32_t>(MONITOR_PIXELS);  // on the screen
+  std::vector<uint32_t> scratch_;  // for a texture whose lines are not packed, and for shots
   WindowInput input_;
   ScriptPlayer* player_ = nullptr;
   double refresh_hz_;
   SteadyClock::time_point origin_ = SteadyClock::now();
-  bool frame_pending_ = false;  // frame_ differs from what the screen shows
+  bool frame_pending_ = false;  // the texture holds a picture the screen does not show yet
   bool dropped_ = false;        // a pending frame was replaced before it went out
   bool redraw_ = false;         // the screen lost its picture (exposed, resized)
+  bool texture_lost_ = false;   // the renderer's device was reset
   bool renderer_vsync_ = false;
   PresentPacing pacing_{false, 0};
   SteadyClock::time_point last_present_ = SteadyClock::now();
@@ -112,20 +141,25 @@ bool Window::open(const HostOptions& options, std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
+      rasterised_in_software(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (renderer_ == nullptr) {
+    // Straight into the window system's shared-memory image, not through a GL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (renderer_ == nullptr) {
     error = SDL_GetError();
     return false;
   }
-  // The picture is opaque: without an alpha channel and blending, a copy to the screen is a
-  // plain copy (a blend would cost a software renderer a multiply per dot).
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                               MONITOR_WIDTH, MONITOR_HEIGHT);
+  texture_ = make_texture(renderer_);
   if (texture_ == nullptr) {
     error = SDL_GetError();
     return false;
   }
-  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
   SDL_RendererInfo info{};
   renderer_vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
                     (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
@@ -161,13 +195,34 @@ void Window::close() {
   window_ = nullptr;
 }
 
-// A picture that is the same as the one on the screen is neither drawn nor presented again: a
-// screen that waits for input then costs the host almost nothing.
+// A picture made of the same as the last one is neither drawn nor presented again: a screen
+// that waits for input then costs the host almost nothing. The picture is drawn straight into
+// the texture, which keeps it until the present.
 void Window::take_frame() {
-  if (!inputs_->changed()) return;
+  if (texture_lost_) {
+    SDL_DestroyTexture(texture_);
+    texture_ = make_texture(renderer_);
+    inputs_ = std::make_unique<PictureInputs>();
+    texture_lost_ = false;
+  }
+  if (!inputs_->changed() || texture_ == nullptr) return;
   if (frame_pending_) dropped_ = true;
-  monitor_.draw(frame_.data());
-  frame_pending_ = std::memcmp(frame_.data(), shown_.data(), MONITOR_PIXELS * sizeof(uint32_t)) != 0;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+  constexpr int PACKED = MONITOR_WIDTH * int(sizeof(uint32_t));
+  if (pitch == PACKED) {
+    monitor_.draw(static_cast<uint32_t*>(pixels));
+  } else {
+    scratch_.resize(MONITOR_PIXELS);
+    monitor_.draw(scratch_.data());
+    for (int y = 0; y < MONITOR_HEIGHT; ++y) {
+      std::memcpy(static_cast<uint8_t*>(pixels) + y * pitch, &scratch_[size_t(y) * MONITOR_WIDTH],
+                  PACKED);
+    }
+  }
+  SDL_UnlockTexture(texture_);
+  frame_pending_ = true;
 }
 
 void Window::set_vsync(bool on) {
@@ -176,17 +231,17 @@ void Window::set_vsync(bool on) {
 }
 
 void Window::present(PresentWay way) {
-  if (frame_pending_) std::swap(frame_, shown_);
   frame_pending_ = dropped_ = redraw_ = false;
   set_vsync(way == PresentWay::synced);
   auto start = SteadyClock::now();
-  SDL_UpdateTexture(texture_, nullptr, shown_.data(), MONITOR_WIDTH * int(sizeof(uint32_t)));
   int width = MONITOR_WIDTH, height = MONITOR_HEIGHT;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   PictureRect where = picture_rect(width, height);
   SDL_Rect target{where.x, where.y, where.width, where.height};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  if (where.x > 0 || where.y > 0) {  // black bars beside or above the picture
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   SDL_RenderPresent(renderer_);
   last_present_ = SteadyClock::now();
@@ -199,8 +254,9 @@ void Window::write_numbered_shot() {
     std::snprintf(name, sizeof name, "talmorix-%03d.png", number);
     std::error_code ignored;
     if (std::filesystem::exists(name, ignored)) continue;
-    const uint32_t* latest = frame_pending_ ? frame_.data() : shown_.data();
-    std::string problem = write_png(name, latest, MONITOR_WIDTH, MONITOR_HEIGHT);
+    scratch_.resize(MONITOR_PIXELS);
+    monitor_.draw(scratch_.data());  // the picture as the machine shows it now
+    std::string problem = write_png(name, scratch_.data(), MONITOR_WIDTH, MONITOR_HEIGHT);
     std::filesystem::path where = std::filesystem::absolute(name, ignored);
     if (problem.empty()) {
       std::fprintf(stderr, "talmorix: shot written to %s\n", where.c_str());
@@ -226,8 +282,8 @@ void Window::handle(const SDL_Event& event) {
       default:
         break;
     }
-  } else if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
-    redraw_ = true;  // the texture is filled afresh at every present
+  } else if (event.type == SDL_RENDER_DEVICE_RESET) {
+    texture_lost_ = true;  // made and filled again at the next retrace
   }
   WindowRequests requests;
   input_.handle(event, requests);
