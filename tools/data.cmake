@@ -41,6 +41,12 @@ list(APPEND talmorix_data_files ${talmorix_data_dir}/TALMORIX.PRF)
 
 add_custom_target(game_data ALL DEPENDS ${talmorix_data_files})
 
+# An installed copy finds them in PREFIX/share/talmorix, beside PREFIX/bin where the
+# executable goes (the host looks in ../share/talmorix when its own directory has no font).
+# Score files are not installed: the game makes them, under the player's own data directory
+# when this one cannot be written.
+install(FILES ${talmorix_data_files} DESTINATION share/talmorix)
+
 # The contact sheets of docs/, drawn again on request only:
 #   cmake --build BUILD --target contact_sheets
 set(talmorix_docs ${CMAKE_SOURCE_DIR}/docs)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "host/game_directory.h"
 #include "host/headless.h"
 #include "host/options.h"
 #include "host/script.h"
@@ -10,7 +11,8 @@
 
 int host_main(int argc, char** argv, ProgramEntry entry) {
   HostOptions options;
-  OptionsResult parsed = parse_options(argc, argv, executable_directory(), host_local_date(), options);
+  OptionsResult parsed = parse_options(argc, argv, default_game_directory(executable_directory()),
+                                       host_local_date(), options);
   switch (parsed.outcome) {
     case OptionsOutcome::help:
       std::fputs(options_help(), stdout);

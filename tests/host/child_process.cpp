@@ -1,0 +1,158 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+std::string find_program(const std::string& name) {
+  const char* path = getenv("PATH");
+  std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= directories.size()) {
+    size_t end = directories.find(':', start);
+    if (end == std::string::npos) end = directories.size();
+    std::string candidate = directories.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+std::string read_text_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool ChildProcess::start(const std::vector<std::string>& argv,
+                         const std::vector<std::pair<std::string, std::string>>& environment,
+                         const std::string& out_path, const std::string& err_path, int keep_fd) {
+  std::vector<char*> words;
+  for (const std::string& word : argv) words.push_back(const_cast<char*>(word.c_str()));
+  words.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    for (const auto& [name, value] : environment) {
+      if (value.empty()) {
+        unsetenv(name.c_str());
+      } else {
+        setenv(name.c_str(), value.c_str(), 1);
+      }
+    }
+    int in = open("/dev/null", O_RDONLY);
+    if (in >= 0) dup2(in, 0);
+    if (!out_path.empty()) {
+      int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out >= 0) dup2(out, 1);
+    }
+    if (!err_path.empty()) {
+      int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err >= 0) dup2(err, 2);
+    }
+    for (int fd = 3; fd < 1024; ++fd) {
+      if (fd != keep_fd) close(fd);
+    }
+    if (group_ != gid_t(-1) && (setgroups(0, nullptr) != 0 || setgid(group_) != 0)) _exit(126);
+    if (user_ != uid_t(-1) && setuid(user_) != 0) _exit(126);
+    // The test's own handlers are not the child's.
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    execvp(words[0], words.data());
+    _exit(127);
+  }
+  pid_ = pid;
+  return true;
+}
+
+bool ChildProcess::wait(double seconds, int& status) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (pid_ > 0) {
+    int raw = 0;
+    pid_t ended = waitpid(pid_, &raw, WNOHANG);
+    if (ended == pid_) {
+      pid_ = -1;
+      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+void ChildProcess::signal(int signal_number) {
+  if (pid_ > 0) kill(pid_, signal_number);
+}
+
+int run_program(const std::vector<std::string>& argv,
+                const std::vector<std::pair<std::string, std::string>>& environment,
+                const std::string& out_path, const std::string& err_path, double seconds,
+                uid_t user, gid_t group) {
+  ChildProcess child;
+  child.run_as(user, group);
+  if (!child.start(argv, environment, out_path, err_path)) return -1;
+  int status = -1;
+  if (!child.wait(seconds, status)) return -1;
+  return status;
+}
+
+bool VirtualDisplay::start(std::string& problem) {
+  std::string xvfb = find_program("Xvfb");
+  if (xvfb.empty()) {
+    problem = "Xvfb is not installed (Debian package xvfb)";
+    return false;
+  }
+  int ends[2];
+  if (pipe(ends) != 0) {
+    problem = "no pipe";
+    return false;
+  }
+  // -displayfd: the server takes the first free display number and writes it on the pipe
+  // once it accepts clients, so that parallel tests never meet on one display.
+  bool started = server_.start({xvfb, "-displayfd", std::to_string(ends[1]), "-screen", "0",
+                                "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                               {}, "/dev/null", "/dev/null", ends[1]);
+  close(ends[1]);
+  if (!started) {
+    close(ends[0]);
+    problem = "Xvfb could not be started";
+    return false;
+  }
+  std::string number;
+  pollfd wanted{ends[0], POLLIN, 0};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (number.empty() || number.back() != '\n') {
+    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                       deadline - std::chrono::steady_clock::now())
+                       .count());
+    if (left <= 0 || poll(&wanted, 1, left) <= 0) break;
+    char c;
+    if (read(ends[0], &c, 1) != 1) break;
+    number += c;
+  }
+  close(ends[0]);
+  if (number.empty() || number.back() != '\n') {
+    problem = "Xvfb did not come up";
+    return false;
+  }
+  number.pop_back();
+  name_ = ":" + number;
+  return true;
+}

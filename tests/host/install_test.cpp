@@ -1,0 +1,134 @@
+// `cmake --install` makes a copy that runs where it is put: the executable finds its data in
+// ../share/talmorix, and a player who cannot write there keeps the score files in their own
+// data directory, where the next run reads them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The cmake that configured this build, as its cache says.
+std::string cmake_of_this_build() {
+  std::string cache = read_text_file(TALMORIX_BINARY_DIR "/CMakeCache.txt");
+  std::smatch found;
+  if (std::regex_search(cache, found, std::regex("CMAKE_COMMAND:INTERNAL=([^\n]*)"))) {
+    return found[1];
+  }
+  return find_program("cmake");
+}
+
+// The title, START, the first course, a finished race and an empty name: a score file.
+const char* const RaceScript =
+    "wait 60\nshot title\nclick left\nwait 120\nclick left\nwait 2300\n"
+    "move 185 35\nwait 4\nclick left\nwait 120\n";
+// The course selection, which shows the first course's ranking.
+const char* const LookScript = "wait 60\nclick left\nwait 120\nshot select\n";
+
+constexpr uid_t NOBODY = 65534;
+
+class Installed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(TALMORIX_BINARY_DIR "/talmorix")) {
+      GTEST_SKIP() << "the talmorix executable is not built";
+    }
+    std::random_device seed;
+    root_ = fs::temp_directory_path() /
+            ("talmorix-install-" + std::to_string(seed()) + std::to_string(seed()));
+    fs::create_directories(root_ / "home");
+    // Open to the unprivileged user that the runs take on when the test runs as root.
+    fs::permissions(root_, fs::perms::all);
+    fs::permissions(root_ / "home", fs::perms::all);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!root_.empty()) {
+      fs::permissions(root_ / "prefix" / "share" / "talmorix", fs::perms::owner_all,
+                      fs::perm_options::add, ignored);
+      fs::remove_all(root_, ignored);
+    }
+  }
+
+  // Runs the installed copy headless with `script` as a player without the right to write
+  // the installed files; its status.
+  int play(const std::string& name, const char* script) {
+    fs::path path = root_ / (name + ".script");
+    std::ofstream(path) << script;
+    bool root_user = geteuid() == 0;
+    return run_program({(root_ / "prefix" / "bin" / "talmorix").string(), "--headless",
+                        "--script", path.string(), "--shots", (root_ / "home" / "shots").string(),
+                        "--date", "2026-03-01"},
+                       {{"HOME", (root_ / "home").string()}, {"XDG_DATA_HOME", ""},
+                        {"TALMORIX_SCORES", ""}},
+                       (root_ / (name + ".out")).string(), (root_ / (name + ".err")).string(), 60,
+                       root_user ? NOBODY : uid_t(-1), root_user ? NOBODY : gid_t(-1));
+  }
+
+  std::string said(const std::string& name) const {
+    return read_text_file((root_ / (name + ".out")).string()) +
+           read_text_file((root_ / (name + ".err")).string());
+  }
+
+  fs::path root_;
+};
+
+TEST_F(Installed, ACopyInstalledUnderAPrefixFindsItsDataAndKeepsScoresWithThePlayer) {
+  std::string cmake = cmake_of_this_build();
+  ASSERT_FALSE(cmake.empty()) << "no cmake";
+  fs::path prefix = root_ / "prefix";
+  ASSERT_EQ(run_program({cmake, "--install", TALMORIX_BINARY_DIR, "--prefix", prefix.string()},
+                        {}, (root_ / "install.out").string(), (root_ / "install.err").string(),
+                        120),
+            0)
+      << said("install");
+  fs::path share = prefix / "share" / "talmorix";
+  for (const char* file : {"bin/talmorix", "share/talmorix/TALMORIX.FNT",
+                           "share/talmorix/TALMORIX.C64", "share/talmorix/TALMORIX.PRF"}) {
+    EXPECT_TRUE(fs::exists(prefix / file)) << file;
+  }
+  if (geteuid() != 0) {
+    fs::permissions(share, fs::perms::owner_write | fs::perms::group_write |
+                               fs::perms::others_write, fs::perm_options::remove);
+  }
+
+  ASSERT_EQ(play("race", RaceScript), 3) << said("race");
+  // The title as the build tree's own copy shows it: the data were found.
+  fs::path built_title = root_ / "built" / "title.png";
+  ASSERT_EQ(run_program({TALMORIX_BINARY_DIR "/talmorix", "--headless", "--data",
+                         TALMORIX_BINARY_DIR, "--script", (root_ / "race.script").string(),
+                         "--shots", (root_ / "built").string(), "--date", "2026-03-01"},
+                        {{"TALMORIX_SCORES", (root_ / "built-scores").string()}},
+                        "/dev/null", "/dev/null", 60),
+            3);
+  EXPECT_EQ(read_text_file((root_ / "home" / "shots" / "title.png").string()),
+            read_text_file(built_title.string()));
+  EXPECT_FALSE(read_text_file(built_title.string()).empty());
+
+  fs::path kept = root_ / "home" / ".local" / "share" / "talmorix";
+  std::vector<std::string> scores;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kept)) {
+    scores.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(scores, std::vector<std::string>{"BUNNY.SCR"});
+  for (const fs::directory_entry& entry : fs::directory_iterator(share)) {
+    EXPECT_NE(entry.path().extension(), ".SCR") << entry.path();
+  }
+
+  // The next run reads the player's score: the race's date is in the ranking.
+  ASSERT_EQ(play("look", LookScript), 3) << said("look");
+  EXPECT_NE(read_text_file((root_ / "home" / "shots" / "select.txt").string()).find("03/01/26"),
+            std::string::npos);
+}
+
+}  // namespace
