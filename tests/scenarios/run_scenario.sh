@@ -144,6 +144,9 @@ check() {
 as_user=()
 if [ ${#unreadable[@]} -gt 0 ] && [ "$(id -u)" = 0 ]; then
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  # The build may lie where that user cannot reach: the binary runs from the work directory.
+  cp "$talmorix" "$work/talmorix"
+  talmorix="$work/talmorix"
 fi
 
 first="$work/first"
