@@ -139,6 +139,9 @@ bool Window::open(const HostOptions& options, std::string& error) {
   }
   SDL_SetWindowMinimumSize(window_, MONITOR_WIDTH, MONITOR_HEIGHT);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The mouse's counts are its own (times --mouse-scale), not shrunk or grown with the
+  // picture's scale or the desktop's HiDPI factor: the game feels the same in any window.
+  SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (renderer_ != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
