@@ -1,4 +1,5 @@
 // Files on drive A:: DOS paths, text mode, and replacement only on a complete close.
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -216,6 +217,19 @@ TEST_F(DriveTest, UnfinishedWriteIsDiscardedWhenTheProcessEndsOrTheMachineResets
     EXPECT_EQ(dos_fclose(writer), -1);  // already closed
     EXPECT_EQ(dos_fclose(reader), -1);
   }
+}
+
+TEST_F(DriveTest, TemporaryLeftByAKilledWriterIsClearedOnceItIsStale) {
+  // A killed process leaves its half-written temporary; only one untouched for an hour can
+  // belong to no live writer.
+  put_file(".talmorix-Ab12Cd", "half");
+  put_file(".talmorix-Ef34Gh", "half");
+  put_file(".hidden-other", "keep");
+  const auto two_hours_ago = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  fs::last_write_time(root / ".talmorix-Ab12Cd", two_hours_ago);
+  fs::last_write_time(root / ".hidden-other", two_hours_ago);
+  machine_reset(config);
+  EXPECT_EQ(names_in(root), (std::set<std::string>{".hidden-other", ".talmorix-Ef34Gh"}));
 }
 
 TEST_F(DriveTest, DirectoryInPlaceOfAFileDoesNotOpen) {

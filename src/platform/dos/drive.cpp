@@ -1,5 +1,6 @@
 #include "platform/dos/drive.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -202,9 +203,33 @@ bool overlay_directories(const Components& parts, fs::path* directory) {
 
 }  // namespace
 
+namespace {
+
+// A file being written grows in a hidden temporary beside its target until it is closed
+// complete. A process killed meanwhile leaves that temporary behind; one untouched for an hour
+// belongs to no live writer (another copy of the game on the same directory writes its files
+// in well under a second), so mounting the drive clears it away.
+void sweep_stale_temporaries(const fs::path& directory) {
+  std::error_code error;
+  const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& entry : fs::directory_iterator(directory, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == TEMPORARY_PREFIX.size() + 6 && name.starts_with(TEMPORARY_PREFIX) &&
+        entry.is_regular_file(error) && entry.last_write_time(error) < limit) {
+      fs::remove(entry.path(), error);
+    }
+  }
+}
+
+}  // namespace
+
 void drive_reset(const MachineConfig& config) {
   drive.root = config.drive_root.empty() ? fs::path(".") : fs::path(config.drive_root);
   drive.overlay = config.score_overlay.empty() ? fs::path() : fs::path(config.score_overlay);
+  sweep_stale_temporaries(drive.root);
+  if (!drive.overlay.empty()) {
+    sweep_stale_temporaries(drive.overlay);
+  }
 }
 
 bool drive_find_file(const char* dos_path, fs::path* host) {

@@ -4,9 +4,15 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 #include "platform/machine.h"
 
+// The name of a file being written until it is closed complete: this prefix and six
+// characters, hidden beside its target. The drive never finds such a name.
+constexpr std::string_view TEMPORARY_PREFIX = ".talmorix-";
+
+// Mounts the drive; temporaries left by a writer killed an hour or more ago are cleared away.
 void drive_reset(const MachineConfig& config);
 
 // The host file behind an existing regular file of the drive (the score overlay first).

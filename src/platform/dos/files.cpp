@@ -73,7 +73,8 @@ DosFile* open_for_writing(const char* path) {
   // full disk before the close left half a score file. The new contents go to a file beside
   // the old one instead, renamed over it only when closed complete. The leading dot keeps it
   // out of every DOS name lookup.
-  std::string pattern = (target.parent_path() / ".talmorix-XXXXXX").string();
+  std::string pattern =
+      (target.parent_path() / (std::string(TEMPORARY_PREFIX) + "XXXXXX")).string();
   int descriptor = mkstemp(pattern.data());
   if (descriptor < 0) {
     return nullptr;
