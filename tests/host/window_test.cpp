@@ -209,6 +209,25 @@ TEST(WindowScale, TheLargestWholeMultipleThatFitsUnlessOneIsAsked) {
   }
 }
 
+TEST(PictureRect, TheLargestWholeMultipleCentredInTheDrawable) {
+  struct Case {
+    int width, height;
+    PictureRect rect;
+  };
+  const Case cases[] = {
+      {640, 400, {0, 0, 640, 400}},         {1280, 800, {0, 0, 1280, 800}},
+      {1920, 1080, {320, 140, 1280, 800}},  {2560, 1600, {0, 0, 2560, 1600}},  // HiDPI x2
+      {3840, 2160, {320, 80, 3200, 2000}},  {1279, 1000, {319, 300, 640, 400}},
+      {320, 400, {0, 100, 320, 200}},       {1000, 300, {260, 0, 480, 300}},
+  };
+  for (const Case& c : cases) {
+    PictureRect r = picture_rect(c.width, c.height);
+    EXPECT_EQ((std::vector<int>{r.x, r.y, r.width, r.height}),
+              (std::vector<int>{c.rect.x, c.rect.y, c.rect.width, c.rect.height}))
+        << c.width << "x" << c.height;
+  }
+}
+
 int idle_forever(int, char**) {
   for (;;) cpu_idle();
 }
