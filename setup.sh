@@ -64,8 +64,14 @@ case "$command" in
   bench)
     install_missing
     build "$here/build-bench" -DCMAKE_BUILD_TYPE=Release -DTALMORIX_TESTS=OFF
+    # The window host's benchmark needs a display: a virtual one when there is none.
+    display=()
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+      display=(xvfb-run -a)
+    fi
+    echo "Benchmarks on $(nproc) cores; each figure beside its goal (goal_*), medians of repeats."
     for b in "$here"/build-bench/bench/bench_*; do
-      [ -x "$b" ] && (cd "$here/build-bench" && "$b")
+      [ -x "$b" ] && (cd "$here/build-bench" && "${display[@]}" "$b")
     done
     ;;
   fuzz)

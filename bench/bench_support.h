@@ -53,9 +53,9 @@ inline std::string dense_row() {
 }
 
 // `rows` dense rows under a title line, with DOS line ends.
-inline void write_dense_course(const std::filesystem::path& file, int rows) {
+inline void write_dense_course(const std::filesystem::path& file, const char* title, int rows) {
   std::ofstream out(file, std::ios::binary);
-  out << "DENSE TEST RUN\r\n";
+  out << title << "\r\n";
   const std::string row = dense_row();
   for (int i = 0; i < rows; ++i) out << row << "\r\n";
 }
@@ -64,7 +64,8 @@ constexpr int DENSE_ROWS = 400;
 constexpr int LONG_ROWS = 2000;
 
 // A game directory of the benchmark's own in the temporary directory, gone when it ends: the
-// packed data files of the build, DENSE.MAP and LONG.MAP, and a course index of the two.
+// packed data files of the build, DENSE.MAP and LONG.MAP, and a course index of the two in
+// that order (the course selection's first and second course).
 class GameDirectory {
  public:
   GameDirectory() {
@@ -75,8 +76,8 @@ class GameDirectory {
       fs::copy_file(fs::path(TALMORIX_DATA_DIR) / file, path_ / file,
                     fs::copy_options::overwrite_existing);
     }
-    write_dense_course(path_ / "DENSE.MAP", DENSE_ROWS);
-    write_dense_course(path_ / "LONG.MAP", LONG_ROWS);
+    write_dense_course(path_ / "DENSE.MAP", "DENSE TEST RUN", DENSE_ROWS);
+    write_dense_course(path_ / "LONG.MAP", "LONG TEST RUN", LONG_ROWS);
     std::ofstream(path_ / "TALMORIX.PRF", std::ios::binary) << "DENSE.MAP\r\nLONG.MAP\r\n";
   }
   ~GameDirectory() {

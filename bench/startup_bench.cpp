@@ -1,0 +1,98 @@
+// Start-up to the first title frame, headless: from power-on (machine_reset) to the first
+// retrace at which the title screen stands complete (its palette written in full, the
+// graphics shown), inside this process; and the whole executable started with a script that
+// switches the machine off at that same retrace, from the start of the process to its end.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "bench/bench_support.h"
+#include "bench/child_process.h"
+#include "graphics/palette.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool title_complete() {
+  const PaletteState& palette = pc98().palette;
+  for (int i = 0; i < 16; ++i) {
+    if (palette.green[i] != TitlePalette[i].green || palette.red[i] != TitlePalette[i].red ||
+        palette.blue[i] != TitlePalette[i].blue) {
+      return false;
+    }
+  }
+  return pc98().graphics.shown;
+}
+
+class TitleWatch : public HostHooks {
+ public:
+  void on_retrace(uint64_t k) override {
+    if (!title_complete()) return;
+    seen = Clock::now();
+    retrace = k;
+    virtual_s = machine_now();
+    machine_power_off();
+  }
+  Clock::time_point seen;
+  uint64_t retrace = 0;
+  double virtual_s = 0;
+};
+
+// The retrace of the first title frame, the same on every run: the machine is deterministic.
+uint64_t title_retrace;
+
+void BM_StartUpToTitle(benchmark::State& state) {
+  const std::string directory = bench::game_directory().path();
+  TitleWatch watch;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    machine_reset(bench::quiet_config(directory));
+    machine_set_hooks(&watch);
+    machine_run(talmorix_main, 0, nullptr);
+    machine_set_hooks(nullptr);
+    if (watch.retrace == 0) {
+      state.SkipWithError("the title never appeared");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(watch.seen - t0).count());
+  }
+  title_retrace = watch.retrace;
+  state.counters["retraces"] = double(watch.retrace);
+  state.counters["virtual_ms"] = watch.virtual_s * 1e3;
+  state.counters["goal_ms"] = 20;
+}
+BENCHMARK(BM_StartUpToTitle)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_ProcessStartUpToTitle(benchmark::State& state) {
+  if (title_retrace == 0) {
+    state.SkipWithError("needs BM_StartUpToTitle first");
+    return;
+  }
+  const std::string directory = bench::game_directory().path();
+  const std::string script = directory + "/title.script";
+  bench::write_script(script, "wait " + std::to_string(title_retrace) + "\nquit\n");
+  for (auto _ : state) {
+    bench::ChildProcess game({"--headless", "--data", directory, "--script", script});
+    if (!game.started() || game.wait() != MACHINE_OFF) {  // switched off by the script
+      state.SkipWithError("the game did not run to the title");
+      return;
+    }
+    state.SetIterationTime(game.wall_seconds());
+  }
+  state.counters["goal_ms"] = 20;
+}
+BENCHMARK(BM_ProcessStartUpToTitle)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();
