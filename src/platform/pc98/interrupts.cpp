@@ -50,7 +50,10 @@ void raise_software_interrupt(int intno) {
   if (software_count < SOFTWARE_QUEUE_SIZE) software_queue[software_count++] = intno;
 }
 
-void deliver_interrupts() {
+namespace {
+
+// Kept out of line, so that the common case below does no more than its test.
+[[gnu::noinline]] void deliver_pending() {
   Pc98State& m = pc98_state;
   for (;;) {
     if (software_count > 0) {
@@ -65,6 +68,19 @@ void deliver_interrupts() {
     if (intno < 0) return;
     call_vector(intno);
   }
+}
+
+}  // namespace
+
+// Every safe point comes here, and almost always finds nothing to deliver: that is decided
+// before any of the work of a delivery begins.
+void deliver_interrupts() {
+  const Pc98State& m = pc98_state;
+  if (software_count == 0 &&
+      (!m.interrupts_enabled || (m.master.requests | m.slave.requests) == 0)) {
+    return;
+  }
+  deliver_pending();
 }
 
 void disable() { pc98_state.interrupts_enabled = false; }

@@ -21,6 +21,6 @@ void vsync_retrace() {
 }
 
 bool in_vertical_retrace() {
-  int64_t start = clock_last_retrace_ns();
-  return start >= 0 && clock_now_ns() - start < RETRACE_NS;
+  const int64_t since = clock_since_retrace_ns();
+  return since >= 0 && since < RETRACE_NS;
 }
