@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,12 +15,16 @@ void say_released() {
   (void)!write(2, text, sizeof text - 1);
 }
 
-[[gnu::noinline]] int read_through(volatile int* pointer) { return *pointer; }
+// A page that may not be read: touching it is a real fault, not only a raised signal.
+[[gnu::noinline]] int read_forbidden_page() {
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return *static_cast<volatile int*>(page);
+}
 
 void crash_by(int signal_number) {
   install_crash_guard(say_released);
   if (signal_number == SIGSEGV) {
-    read_through(nullptr);  // a real fault, not only a raised signal
+    read_forbidden_page();
   } else if (signal_number == SIGABRT) {
     std::abort();
   } else {
@@ -53,13 +58,18 @@ TEST(CrashGuardDeathTest, ARemovedGuardDoesNothing) {
         std::exit(6);
       },
       testing::ExitedWithCode(6), "^$");
-  EXPECT_EXIT(
-      {
-        install_crash_guard(say_released);
-        remove_crash_guard();
-        raise(SIGBUS);
-      },
-      testing::KilledBySignal(SIGBUS), "^$");
+}
+
+TEST(CrashGuard, RemovingItPutsBackTheHandlersThatWereThere) {
+  struct sigaction before{}, during{}, after{};
+  sigaction(SIGBUS, nullptr, &before);
+  install_crash_guard(say_released);
+  sigaction(SIGBUS, nullptr, &during);
+  remove_crash_guard();
+  sigaction(SIGBUS, nullptr, &after);
+  EXPECT_NE(during.sa_handler, before.sa_handler);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+  EXPECT_EQ(after.sa_flags, before.sa_flags);
 }
 
 }  // namespace

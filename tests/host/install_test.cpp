@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,11 +20,11 @@ namespace {
 // The cmake that configured this build, as its cache says.
 std::string cmake_of_this_build() {
   std::string cache = read_text_file(TALMORIX_BINARY_DIR "/CMakeCache.txt");
-  std::smatch found;
-  if (std::regex_search(cache, found, std::regex("CMAKE_COMMAND:INTERNAL=([^\n]*)"))) {
-    return found[1];
-  }
-  return find_program("cmake");
+  const std::string key = "\nCMAKE_COMMAND:INTERNAL=";
+  size_t at = cache.find(key);
+  if (at == std::string::npos) return find_program("cmake");
+  at += key.size();
+  return cache.substr(at, cache.find('\n', at) - at);
 }
 
 // The title, START, the first course, a finished race and an empty name: a score file.

@@ -3,6 +3,7 @@
 // signals that end a windowed run switch the machine off.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -75,9 +76,13 @@ class WindowOnDisplay : public ::testing::Test {
     return directory.string();
   }
 
+  // The window on this display. In a sanitizer build its leak check is off: the desktop's
+  // libraries that SDL loads (D-Bus, the X and GL drivers) keep memory to the end on purpose.
   std::vector<std::pair<std::string, std::string>> window_environment() const {
-    return {{"DISPLAY", display_.name()}, {"SDL_VIDEODRIVER", "x11"},
-            {"TALMORIX_SCORES", ""}, {"XAUTHORITY", ""}};
+    const char* sanitizer = getenv("ASAN_OPTIONS");
+    std::string options = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+    return {{"DISPLAY", display_.name()}, {"SDL_VIDEODRIVER", "x11"}, {"TALMORIX_SCORES", ""},
+            {"XAUTHORITY", ""}, {"ASAN_OPTIONS", options}};
   }
 
   std::string what_it_said(const std::string& name) const {
