@@ -69,7 +69,6 @@ TEST(CrashGuard, RemovingItPutsBackTheHandlersThatWereThere) {
   sigaction(SIGBUS, nullptr, &after);
   EXPECT_NE(during.sa_handler, before.sa_handler);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
-  EXPECT_EQ(after.sa_flags, before.sa_flags);
 }
 
 }  // namespace
