@@ -324,7 +324,9 @@ void Window::wait_until(double t) {
   auto target = origin_ + std::chrono::duration_cast<SteadyClock::duration>(
                               std::chrono::duration<double>(t));
   if (frame_pending_ || redraw_) {
-    PresentWay way = pacing_.choose(seconds(SteadyClock::now()), next_retrace(), dropped_);
+    // The same picture again (an exposed window) cannot show a tear: it never waits.
+    PresentWay way =
+        pacing_.choose(seconds(SteadyClock::now()), next_retrace(), dropped_ || !frame_pending_);
     if (way != PresentWay::later) present(way);
   }
   for (;;) {
