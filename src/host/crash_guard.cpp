@@ -15,6 +15,7 @@ bool at_exit_registered = false;
 
 // A stack of its own, so that a stack overflow can still be answered.
 alignas(16) char alternate_stack[64 * 1024];
+stack_t previous_stack;
 
 void release_once() {
   if (released) return;
@@ -43,7 +44,7 @@ void install_crash_guard(void (*release)()) {
   stack_t stack{};
   stack.ss_sp = alternate_stack;
   stack.ss_size = sizeof alternate_stack;
-  sigaltstack(&stack, nullptr);
+  sigaltstack(&stack, &previous_stack);
   struct sigaction action{};
   action.sa_handler = on_fatal_signal;
   action.sa_flags = SA_RESETHAND | SA_ONSTACK;
@@ -58,5 +59,6 @@ void remove_crash_guard() {
   for (size_t i = 0; i < sizeof FatalSignals / sizeof FatalSignals[0]; ++i) {
     sigaction(FatalSignals[i], &previous[i], nullptr);
   }
+  sigaltstack(&previous_stack, nullptr);
   guard_release = nullptr;
 }
