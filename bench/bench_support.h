@@ -14,6 +14,7 @@
 
 #include "flow/program.h"
 #include "graphics/display.h"
+#include "graphics/palette.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/retrace.h"
@@ -116,6 +117,20 @@ inline void end_game() {
   font_restore();
   break_keys_restore();
   graphics_shutdown();
+}
+
+// Whether the title screen stands complete: its palette written in full, the graphics shown.
+// Its text follows the palette's last port write in plain stores, which are no safe points:
+// a retrace that finds the palette complete finds the text written too.
+inline bool title_complete() {
+  const PaletteState& palette = pc98().palette;
+  for (int i = 0; i < 16; ++i) {
+    if (palette.green[i] != TitlePalette[i].green || palette.red[i] != TitlePalette[i].red ||
+        palette.blue[i] != TitlePalette[i].blue) {
+      return false;
+    }
+  }
+  return pc98().graphics.shown;
 }
 
 inline double median(std::vector<double> values) {

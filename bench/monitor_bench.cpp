@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "graphics/palette.h"
 #include "host/monitor.h"
 
 namespace {
@@ -17,17 +16,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // ---- the screens -----------------------------------------------------------------------------
-
-bool title_complete() {
-  const PaletteState& palette = pc98().palette;
-  for (int i = 0; i < 16; ++i) {
-    if (palette.green[i] != TitlePalette[i].green || palette.red[i] != TitlePalette[i].red ||
-        palette.blue[i] != TitlePalette[i].blue) {
-      return false;
-    }
-  }
-  return pc98().graphics.shown;
-}
 
 // Switches the machine off at the first retrace that `ready` accepts, once `after` retraces
 // have passed.
@@ -45,7 +33,7 @@ class StopWhen : public HostHooks {
 
 std::unique_ptr<Pc98State> title_screen() {
   machine_reset(bench::quiet_config(bench::game_directory().path()));
-  StopWhen hooks(title_complete, 0);
+  StopWhen hooks(bench::title_complete, 0);
   machine_set_hooks(&hooks);
   machine_run(talmorix_main, 0, nullptr);
   machine_set_hooks(nullptr);

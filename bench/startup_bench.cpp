@@ -9,27 +9,15 @@
 
 #include "bench/bench_support.h"
 #include "bench/child_process.h"
-#include "graphics/palette.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool title_complete() {
-  const PaletteState& palette = pc98().palette;
-  for (int i = 0; i < 16; ++i) {
-    if (palette.green[i] != TitlePalette[i].green || palette.red[i] != TitlePalette[i].red ||
-        palette.blue[i] != TitlePalette[i].blue) {
-      return false;
-    }
-  }
-  return pc98().graphics.shown;
-}
-
 class TitleWatch : public HostHooks {
  public:
   void on_retrace(uint64_t k) override {
-    if (!title_complete()) return;
+    if (!bench::title_complete()) return;
     seen = Clock::now();
     retrace = k;
     virtual_s = machine_now();
