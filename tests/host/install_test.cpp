@@ -36,6 +36,16 @@ const char* const LookScript = "wait 60\nclick left\nwait 120\nshot select\n";
 
 constexpr uid_t NOBODY = 65534;
 
+// Whether a user with no rights of their own can walk down to `directory`.
+bool others_can_reach(const fs::path& directory) {
+  for (fs::path at = fs::absolute(directory); ; at = at.parent_path()) {
+    std::error_code error;
+    fs::perms perms = fs::status(at, error).permissions();
+    if (error || (perms & fs::perms::others_exec) == fs::perms::none) return false;
+    if (at == at.root_path()) return true;
+  }
+}
+
 class Installed : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,8 +53,9 @@ class Installed : public ::testing::Test {
       GTEST_SKIP() << "the talmorix executable is not built";
     }
     std::random_device seed;
-    root_ = fs::temp_directory_path() /
-            ("talmorix-install-" + std::to_string(seed()) + std::to_string(seed()));
+    fs::path base = fs::temp_directory_path();
+    if (geteuid() == 0 && !others_can_reach(base)) base = "/tmp";
+    root_ = base / ("talmorix-install-" + std::to_string(seed()) + std::to_string(seed()));
     fs::create_directories(root_ / "home");
     // Open to the unprivileged user that the runs take on when the test runs as root.
     fs::permissions(root_, fs::perms::all);
