@@ -19,6 +19,13 @@ struct Arena {
   uint64_t limit = 0;
   uint64_t used = 0;
   std::unordered_map<void*, uint64_t> costs;  // every live block and what it takes
+
+  // The host process ends with the machine: what the last program still held goes back too.
+  ~Arena() {
+    for (auto& [block, cost] : costs) {
+      std::free(block);
+    }
+  }
 };
 
 Arena arena;
