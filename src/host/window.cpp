@@ -9,12 +9,12 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -332,14 +332,12 @@ void Window::wait_until(double t) {
   for (;;) {
     auto now = SteadyClock::now();
     if (now >= target || machine_is_off()) return;
+    // SDL's wait counts whole milliseconds. Rounding up wakes the process once per event, at
+    // most a millisecond after the event falls due: no count of retraces can tell, and the
+    // idle title then costs half the wake-ups of a coarse wait followed by an exact sleep.
     double left_ms = std::chrono::duration<double, std::milli>(target - now).count();
-    if (left_ms < 2.0) {
-      // SDL's wait counts whole milliseconds: the last of the way is slept exactly.
-      std::this_thread::sleep_until(target);
-      return;
-    }
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, int(left_ms) - 1) != 0) {
+    if (SDL_WaitEventTimeout(&event, int(std::ceil(left_ms))) != 0) {
       handle(event);
       pump();
       return;  // input came: the machine looks at it before it sleeps on
