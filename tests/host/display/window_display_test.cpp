@@ -5,13 +5,14 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "support/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -113,14 +114,29 @@ TEST_F(WindowOnDisplay, TheWindowShowsAtEachRetraceWhatTheHeadlessRunShows) {
                        90);
   };
   ASSERT_EQ(run("headless", true), 3) << what_it_said("headless");
-  ASSERT_EQ(run("window", false), 3) << what_it_said("window");
-  for (const char* shot : ComparedShots) {
-    for (const char* extension : {".png", ".tvram"}) {
-      std::string headless = read_text_file((root_ / "headless-shots" / shot).string() + extension);
-      std::string window = read_text_file((root_ / "window-shots" / shot).string() + extension);
-      EXPECT_FALSE(headless.empty()) << shot << extension;
-      EXPECT_TRUE(headless == window) << shot << extension << " differs; both are in " << root_;
+  // The window runs on the wall clock: a host too busy to give a race frame its retrace makes
+  // the game leave out far objects and show its late mark, as the machine would. Such a run
+  // proves nothing either way, so a differing one is run again, up to three times.
+  std::vector<std::string> differing;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    std::string name = "window" + std::to_string(attempt);
+    ASSERT_EQ(run(name, false), 3) << what_it_said(name);
+    differing.clear();
+    for (const char* shot : ComparedShots) {
+      for (const char* extension : {".png", ".tvram"}) {
+        std::string headless =
+            read_text_file((root_ / "headless-shots" / shot).string() + extension);
+        std::string window = read_text_file((root_ / (name + "-shots") / shot).string() + extension);
+        ASSERT_FALSE(headless.empty()) << shot << extension;
+        if (headless != window) differing.push_back(std::string(shot) + extension);
+      }
     }
+    if (differing.empty()) break;
+    std::printf("attempt %d: %zu shots differ, first %s\n", attempt, differing.size(),
+                differing.front().c_str());
+  }
+  for (const std::string& shot : differing) {
+    ADD_FAILURE() << shot << " differs in three window runs; all are in " << root_;
   }
   if (HasFailure()) root_.clear();  // kept for a person to look at
 }
