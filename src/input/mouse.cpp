@@ -95,12 +95,7 @@ int16_t move_and_clamp(int16_t position, int8_t step, int16_t low, int16_t high)
 
 void mouse_install(int16_t x, int16_t y, int16_t x_min, int16_t y_min, int16_t x_max,
                    int16_t y_max) {
-  MouseState.x = x;
-  MouseState.y = y;
-  MouseState.x_min = x_min;
-  MouseState.x_max = x_max;
-  MouseState.y_min = y_min;
-  MouseState.y_max = y_max;
+  mouse_set(x, y, x_min, y_min, x_max, y_max);
   MouseState.divisor = DEFAULT_DIVISOR;
   MouseState.dx = 0;
 

@@ -304,16 +304,25 @@ int dos_fprintf(DosFile* file, const char* format, ...) {
   }
   va_list arguments;
   va_start(arguments, format);
+  std::string text;
+  bool formatted = format_text(format, arguments, &text);
+  va_end(arguments);
+  if (!formatted) {
+    return -1;
+  }
+  return write_bytes(file, text.data(), text.size(), nullptr) ? static_cast<int>(text.size())
+                                                               : -1;
+}
+
+bool format_text(const char* format, va_list arguments, std::string* text) {
   va_list again;
   va_copy(again, arguments);
   int length = std::vsnprintf(nullptr, 0, format, arguments);
-  va_end(arguments);
-  if (length < 0) {
-    va_end(again);
-    return -1;
+  if (length >= 0) {
+    text->assign(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(text->data(), text->size(), format, again);
+    text->resize(static_cast<size_t>(length));
   }
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, again);
   va_end(again);
-  return write_bytes(file, text.data(), static_cast<size_t>(length), nullptr) ? length : -1;
+  return length >= 0;
 }

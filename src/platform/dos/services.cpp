@@ -125,20 +125,14 @@ int dos_printf(const char* format, ...) {
   safe_point();
   va_list arguments;
   va_start(arguments, format);
-  va_list again;
-  va_copy(again, arguments);
-  int length = std::vsnprintf(nullptr, 0, format, arguments);
+  std::string text;
+  bool formatted = format_text(format, arguments, &text);
   va_end(arguments);
-  if (length < 0) {
-    va_end(again);
-    return length;
+  if (!formatted) {
+    return -1;
   }
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, again);
-  va_end(again);
-  text.resize(static_cast<size_t>(length));
   write_stdout(text);
-  return length;
+  return static_cast<int>(text.size());
 }
 
 int dos_puts_stdout(const char* text) {
