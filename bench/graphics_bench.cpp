@@ -6,18 +6,12 @@
 #include <chrono>
 #include <cstring>
 
+#include "bench_support.h"
 #include "graphics/display.h"
 #include "graphics/fill.h"
 #include "platform/machine.h"
 
 namespace {
-
-MachineConfig quiet() {
-  MachineConfig config;
-  config.host_stdout = nullptr;
-  config.host_stderr = nullptr;
-  return config;
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -44,7 +38,7 @@ struct PlaneBytes {
 
 template <typename Primitive>
 void beside_memset(benchmark::State& state, Primitive primitive, PlaneBytes bytes) {
-  machine_reset(quiet());
+  machine_reset(bench::quiet_config("."));
   Clock::duration primitive_time{}, memset_time{};
   uint8_t value = 0;
   for (auto _ : state) {

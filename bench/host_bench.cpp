@@ -8,6 +8,7 @@
 #include <fstream>
 #include <vector>
 
+#include "bench_support.h"
 #include "flow/program.h"
 #include "host/host_main.h"
 #include "host/monitor.h"
@@ -16,16 +17,9 @@
 
 namespace {
 
-MachineConfig quiet() {
-  MachineConfig config;
-  config.host_stdout = nullptr;
-  config.host_stderr = nullptr;
-  return config;
-}
-
 // Every graphics byte different, both text halves of every cell in use, shown attributes.
 void busy_screen() {
-  machine_reset(quiet());
+  machine_reset(bench::quiet_config("."));
   Pc98State& m = pc98();
   m.graphics.shown = true;
   m.graphics.lines_per_row = 2;

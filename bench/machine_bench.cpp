@@ -2,17 +2,11 @@
 // running, the safe point of a port access, and a page clear through the GRCG.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
 #include "platform/cpu.h"
 #include "platform/machine.h"
 
 namespace {
-
-MachineConfig quiet() {
-  MachineConfig config;
-  config.host_stdout = nullptr;
-  config.host_stderr = nullptr;
-  return config;
-}
 
 volatile uint16_t retraces;
 
@@ -53,7 +47,7 @@ int one_minute(int, char**) {
 
 void BM_VirtualMinute(benchmark::State& state) {
   for (auto _ : state) {
-    machine_reset(quiet());
+    machine_reset(bench::quiet_config("."));
     retraces = 0;
     machine_run(one_minute, 0, nullptr);
   }
@@ -62,13 +56,13 @@ void BM_VirtualMinute(benchmark::State& state) {
 BENCHMARK(BM_VirtualMinute)->Unit(benchmark::kMillisecond);
 
 void BM_PortAccess(benchmark::State& state) {
-  machine_reset(quiet());
+  machine_reset(bench::quiet_config("."));
   for (auto _ : state) benchmark::DoNotOptimize(inp(0xA0));
 }
 BENCHMARK(BM_PortAccess);
 
 void BM_GrcgPageClear(benchmark::State& state) {
-  machine_reset(quiet());
+  machine_reset(bench::quiet_config("."));
   for (auto _ : state) {
     outp(0x7C, 0x80);
     for (int i = 0; i < 4; ++i) outp(0x7E, 0);
