@@ -7,25 +7,11 @@
 #include "flow/program.h"
 #include "input/mouse.h"
 #include "race/race_clock.h"
+#include "support/bfnt_file.h"
 #include "support/machine_fixture.h"
 
 namespace {
 
-std::string bfnt(uint8_t colour, int16_t width, int16_t height, int16_t first, int16_t last,
-                 const std::string& data) {
-  std::string header(32, '\0');
-  header.replace(0, 5, "BFNT\x1a");
-  header[5] = static_cast<char>(colour);
-  auto word = [&](int offset, int16_t value) {
-    header[offset] = static_cast<char>(value & 0xFF);
-    header[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
-  };
-  word(8, width);
-  word(10, height);
-  word(12, first);
-  word(14, last);
-  return header + data;
-}
 
 std::string font_file() {
   std::string data;

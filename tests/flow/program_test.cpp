@@ -9,6 +9,7 @@
 #include "flow/command_line.h"
 #include "flow/program_paths.h"
 #include "race/course_map.h"
+#include "support/bfnt_file.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -137,22 +138,6 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, DivisorArgumentTest, ::testing::ValuesIn(
 
 // ---- start-up failures -------------------------------------------------------------------
 
-// A BFNT image file: header, then the characters' bytes as given.
-std::string bfnt(uint8_t colour, int16_t width, int16_t height, int16_t first, int16_t last,
-                 const std::string& data) {
-  std::string header(32, '\0');
-  header.replace(0, 5, "BFNT\x1a");
-  header[5] = static_cast<char>(colour);
-  auto word = [&](int offset, int16_t value) {
-    header[offset] = static_cast<char>(value & 0xFF);
-    header[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
-  };
-  word(8, width);
-  word(10, height);
-  word(12, first);
-  word(14, last);
-  return header + data;
-}
 
 // 256 glyphs of 16 x 16 dots, each unlike the machine's own.
 std::string font_file() {

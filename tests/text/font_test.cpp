@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/machine_fixture.h"
-#include "text/bfnt_file.h"
+#include "support/bfnt_file.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "platform/dos/dos.h"
 #include "support/machine_fixture.h"
-#include "text/bfnt_file.h"
+#include "support/bfnt_file.h"
 
 namespace {
 

@@ -23,6 +23,19 @@ struct BfntFile {
   }
 };
 
+// The file of a header with these fields and no palette, then the characters' bytes.
+inline std::string bfnt(uint8_t colour, int16_t width, int16_t height, int16_t first,
+                        int16_t last, const std::string& data) {
+  BfntFile f;
+  f.colour = colour;
+  f.width = width;
+  f.height = height;
+  f.first = first;
+  f.last = last;
+  f.data = data;
+  return f.bytes();
+}
+
 // A 16 x 16, one-bit font of `count` glyphs whose bytes are all different from glyph to glyph.
 inline BfntFile font_file(int count) {
   BfntFile f;
