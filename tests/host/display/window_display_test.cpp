@@ -96,6 +96,12 @@ class WindowOnDisplay : public ::testing::Test {
 };
 
 TEST_F(WindowOnDisplay, TheWindowShowsAtEachRetraceWhatTheHeadlessRunShows) {
+#if defined(__SANITIZE_ADDRESS__)
+  // On the wall clock the start-up's glyph transfers wait for retraces: a program slowed
+  // several times over by the sanitizers is still loading its font at the retrace where the
+  // headless run shows the title. The comparison is the normal build's.
+  GTEST_SKIP() << "a sanitizer build runs too slowly to keep pace with the retraces";
+#endif
   fs::path script = root_ / "compared.script";
   std::ofstream(script) << ComparedScript;
   auto run = [&](const std::string& name, bool headless) {
