@@ -165,17 +165,6 @@ Snapshot snapshot() {
   return s;
 }
 
-bool glyphs_as_at_power_on() {
-  for (int g = 0; g < 256; ++g) {
-    for (int b = 0; b < 32; ++b) {
-      if (pc98().glyphs.patterns[g][b] != glyph_power_on_byte(g, b)) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 class ProgramRunTest : public DriveTest {
  protected:
   void SetUp() override {

@@ -184,17 +184,6 @@ MachineSnapshot snapshot() {
   return s;
 }
 
-bool glyphs_as_at_power_on() {
-  for (int g = 0; g < 256; ++g) {
-    for (int b = 0; b < 32; ++b) {
-      if (pc98().glyphs.patterns[g][b] != glyph_power_on_byte(g, b)) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 // The program started by a path of the test's choosing.
 std::string own_path;
 int entry_with_own_path(int, char**) {

@@ -16,6 +16,18 @@ inline MachineConfig quiet_config() {
   return config;
 }
 
+// Whether every user glyph holds what it held when the machine was switched on.
+inline bool glyphs_as_at_power_on() {
+  for (int g = 0; g < 256; ++g) {
+    for (int b = 0; b < 32; ++b) {
+      if (pc98().glyphs.patterns[g][b] != glyph_power_on_byte(g, b)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override { machine_reset(quiet_config()); }

@@ -40,14 +40,6 @@ class FontTest : public DriveTest {
     for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
     return text;
   }
-  static bool glyphs_as_at_power_on() {
-    for (int g = 0; g < 256; ++g) {
-      for (int b = 0; b < 32; ++b) {
-        if (pc98().glyphs.patterns[g][b] != glyph_power_on_byte(g, b)) return false;
-      }
-    }
-    return true;
-  }
   FILE* out = nullptr;
 };
 
