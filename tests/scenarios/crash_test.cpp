@@ -1,12 +1,8 @@
 // Crash safety of the score files: the binary plays races back to back, one on each of
 // sixteen short courses, and is killed (SIGKILL) at random moments, many times. After each
 // kill every score file must be the old one (or still missing) or the new one, complete.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,8 +13,7 @@
 #include <vector>
 
 #include "scenarios/game_run.h"
-
-extern char** environ;
+#include "support/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -70,27 +65,11 @@ std::string back_to_back_script() {
   return script;
 }
 
-pid_t start_binary(const fs::path& game, const fs::path& script) {
-  std::vector<std::string> words = {(build_directory() / "talmorix").string(),
-                                    "--headless", "--data", game.string(), "--script",
-                                    script.string(), "--date", "2026-12-24"};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-int wait_status(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
+// The binary on one game directory, its output to nowhere.
+bool start_binary(ChildProcess& child, const fs::path& game, const fs::path& script) {
+  return child.start({(build_directory() / "talmorix").string(), "--headless", "--data",
+                      game.string(), "--script", script.string(), "--date", "2026-12-24"},
+                     {}, "/dev/null", "/dev/null");
 }
 
 struct Versions {
@@ -109,11 +88,12 @@ TEST(CrashSafety, ScoreFilesAreOldOrNewWheneverTheProgramIsKilled) {
   std::vector<Versions> versions(COURSES);
   for (int i = 0; i < COURSES; ++i) versions[i].old = read_file(reference / (course_name(i) + ".SCR"));
   auto started = std::chrono::steady_clock::now();
-  pid_t pid = start_binary(reference, script);
-  ASSERT_GT(pid, 0);
-  int status = wait_status(pid);
+  ChildProcess whole_run;
+  ASSERT_TRUE(start_binary(whole_run, reference, script));
+  int status = -1;
+  ASSERT_TRUE(whole_run.wait(600, status));
   auto length = std::chrono::steady_clock::now() - started;
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  ASSERT_EQ(status, 0);
   for (int i = 0; i < COURSES; ++i) {
     versions[i].next = read_file(reference / (course_name(i) + ".SCR"));
     ASSERT_EQ(score_file_fault(versions[i].next), "") << course_name(i);
@@ -127,7 +107,7 @@ TEST(CrashSafety, ScoreFilesAreOldOrNewWheneverTheProgramIsKilled) {
   int killed = 0, files_new = 0, files_old = 0, unfinished = 0;
   for (int batch = 0; batch < TRIALS / AT_ONCE; ++batch) {
     std::vector<fs::path> games;
-    std::vector<pid_t> pids;
+    ChildProcess runs[AT_ONCE];
     std::vector<long> delays;
     for (int j = 0; j < AT_ONCE; ++j) {
       fs::path game = dir / ("trial" + std::to_string(batch * AT_ONCE + j));
@@ -136,16 +116,17 @@ TEST(CrashSafety, ScoreFilesAreOldOrNewWheneverTheProgramIsKilled) {
       delays.push_back(long(random() % uint32_t(whole)));
     }
     auto batch_start = std::chrono::steady_clock::now();
-    for (const fs::path& game : games) pids.push_back(start_binary(game, script));
+    for (int j = 0; j < AT_ONCE; ++j) ASSERT_TRUE(start_binary(runs[j], games[j], script));
     std::vector<int> order = {0, 1, 2, 3};
     std::sort(order.begin(), order.end(), [&](int a, int b) { return delays[a] < delays[b]; });
     for (int j : order) {
       std::this_thread::sleep_until(batch_start + std::chrono::microseconds(delays[j]));
-      kill(pids[j], SIGKILL);
+      runs[j].signal(SIGKILL);
     }
     for (int j = 0; j < AT_ONCE; ++j) {
-      int trial_status = wait_status(pids[j]);
-      if (WIFSIGNALED(trial_status)) ++killed;
+      int trial_status = -1;
+      ASSERT_TRUE(runs[j].wait(600, trial_status));
+      if (trial_status == 128 + SIGKILL) ++killed;
       for (int i = 0; i < COURSES; ++i) {
         std::string bytes = read_file(games[j] / (course_name(i) + ".SCR"));
         bool exists = fs::exists(games[j] / (course_name(i) + ".SCR"));
