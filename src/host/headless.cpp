@@ -7,30 +7,19 @@
 #include "host/script_player.h"
 #include "host/session.h"
 
-namespace {
-
-class HeadlessHooks : public HostHooks {
- public:
-  explicit HeadlessHooks(ScriptPlayer* player) : player_(player) {}
-  void on_retrace(uint64_t k) override {
-    if (player_ != nullptr) player_->on_retrace(k);
-  }
-
- private:
-  ScriptPlayer* player_;
-};
-
-}  // namespace
-
 int run_headless(const HostOptions& options, std::optional<Script> script, ProgramEntry entry) {
   machine_reset(session_config(options, true));
   Monitor monitor;
+  // The recorder stands in front of the player, which notes its shots in it.
+  RecordingHooks recorder;
   std::optional<ScriptPlayer> player;
-  if (script) player.emplace(std::move(*script), shot_taker(options.shots, monitor), true);
-  HeadlessHooks hooks(player ? &*player : nullptr);
-  RecordingHooks recorder(&hooks);
+  if (script) {
+    player.emplace(std::move(*script), shot_taker(options.shots, monitor, recorder), true);
+  }
+  HostHooks no_input;
+  HostHooks* inner = player ? static_cast<HostHooks*>(&*player) : &no_input;
   HostHooks* active = nullptr;
-  if (!hooks_for_run(options, &hooks, recorder, active)) return 2;
+  if (!hooks_for_run(options, inner, recorder, active)) return 2;
   machine_set_hooks(active);
   recorder.watch([&] {
     if (player) player->power_on();

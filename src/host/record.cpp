@@ -44,10 +44,24 @@ InputState InputState::of_machine() {
   state.head = m.keyboard.head;
   state.count = m.keyboard.count;
   std::memcpy(state.matrix, m.keyboard.matrix, sizeof state.matrix);
+  state.stops = m.keyboard.stops;
+  state.breaks = m.keyboard.breaks;
   return state;
 }
 
+// The reports of the ticks after retrace interval_, at that retrace.
+void InputScriptWriter::write_reports() {
+  auto still = [](const MouseReport& r) { return r.dx == 0 && r.dy == 0 && !r.buttons_change; };
+  while (!reports_.empty() && still(reports_.back())) reports_.pop_back();
+  if (reports_.empty()) return;
+  std::string line = "mouse";
+  for (const MouseReport& report : reports_) line += " " + mouse_report_text(report);
+  reports_.clear();
+  command(interval_, line);
+}
+
 void InputScriptWriter::command(uint64_t retrace, const std::string& line) {
+  if (!reports_.empty() && retrace > interval_) write_reports();
   if (retrace > last_) {
     text_ += "wait " + std::to_string(retrace - last_) + "\n";
     last_ = retrace;
@@ -55,9 +69,32 @@ void InputScriptWriter::command(uint64_t retrace, const std::string& line) {
   text_ += line + "\n";
 }
 
+void InputScriptWriter::note_tick(uint64_t retrace, const InputState& before,
+                                  const InputState& after) {
+  if (retrace != interval_) {
+    write_reports();
+    interval_ = retrace;
+  }
+  MouseReport report;
+  report.dx = after.pending_x - before.pending_x + carry_x_;
+  report.dy = after.pending_y - before.pending_y + carry_y_;
+  carry_x_ = carry_y_ = 0;
+  if (after.left != before.left || after.right != before.right) {
+    report.buttons_change = true;
+    report.left = after.left;
+    report.right = after.right;
+  }
+  reports_.push_back(report);
+}
+
+void InputScriptWriter::note_shot(uint64_t retrace, const std::string& name) {
+  command(retrace, "shot " + name);
+}
+
 void InputScriptWriter::note(uint64_t retrace, const InputState& before, const InputState& after) {
-  int dx = after.pending_x - before.pending_x, dy = after.pending_y - before.pending_y;
-  if (dx != 0 || dy != 0) command(retrace, "move " + std::to_string(dx) + " " + std::to_string(dy));
+  // The interface latches nothing before the next tick: counts given now are that tick's.
+  carry_x_ += after.pending_x - before.pending_x;
+  carry_y_ += after.pending_y - before.pending_y;
   if (after.left != before.left) command(retrace, after.left ? "down left" : "up left");
   if (after.right != before.right) command(retrace, after.right ? "down right" : "up right");
 
@@ -108,16 +145,25 @@ void InputScriptWriter::note(uint64_t retrace, const InputState& before, const I
   // ESC held without its 27 reaching the buffer (a full buffer): hold drops its 27 alike.
   if (esc_after && !esc_before && !esc_typed) command(retrace, "hold ESC");
   if (!esc_after && (esc_before || esc_typed)) command(retrace, "free ESC");
+  for (uint32_t n = before.stops; n != after.stops; ++n) command(retrace, "stop");
+  for (uint32_t n = before.breaks; n != after.breaks; ++n) command(retrace, "ctrl-c");
 }
 
 void InputScriptWriter::finish(uint64_t retraces, int status) {
+  if (carry_x_ != 0 || carry_y_ != 0) {
+    if (retraces != interval_) write_reports();
+    interval_ = retraces;
+    reports_.push_back(MouseReport{carry_x_, carry_y_});
+    carry_x_ = carry_y_ = 0;
+  }
+  write_reports();
   if (status == MACHINE_OFF) {
     if (retraces > last_) text_ += "wait " + std::to_string(retraces - last_) + "\n";
     text_ += "quit\n";
   } else {
-    // The program ended between this retrace and the next: the replay must last past it.
-    text_ += "wait " + std::to_string(retraces + 1 - last_) + "\n";
-    text_ += "# the program ended here with status " + std::to_string(status) + "\n";
+    text_ += "wait " + std::to_string(retraces + END_RETRACES - last_) + "\n";
+    text_ += "# the program ended after " + std::to_string(retraces) + " retraces with status " +
+             std::to_string(status) + "\n";
   }
   last_ = retraces;
 }
@@ -144,7 +190,8 @@ bool RecordingHooks::open(const std::string& path, const HostOptions& options,
                 unsigned(options.date.month), unsigned(options.date.day));
   char refresh[32];
   std::snprintf(refresh, sizeof refresh, "%g", options.refresh_hz);
-  std::string heading = "# talmorix input, recorded retrace by retrace; replay with\n"
+  std::string heading = "# talmorix input, as the machine took it in tick by tick and retrace by\n"
+                        "# retrace; replay with\n"
                         "#   talmorix --headless --script FILE --date " + std::string(date) +
                         " --memory " + std::to_string(options.memory_kb) + " --refresh " +
                         refresh;
@@ -173,6 +220,10 @@ void RecordingHooks::watch(const std::function<void()>& give_input) {
   flush();
 }
 
+void RecordingHooks::note_shot(const std::string& name) {
+  if (file_ != nullptr) writer_.note_shot(machine_retraces(), name);
+}
+
 void RecordingHooks::on_retrace(uint64_t k) {
   InputState before = InputState::of_machine();
   inner_->on_retrace(k);
@@ -180,12 +231,15 @@ void RecordingHooks::on_retrace(uint64_t k) {
   flush();
 }
 
-void RecordingHooks::wait_until(double t) {
+void RecordingHooks::on_mouse_tick(uint64_t j) {
   InputState before = InputState::of_machine();
-  inner_->wait_until(t);
-  writer_.note(machine_retraces(), before, InputState::of_machine());
-  flush();
+  inner_->on_mouse_tick(j);
+  writer_.note_tick(machine_retraces(), before, InputState::of_machine());
 }
+
+// A host gives no input while the machine sleeps: it keeps what comes for the next tick or
+// retrace, so that the program takes it in at a moment a replay has as well.
+void RecordingHooks::wait_until(double t) { inner_->wait_until(t); }
 
 void RecordingHooks::finish(int status) {
   writer_.finish(machine_retraces(), status);
@@ -197,6 +251,7 @@ void RecordingHooks::finish(int status) {
 bool hooks_for_run(const HostOptions& options, HostHooks* inner, RecordingHooks& recorder,
                    HostHooks*& hooks) {
   hooks = inner;
+  recorder.set_inner(inner);
   if (options.record.empty()) return true;
   std::string problem;
   if (!recorder.open(options.record, options, problem)) {

@@ -55,6 +55,28 @@ bool valid_shot_name(const std::string& name) {
   return true;
 }
 
+constexpr int64_t MOST_COUNTS = 1000000;
+
+// `DX,DY` or `DX,DY/B`, B one of L, R, LR, -.
+bool parse_report(const std::string& word, MouseReport& report) {
+  size_t comma = word.find(',');
+  if (comma == std::string::npos) return false;
+  size_t slash = word.find('/', comma);
+  std::string buttons = slash == std::string::npos ? "" : word.substr(slash + 1);
+  int64_t dx = 0, dy = 0;
+  if (!parse_number(word.substr(0, comma), -MOST_COUNTS, MOST_COUNTS, dx) ||
+      !parse_number(word.substr(comma + 1, slash - comma - 1), -MOST_COUNTS, MOST_COUNTS, dy)) {
+    return false;
+  }
+  report = MouseReport{int32_t(dx), int32_t(dy)};
+  if (slash == std::string::npos) return true;
+  report.buttons_change = true;
+  if (buttons == "-") return true;
+  report.left = buttons == "L" || buttons == "LR";
+  report.right = buttons == "R" || buttons == "LR";
+  return report.left || report.right;
+}
+
 bool parse_button(const std::string& word, bool& left) {
   if (word == "left") {
     left = true;
@@ -87,9 +109,20 @@ std::string parse_command(const std::vector<std::string>& words, const std::stri
   } else if (name == "move") {
     command.op = ScriptOp::move;
     if (!(problem = expect(2, "move DX DY")).empty()) return problem;
-    if (!parse_number(words[1], -1000000, 1000000, command.count) ||
-        !parse_number(words[2], -1000000, 1000000, command.dy)) {
+    if (!parse_number(words[1], -MOST_COUNTS, MOST_COUNTS, command.count) ||
+        !parse_number(words[2], -MOST_COUNTS, MOST_COUNTS, command.dy)) {
       return "move DX DY needs two whole numbers of counts";
+    }
+  } else if (name == "mouse") {
+    command.op = ScriptOp::mouse;
+    if (arguments == 0) return "too few arguments: mouse DX,DY[/L|R|LR|-] ...";
+    for (size_t i = 1; i < words.size(); ++i) {
+      MouseReport report;
+      if (!parse_report(words[i], report)) {
+        return "mouse takes reports DX,DY or DX,DY/B with B one of L, R, LR, -, not '" +
+               words[i] + "'";
+      }
+      command.reports.push_back(report);
     }
   } else if (name == "down" || name == "up" || name == "click") {
     command.op = name == "click" ? ScriptOp::click : ScriptOp::button;
@@ -145,6 +178,14 @@ std::string parse_command(const std::vector<std::string>& words, const std::stri
 }
 
 }  // namespace
+
+std::string mouse_report_text(const MouseReport& report) {
+  std::string text = std::to_string(report.dx) + "," + std::to_string(report.dy);
+  if (report.buttons_change) {
+    text += report.left && report.right ? "/LR" : report.left ? "/L" : report.right ? "/R" : "/-";
+  }
+  return text;
+}
 
 bool parse_script(const std::string& text, Script& script, std::string& error) {
   script.commands.clear();

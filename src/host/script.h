@@ -1,7 +1,11 @@
 // The input script: what the host does on the player's behalf, one command a line.
 //
 //   wait N                      let N vertical retraces pass (the only command that takes time)
-//   move DX DY                  the mouse moves DX counts right and DY down
+//   move DX DY                  the mouse moves DX counts right and DY down, spread over the
+//                               mouse interrupts until the next command takes effect
+//   mouse R R ...               what each of the next mouse interrupts is given, one report
+//                               each: `DX,DY`, or `DX,DY/B` with B the buttons held from that
+//                               interrupt on (`L`, `R`, `LR` or `-`); what --record writes
 //   down|up left|right          a mouse button goes down or up
 //   click left|right            down, and up again 4 retraces later
 //   key NAME                    ESC, RETURN, SPACE or one printable character is struck
@@ -23,6 +27,7 @@
 enum class ScriptOp {
   wait,
   move,
+  mouse,
   button,   // down or up
   click,
   key,
@@ -35,6 +40,13 @@ enum class ScriptOp {
   quit,
 };
 
+// What one interrupt of the mouse interface is given: counts, and the buttons from then on.
+struct MouseReport {
+  int32_t dx = 0, dy = 0;
+  bool buttons_change = false;  // else the buttons stay as they are
+  bool left = false, right = false;
+};
+
 struct ScriptCommand {
   ScriptOp op = ScriptOp::quit;
   int line = 0;             // 1-based, for messages
@@ -44,7 +56,11 @@ struct ScriptCommand {
   bool down = true;         // button: down or up
   uint8_t character = 0;    // key: the character it types
   std::string text;         // type: the characters; shot: the name
+  std::vector<MouseReport> reports;  // mouse: one for each interrupt, the next one first
 };
+
+// The text of one report as `mouse` takes it.
+std::string mouse_report_text(const MouseReport& report);
 
 struct Script {
   std::vector<ScriptCommand> commands;

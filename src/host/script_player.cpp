@@ -31,6 +31,66 @@ void ScriptPlayer::on_retrace(uint64_t k) {
   if (!used_up_ && k >= resume_at_) play_from(k);
 }
 
+namespace {
+
+// Share i of `total` counts spread over n ticks: what the first i + 1 shares add up to, less
+// what the first i do, so the shares differ by one at most and add up to the total exactly
+// (7 over 3 ticks gives 2, 2, 3; 2 over 4 gives 0, 1, 0, 1).
+int64_t share(int64_t total, uint64_t i, uint64_t n) {
+  int64_t magnitude = total < 0 ? -total : total;
+  int64_t part = magnitude * int64_t(i + 1) / int64_t(n) - magnitude * int64_t(i) / int64_t(n);
+  return total < 0 ? -part : part;
+}
+
+}  // namespace
+
+void ScriptPlayer::on_mouse_tick(uint64_t) {
+  int64_t dx = 0, dy = 0;
+  for (Spread& spread : spreads_) {
+    dx += share(spread.dx, spread.given, spread.ticks);
+    dy += share(spread.dy, spread.given, spread.ticks);
+    ++spread.given;
+  }
+  std::erase_if(spreads_, [](const Spread& spread) { return spread.given == spread.ticks; });
+  if (!reports_.empty()) {
+    const MouseReport& report = reports_.front();
+    dx += report.dx;
+    dy += report.dy;
+    if (report.buttons_change) {
+      forget_release(true, true, 0);
+      forget_release(true, false, 0);
+      mouse_button(true, report.left);
+      mouse_button(false, report.right);
+    }
+    reports_.pop_front();
+  }
+  if (dx != 0 || dy != 0) mouse_move(int(dx), int(dy));
+}
+
+// The retraces from the command just taken to the next one that is not a wait; those up to
+// the end of the script when none is left.
+uint64_t ScriptPlayer::retraces_to_next_command() const {
+  uint64_t retraces = 0;
+  for (size_t i = next_; i < script_.commands.size(); ++i) {
+    const ScriptCommand& command = script_.commands[i];
+    if (command.op != ScriptOp::wait) break;
+    retraces += uint64_t(command.count);
+  }
+  return retraces;
+}
+
+void ScriptPlayer::spread(const ScriptCommand& command, uint64_t now) {
+  if (command.count == 0 && command.dy == 0) return;
+  uint64_t ticks = 0;
+  if (uint64_t retraces = retraces_to_next_command(); retraces > 0) {
+    uint64_t before = machine_mouse_ticks_before(now + retraces), done = machine_mouse_ticks();
+    ticks = before > done ? before - done : 0;
+  }
+  // The next command takes effect before another tick: the counts are all there by then.
+  if (ticks == 0) ticks = 1;
+  spreads_.push_back({command.count, command.dy, ticks});
+}
+
 void ScriptPlayer::play_from(uint64_t now) {
   while (next_ < script_.commands.size()) {
     const ScriptCommand& command = script_.commands[next_++];
@@ -79,7 +139,10 @@ void ScriptPlayer::act(const ScriptCommand& command, uint64_t now) {
     case ScriptOp::wait:
       break;
     case ScriptOp::move:
-      mouse_move(int(command.count), int(command.dy));
+      spread(command, now);
+      break;
+    case ScriptOp::mouse:
+      reports_.insert(reports_.end(), command.reports.begin(), command.reports.end());
       break;
     case ScriptOp::button:
       forget_release(true, command.left, 0);

@@ -19,8 +19,10 @@ MachineConfig session_config(const HostOptions& options, bool virtual_time) {
   return config;
 }
 
-ScriptPlayer::ShotTaker shot_taker(const std::string& directory, Monitor& monitor) {
-  return [directory, &monitor](const std::string& name) {
+ScriptPlayer::ShotTaker shot_taker(const std::string& directory, Monitor& monitor,
+                                   RecordingHooks& recorder) {
+  return [directory, &monitor, &recorder](const std::string& name) {
+    recorder.note_shot(name);
     std::string problem = write_shot(directory, name, monitor);
     if (!problem.empty()) std::fprintf(stderr, "talmorix: shot %s: %s\n", name.c_str(), problem.c_str());
   };

@@ -6,6 +6,7 @@
 
 #include "host/monitor.h"
 #include "host/options.h"
+#include "host/record.h"
 #include "host/script_player.h"
 #include "platform/machine.h"
 
@@ -13,9 +14,10 @@
 // game directory cannot be written, the files the game writes go to the score directory.
 MachineConfig session_config(const HostOptions& options, bool virtual_time);
 
-// Writes the script's shots into `directory`; a failure is reported on standard error and
-// the run goes on.
-ScriptPlayer::ShotTaker shot_taker(const std::string& directory, Monitor& monitor);
+// Writes the script's shots into `directory`, each noted in the recording of the run (when
+// one is made); a failure is reported on standard error and the run goes on.
+ScriptPlayer::ShotTaker shot_taker(const std::string& directory, Monitor& monitor,
+                                   RecordingHooks& recorder);
 
 // machine_run with the game's arguments of the command line; its status.
 int run_program(ProgramEntry entry, const HostOptions& options);

@@ -79,11 +79,13 @@ class Window : public HostHooks {
   void close();
   void start_clock() { origin_ = SteadyClock::now(); }
   void set_player(ScriptPlayer* player) { player_ = player; }
+  void set_recorder(RecordingHooks* recorder) { recorder_ = recorder; }
   Monitor& monitor() { return monitor_; }
   void take_frame();
   void present(PresentWay way);
 
   void on_retrace(uint64_t k) override;
+  void on_mouse_tick(uint64_t j) override;
   void wait_until(double t) override;
 
  private:
@@ -106,6 +108,8 @@ class Window : public HostHooks {
   std::vector<uint32_t> scratch_;  // for a texture whose lines are not packed, and for shots
   WindowInput input_;
   ScriptPlayer* player_ = nullptr;
+  RecordingHooks* recorder_ = nullptr;
+  bool shot_asked_ = false;  // PrintScreen: a shot at the next retrace
   double refresh_hz_;
   SteadyClock::time_point origin_ = SteadyClock::now();
   bool frame_pending_ = false;  // the texture holds a picture the screen does not show yet
@@ -251,14 +255,18 @@ void Window::present(PresentWay way) {
   pacing_.presented(way, seconds(start), seconds(last_present_), next_retrace());
 }
 
+// At a retrace, as a script's shot, and noted in the recording as one: its replay takes it
+// at the same retrace.
 void Window::write_numbered_shot() {
   for (int number = 1; number < 10000; ++number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "talmorix-%03d.png", number);
+    char stem[32];
+    std::snprintf(stem, sizeof stem, "talmorix-%03d", number);
+    std::string name = std::string(stem) + ".png";
     std::error_code ignored;
     if (std::filesystem::exists(name, ignored)) continue;
+    if (recorder_ != nullptr) recorder_->note_shot(stem);
     scratch_.resize(MONITOR_PIXELS);
-    monitor_.draw(scratch_.data());  // the picture as the machine shows it now
+    monitor_.draw(scratch_.data());
     std::string problem = write_png(name, scratch_.data(), MONITOR_WIDTH, MONITOR_HEIGHT);
     std::filesystem::path where = std::filesystem::absolute(name, ignored);
     if (problem.empty()) {
@@ -300,7 +308,7 @@ void Window::handle(const SDL_Event& event) {
     SDL_SetRelativeMouseMode(SDL_FALSE);
     input_.set_captured(false);
   }
-  if (requests.shot) write_numbered_shot();
+  if (requests.shot) shot_asked_ = true;
 }
 
 void Window::pump() {
@@ -308,16 +316,26 @@ void Window::pump() {
   while (SDL_PollEvent(&event)) handle(event);
 }
 
-// The moment a monitor takes its picture: the script's next step, the host's input so far,
+// The moment a monitor takes its picture: the script's next step, the host's keys so far,
 // then the frame.
 void Window::on_retrace(uint64_t k) {
+  pump();
   if (player_ != nullptr) player_->on_retrace(k);
   input_.on_retrace(k);
-  pump();
+  if (shot_asked_) {
+    shot_asked_ = false;
+    write_numbered_shot();
+  }
   take_frame();
   if ((frame_pending_ || redraw_) && SteadyClock::now() - last_present_ >= BUSY_PRESENT_INTERVAL) {
     present(PresentWay::at_once);
   }
+}
+
+void Window::on_mouse_tick(uint64_t j) {
+  pump();
+  if (player_ != nullptr) player_->on_mouse_tick(j);
+  input_.on_mouse_tick(j);
 }
 
 void Window::wait_until(double t) {
@@ -335,12 +353,12 @@ void Window::wait_until(double t) {
     // SDL's wait counts whole milliseconds. Rounding up wakes the process once per event, at
     // most a millisecond after the event falls due: no count of retraces can tell, and the
     // idle title then costs half the wake-ups of a coarse wait followed by an exact sleep.
+    // Input that comes meanwhile is kept for the tick or retrace that ends the wait.
     double left_ms = std::chrono::duration<double, std::milli>(target - now).count();
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, int(std::ceil(left_ms))) != 0) {
       handle(event);
       pump();
-      return;  // input came: the machine looks at it before it sleeps on
     }
   }
 }
@@ -363,13 +381,16 @@ int run_window(const HostOptions& options, std::optional<Script> script, Program
       std::fprintf(stderr, "talmorix: cannot open a window: %s (run with --headless)\n",
                    error.c_str());
     } else {
-      std::optional<ScriptPlayer> player;
-      if (script) player.emplace(std::move(*script), shot_taker(options.shots, window.monitor()),
-                                 false);
-      window.set_player(player ? &*player : nullptr);
       RecordingHooks recorder(&window);
       HostHooks* active = nullptr;
+      std::optional<ScriptPlayer> player;
       if (hooks_for_run(options, &window, recorder, active)) {
+        if (script) {
+          player.emplace(std::move(*script),
+                         shot_taker(options.shots, window.monitor(), recorder), false);
+        }
+        window.set_player(player ? &*player : nullptr);
+        window.set_recorder(&recorder);
         machine_set_hooks(active);
         recorder.watch([&] {
           if (player) player->power_on();

@@ -18,29 +18,42 @@ void WindowInput::set_captured(bool captured) {
 }
 
 void WindowInput::button(bool left, bool down) {
-  Press& press = presses_[left ? 1 : 0];
-  if (down) {
-    press = Press{true, machine_retraces(), false};
-    mouse_button(left, true);
-    return;
-  }
-  if (!press.down) return;
-  if (machine_retraces() < press.since + MIN_PRESS_RETRACES) {
-    press.release_due = true;
-    return;
-  }
-  press = Press{};
-  mouse_button(left, false);
+  Button& button = buttons_[left ? 1 : 0];
+  button.held = down;
+  if (down) button.pressed = true;
 }
 
-void WindowInput::on_retrace(uint64_t k) {
+// A press goes to the interface even when it was let go before this tick, and stays there
+// for MIN_PRESS_RETRACES retraces at least.
+void WindowInput::on_mouse_tick(uint64_t) {
+  if (motion_x_ != 0 || motion_y_ != 0) mouse_move(motion_x_, motion_y_);
+  motion_x_ = motion_y_ = 0;
   for (int i = 0; i < 2; ++i) {
-    Press& press = presses_[i];
-    if (press.release_due && k >= press.since + MIN_PRESS_RETRACES) {
-      press = Press{};
+    Button& button = buttons_[i];
+    bool down = button.held || button.pressed;
+    button.pressed = false;
+    if (down && !button.given) {
+      button.given = true;
+      button.since = machine_retraces();
+      mouse_button(i == 1, true);
+    } else if (!down && button.given && machine_retraces() >= button.since + MIN_PRESS_RETRACES) {
+      button.given = false;
       mouse_button(i == 1, false);
     }
   }
+}
+
+void WindowInput::on_retrace(uint64_t) {
+  for (const KeyAction& action : keys_) {
+    switch (action.did) {
+      case KeyDid::typed: key_type(action.value); break;
+      case KeyDid::pressed: key_matrix_set(action.value, true); break;
+      case KeyDid::released: key_matrix_set(action.value, false); break;
+      case KeyDid::stop: key_stop(); break;
+      case KeyDid::ctrl_c: key_ctrl_c(); break;
+    }
+  }
+  keys_.clear();
 }
 
 void WindowInput::motion(int dx, int dy) {
@@ -48,7 +61,8 @@ void WindowInput::motion(int dx, int dy) {
   double whole_x = std::trunc(x), whole_y = std::trunc(y);
   rest_x_ = x - whole_x;
   rest_y_ = y - whole_y;
-  if (whole_x != 0 || whole_y != 0) mouse_move(int(whole_x), int(whole_y));
+  motion_x_ += int(whole_x);
+  motion_y_ += int(whole_y);
 }
 
 void WindowInput::key(const SDL_KeyboardEvent& key, WindowRequests& requests) {
@@ -73,22 +87,23 @@ void WindowInput::key(const SDL_KeyboardEvent& key, WindowRequests& requests) {
       return;
     case SDLK_PAUSE:
     case SDLK_F12:
-      if (first) key_stop();
+      if (first) keys_.push_back({KeyDid::stop, 0});
       return;
     case SDLK_c:
-      if (first && (mods & KMOD_CTRL)) key_ctrl_c();
+      if (first && (mods & KMOD_CTRL)) keys_.push_back({KeyDid::ctrl_c, 0});
       return;  // the character itself comes as text
     case SDLK_ESCAPE:
-      key_matrix_set(KEY_ESC, down);
-      if (down) key_type(27);  // the key repeats as a held key does on the machine
+      // The key repeats as a held key does on the machine.
+      keys_.push_back({down ? KeyDid::pressed : KeyDid::released, KEY_ESC});
+      if (down) keys_.push_back({KeyDid::typed, 27});
       return;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      key_matrix_set(KEY_RETURN, down);
-      if (down) key_type(13);
+      keys_.push_back({down ? KeyDid::pressed : KeyDid::released, KEY_RETURN});
+      if (down) keys_.push_back({KeyDid::typed, 13});
       return;
     case SDLK_BACKSPACE:
-      if (down) key_type(8);
+      if (down) keys_.push_back({KeyDid::typed, 8});
       return;
     default:
       return;
@@ -104,12 +119,9 @@ void WindowInput::handle(const SDL_Event& event, WindowRequests& requests) {
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         if (captured_) requests.release = true;
         // Keys and buttons let go while the window was away would stay down for good.
-        for (int i = 0; i < 2; ++i) {
-          if (presses_[i].down) mouse_button(i == 1, false);
-          presses_[i] = Press{};
-        }
-        key_matrix_set(KEY_ESC, false);
-        key_matrix_set(KEY_RETURN, false);
+        for (Button& button : buttons_) button.held = button.pressed = false;
+        keys_.push_back({KeyDid::released, KEY_ESC});
+        keys_.push_back({KeyDid::released, KEY_RETURN});
         swallowed_buttons_ = 0;
       }
       break;
@@ -139,7 +151,7 @@ void WindowInput::handle(const SDL_Event& event, WindowRequests& requests) {
       break;
     case SDL_TEXTINPUT:
       for (const char* c = event.text.text; *c != '\0'; ++c) {
-        if (*c >= 0x20 && *c <= 0x7E) key_type(uint8_t(*c));
+        if (*c >= 0x20 && *c <= 0x7E) keys_.push_back({KeyDid::typed, uint8_t(*c)});
       }
       break;
     default:

@@ -1,6 +1,11 @@
 // What the window's events do to the machine: the host's mouse and keyboard turned into the
 // PC-9801's bus mouse, key buffer and key matrix, and the few keys the host keeps for itself.
 //
+// Events come whenever the desktop sends them; the machine takes them in at fixed moments, as
+// a recording can give them again: the mouse's counts and buttons at the next tick of the
+// mouse interface's clock (where the interrupt handler latches them anyway), keys at the next
+// retrace.
+//
 // The mouse: a click in the window captures the host's mouse (relative mode), and that click
 // does not reach the game; while captured, motion goes to the bus mouse as raw counts times
 // --mouse-scale, and the buttons are the mouse's buttons. Focus loss and Ctrl+F10 let the
@@ -12,6 +17,9 @@
 #pragma once
 
 #include <SDL.h>
+
+#include <cstdint>
+#include <vector>
 
 struct WindowRequests {
   bool toggle_fullscreen = false;
@@ -29,12 +37,14 @@ class WindowInput {
   bool captured() const { return captured_; }
   // The window reports whether relative mode could be had.
   void set_captured(bool captured);
-  // At every retrace: lets go the buttons whose short press has now been seen.
+  // At every tick of the mouse clock: the counts and buttons since the last tick.
+  void on_mouse_tick(uint64_t j);
+  // At every retrace: the keys since the last retrace.
   void on_retrace(uint64_t k);
 
   // A press shorter than this many retraces is stretched to it: the game samples the buttons
-  // only at the mouse interrupt, and a click that a tool sends as down and up at once would
-  // otherwise be lost between two samples.
+  // only at the mouse interrupt, and the race only once a frame, so a click that a tool sends
+  // as down and up at once would otherwise be lost.
   static constexpr uint64_t MIN_PRESS_RETRACES = 2;
 
  private:
@@ -42,16 +52,26 @@ class WindowInput {
   void key(const SDL_KeyboardEvent& key, WindowRequests& requests);
   void button(bool left, bool down);
 
-  struct Press {
-    bool down = false;
-    uint64_t since = 0;       // the retrace count when it went down
-    bool release_due = false;  // it went up before MIN_PRESS_RETRACES had passed
+  struct Button {
+    bool held = false;     // on the host's mouse now
+    bool pressed = false;  // went down since the last tick
+    bool given = false;    // down on the machine's interface
+    uint64_t since = 0;    // the retrace count when it went down there
   };
-  Press presses_[2];  // right, left
+  Button buttons_[2];  // right, left
+
+  // What a key did, in order, for the next retrace.
+  enum class KeyDid : uint8_t { typed, pressed, released, stop, ctrl_c };
+  struct KeyAction {
+    KeyDid did;
+    uint8_t value;  // the character typed, or the key's matrix code
+  };
+  std::vector<KeyAction> keys_;
 
   bool grab_;
   double mouse_scale_;
   bool captured_ = false;
   uint32_t swallowed_buttons_ = 0;  // the capturing click: its release is not the game's
   double rest_x_ = 0, rest_y_ = 0;  // fractions of a count left over from scaling
+  int motion_x_ = 0, motion_y_ = 0;  // whole counts since the last tick
 };

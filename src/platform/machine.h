@@ -32,6 +32,11 @@ class HostHooks {
   // At every vertical retrace, right after the retrace event (the moment a monitor takes its
   // picture and an input script takes its next step). k counts from 1 at power-on.
   virtual void on_retrace(uint64_t k) { (void)k; }
+  // At every tick of the mouse interface's clock, right before the interface raises its
+  // interrupt (and whether or not that interrupt is on): the moment a host hands over the
+  // mouse counts and buttons its own devices gave since the last tick, so that the handler
+  // latches them exactly as a real mouse's counter would have them. j counts from 1.
+  virtual void on_mouse_tick(uint64_t j) { (void)j; }
   // Steady clock only: sleep until host time t (seconds since power-on) or until an input
   // event arrives, pumping the host's events meanwhile.
   virtual void wait_until(double t) { (void)t; }
@@ -60,6 +65,10 @@ bool machine_is_off();
 // ---- time --------------------------------------------------------------------------------
 double machine_now();             // seconds since power-on on the machine's clock
 uint64_t machine_retraces();      // vertical retraces since power-on
+uint64_t machine_mouse_ticks();   // ticks of the mouse interface's clock since power-on
+// How many ticks of the mouse interface's clock fall before retrace k (a tick at the very
+// moment of a retrace comes after it).
+uint64_t machine_mouse_ticks_before(uint64_t retrace);
 uint64_t machine_safe_points();   // safe points since power-on (a measure of work)
 
 // Runs the clock on without a program (tests of the devices): delivers what falls due.
@@ -136,6 +145,9 @@ struct KeyboardState {
   uint8_t buffer[16];  // type-ahead ring
   uint8_t head, count;
   uint8_t matrix[16];  // key-sense groups
+  // STOP and Ctrl-C strokes since power-on: they leave nothing else behind that a host
+  // recording its input could see.
+  uint32_t stops, breaks;
 };
 
 struct Pc98State {

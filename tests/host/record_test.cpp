@@ -39,10 +39,9 @@ struct NoteCase {
 void nothing(InputState&) {}
 
 const NoteCase NoteCases[] = {
-    {"mouse_counts", nothing, [](InputState& s) { s.pending_x = 7, s.pending_y = -300; },
-     "move 7 -300\n"},
-    {"counts_on_top_of_unlatched_ones", [](InputState& s) { s.pending_x = 50; },
-     [](InputState& s) { s.pending_x = 20; }, "move -30 0\n"},
+    // Counts given at a retrace go with the next tick's report (RecordTicks).
+    {"mouse_counts_wait_for_the_tick", nothing,
+     [](InputState& s) { s.pending_x = 7, s.pending_y = -300; }, ""},
     {"both_buttons_down", nothing, [](InputState& s) { s.left = s.right = true; },
      "down left\ndown right\n"},
     {"right_button_up", [](InputState& s) { s.left = s.right = true; },
@@ -140,7 +139,7 @@ TEST(RecordWaits, CountRetracesFromTheLastCommandAndEndTheRunAsItEnded) {
   };
   const Case cases[] = {
       {MACHINE_OFF, "wait 100\nquit\n"},
-      {0, "wait 101\n# the program ended here with status 0\n"},
+      {0, "wait 220\n# the program ended after 112 retraces with status 0\n"},
   };
   for (const Case& c : cases) {
     InputScriptWriter writer;
@@ -154,22 +153,45 @@ TEST(RecordWaits, CountRetracesFromTheLastCommandAndEndTheRunAsItEnded) {
   }
 }
 
-// The host's hooks as the headless host has them: the script player at each retrace.
-class PlayerHooks : public HostHooks {
- public:
-  explicit PlayerHooks(ScriptPlayer& player) : player_(player) {}
-  void on_retrace(uint64_t k) override { player_.on_retrace(k); }
+// What each tick of the mouse clock is given, one `mouse` line for the ticks after one
+// retrace; a still interval costs nothing.
+TEST(RecordTicks, EachTicksReportInOneLineAfterItsRetrace) {
+  InputState still, moved;
+  moved.pending_x = 3;
+  InputState pressed = moved;
+  pressed.left = true;
+  InputScriptWriter writer;
+  writer.note_tick(0, still, moved);   // +3
+  writer.note_tick(0, still, still);   // nothing
+  writer.note_tick(0, moved, pressed); // the left button
+  writer.note_tick(1, still, still);   // a still interval
+  writer.note_tick(1, still, still);
+  writer.note_tick(2, still, still);
+  writer.note_tick(2, still, moved);
+  writer.note_tick(2, still, still);   // still ticks at the end are left out
+  InputState given;
+  given.pending_y = -5;
+  writer.note(3, still, given);        // counts given at a retrace: the next tick's
+  writer.note_tick(3, still, still);
+  writer.note_tick(3, pressed, moved);
+  writer.finish(4, MACHINE_OFF);
+  EXPECT_EQ(writer.take(),
+            "mouse 3,0 0,0 0,0/L\n"
+            "wait 2\nmouse 0,0 3,0\n"
+            "wait 1\nmouse 0,-5 0,0/-\n"
+            "wait 1\nquit\n");
+}
 
- private:
-  ScriptPlayer& player_;
-};
-
-// The input state at every retrace, taken after the hooks of that retrace.
+// The input state at every retrace and tick, taken after the hooks of that moment.
 class StateLog : public HostHooks {
  public:
   explicit StateLog(HostHooks* inner) : inner_(inner) {}
   void on_retrace(uint64_t k) override {
     inner_->on_retrace(k);
+    states.push_back(InputState::of_machine());
+  }
+  void on_mouse_tick(uint64_t j) override {
+    inner_->on_mouse_tick(j);
     states.push_back(InputState::of_machine());
   }
   std::vector<InputState> states;
@@ -179,19 +201,18 @@ class StateLog : public HostHooks {
 };
 
 // Plays `text` on a machine without a program for `seconds`, recorded into the file
-// `recording`. Returns the input state at every retrace.
+// `recording`. Returns the input state at every retrace and tick.
 std::vector<InputState> play(const std::string& text, double seconds, const std::string& recording) {
   machine_reset(quiet_config());
   Script script;
   std::string error;
   EXPECT_TRUE(parse_script(text, script, error)) << error;
   ScriptPlayer player(std::move(script), nullptr, false);
-  PlayerHooks hooks(player);
-  RecordingHooks recorder(&hooks);
+  RecordingHooks recorder;
   HostOptions options;
   options.record = recording;
   HostHooks* active = nullptr;
-  EXPECT_TRUE(hooks_for_run(options, &hooks, recorder, active));
+  EXPECT_TRUE(hooks_for_run(options, &player, recorder, active));
   EXPECT_EQ(active, &recorder);
   StateLog log(active);
   machine_set_hooks(&log);
@@ -212,19 +233,21 @@ std::string file_text(const std::string& path) {
 // Of the key matrix only ESC is kept: it is the one key the game senses there.
 bool same_input(const InputState& a, const InputState& b) {
   return a.pending_x == b.pending_x && a.pending_y == b.pending_y && a.left == b.left &&
-         a.right == b.right && a.count == b.count && a.head == b.head &&
+         a.right == b.right && a.count == b.count && a.head == b.head && a.stops == b.stops &&
+         a.breaks == b.breaks &&
          std::equal(a.buffer, a.buffer + 16, b.buffer) &&
          (a.matrix[0] & 1) == (b.matrix[0] & 1);
 }
 
-TEST(RecordReplay, GivesTheMachineTheSameInputAtEveryRetrace) {
+TEST(RecordReplay, GivesTheMachineTheSameInputAtEveryRetraceAndTick) {
   // Every command a script has that reaches the input, some at power-on, some at the same
-  // retrace, a key struck twice in a row and a click cut short by a later press.
+  // retrace, a key struck twice in a row, a click cut short by a later press, moves spread
+  // over several retraces and reports with buttons.
   const std::string script =
       "move 3 4\nclick left\nwait 2\nkey a\nwait 1\nkey a\nkey B\nwait 3\nhold ESC\n"
       "wait 2\nfree ESC\nkey ESC\nwait 1\nkey ESC\nwait 5\nclick right\nwait 2\ndown right\n"
       "type x y\nmove -200 90\nwait 7\nup right\nkey RETURN\nkey SPACE\nwait 3\nkey #\n"
-      "wait 20\n";
+      "move 17 0\nwait 9\nmouse 1,1 0,0/R 5,0 0,0/-\nwait 1\nstop\nctrl-c\nwait 20\n";
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "talmorix-record-test";
   std::filesystem::create_directories(dir);
   std::string first = (dir / "first.script").string(), again = (dir / "again.script").string();
@@ -236,7 +259,7 @@ TEST(RecordReplay, GivesTheMachineTheSameInputAtEveryRetrace) {
   ASSERT_EQ(played.size(), replayed.size());
   ASSERT_GT(played.size(), 50u);
   for (size_t k = 0; k < played.size(); ++k) {
-    EXPECT_TRUE(same_input(played[k], replayed[k])) << "retrace " << k + 1;
+    EXPECT_TRUE(same_input(played[k], replayed[k])) << "moment " << k;
   }
   EXPECT_EQ(file_text(again), recorded);
   std::filesystem::remove_all(dir);
@@ -286,8 +309,10 @@ TEST(RecordWindow, AWindowRunRecordsAsAHeadlessRunOfTheSameInput) {
     recordings[headless] = commands_of(file_text(recording));
   }
   EXPECT_EQ(recordings[0], recordings[1]);
+  // The click is the next command of the move, on the same retrace: its counts go to the
+  // next tick.
   EXPECT_EQ(recordings[1],
-            "wait 2\nmove 9 -4\ndown left\nwait 3\nkey x\nhold ESC\nwait 1\nup left\n"
+            "wait 2\ndown left\nmouse 9,-4\nwait 3\nkey x\nhold ESC\nwait 1\nup left\n"
             "wait 1\ndown right\nfree ESC\nwait 4\nup right\nwait 3\nquit\n");
   std::filesystem::remove_all(dir);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,15 +51,6 @@ int observer(int, char**) {
   }
 }
 
-class Hooks : public HostHooks {
- public:
-  explicit Hooks(ScriptPlayer& player) : player_(player) {}
-  void on_retrace(uint64_t k) override { player_.on_retrace(k); }
-
- private:
-  ScriptPlayer& player_;
-};
-
 struct Played {
   int status;
   uint64_t retraces_at_end;
@@ -78,8 +71,7 @@ Played play(const std::string& text) {
         played.shots.push_back(name + "@" + std::to_string(machine_retraces()));
       },
       true);
-  Hooks hooks(player);
-  machine_set_hooks(&hooks);
+  machine_set_hooks(&player);
   player.power_on();
   played.status = machine_run(observer, 0, nullptr);
   played.retraces_at_end = machine_retraces();
@@ -146,17 +138,19 @@ constexpr uint8_t KEY_X = 0x2A;
 INSTANTIATE_TEST_SUITE_P(
     Table, ScriptTiming,
     ::testing::Values(
-        Case{"MoveAtPowerOn", "move 5 -3\nwait 1",
-             {{0, What::pending_x, 5}, {0, What::pending_y, -3}}},
-        Case{"MoveAfterWait", "wait 3\nmove 10 0\nwait 1",
-             {{2, What::pending_x, 0}, {3, What::pending_x, 10}}},
-        Case{"WaitsAddUp", "wait 2\nwait 3\nmove 1 1\nwait 1",
-             {{4, What::pending_y, 0}, {5, What::pending_y, 1}}},
+        // Nothing latches the counts here: the interface keeps them all. A move's counts are
+        // there by the time its next command takes effect (the shot).
+        Case{"MoveAtPowerOn", "move 5 -3\nwait 1\nshot after\nwait 1",
+             {{0, What::pending_x, 0}, {1, What::pending_x, 5}, {1, What::pending_y, -3}}},
+        Case{"MoveAfterWait", "wait 3\nmove 10 0\nwait 1\nshot after\nwait 1",
+             {{3, What::pending_x, 0}, {4, What::pending_x, 10}}},
+        Case{"WaitsAddUp", "wait 2\nwait 3\nmove 1 1\nwait 1\nshot after\nwait 1",
+             {{5, What::pending_y, 0}, {6, What::pending_y, 1}}},
         Case{"ClickIsDownForFourRetraces", "wait 2\nclick left\nwait 10",
              {{1, What::left, 0}, {2, What::left, 1}, {5, What::left, 1}, {6, What::left, 0},
               {6, What::right, 0}}},
-        Case{"CommandsAfterAClickDoNotWaitForIt", "click right\nmove 7 0\nwait 1\nmove 1 0\nwait 1",
-             {{0, What::right, 1}, {0, What::pending_x, 7}, {1, What::pending_x, 8}}},
+        Case{"CommandsAfterAClickDoNotWaitForIt", "click right\nmove 7 0\nwait 1\nmove 1 0\nwait 1\nshot after\nwait 1",
+             {{0, What::right, 1}, {1, What::pending_x, 7}, {2, What::pending_x, 8}}},
         Case{"DownAfterAClickKeepsTheButtonDown", "click left\nwait 2\ndown left\nwait 8",
              {{4, What::left, 1}, {9, What::left, 1}}},
         Case{"DownAndUp", "down right\nwait 3\nup right\nwait 1",
@@ -225,11 +219,110 @@ TEST(ScriptEnd, TheWindowsPlayerLeavesTheMachineOn) {
   std::string error;
   ASSERT_TRUE(parse_script("wait 2\nmove 3 0", script, error));
   ScriptPlayer player(script, nullptr, false);
+  machine_set_hooks(&player);
   player.power_on();
-  for (uint64_t k = 1; k <= 5; ++k) player.on_retrace(k);
+  machine_advance(5 / 56.42 + 0.001);
+  machine_set_hooks(nullptr);
   EXPECT_TRUE(player.used_up());
   EXPECT_FALSE(machine_is_off());
   EXPECT_EQ(pc98().mouse.pending_x, 3);
+}
+
+// ---- the mouse as a hand moves it ----------------------------------------------------------
+
+// The player's hooks, noting what each tick of the mouse clock gave the interface.
+class TickLog : public HostHooks {
+ public:
+  explicit TickLog(ScriptPlayer& player) : player_(player) {}
+  void on_retrace(uint64_t k) override { player_.on_retrace(k); }
+  void on_mouse_tick(uint64_t j) override {
+    const MouseInterfaceState& mouse = pc98().mouse;
+    int x = mouse.pending_x, y = mouse.pending_y;
+    bool left = mouse.left, right = mouse.right;
+    player_.on_mouse_tick(j);
+    given.push_back({machine_retraces(), mouse.pending_x - x, mouse.pending_y - y,
+                     mouse.left != left || mouse.right != right, mouse.left, mouse.right});
+  }
+  struct Given {
+    uint64_t retrace;  // the retraces before the tick
+    int dx, dy;
+    bool buttons_changed, left, right;
+  };
+  std::vector<Given> given;
+
+ private:
+  ScriptPlayer& player_;
+};
+
+std::vector<TickLog::Given> ticks_of(const std::string& text, double seconds) {
+  machine_reset(quiet_config());
+  Script script;
+  std::string error;
+  EXPECT_TRUE(parse_script(text, script, error)) << error;
+  ScriptPlayer player(script, nullptr, false);
+  TickLog log(player);
+  machine_set_hooks(&log);
+  player.power_on();
+  machine_advance(seconds);
+  machine_set_hooks(nullptr);
+  return log.given;
+}
+
+struct SpreadCase {
+  const char* name;
+  const char* script;
+  std::vector<int> dx;  // given at each tick, from the first
+};
+
+class MoveSpread : public ::testing::TestWithParam<SpreadCase> {};
+
+TEST_P(MoveSpread, CountsReachTheInterfaceTickByTick) {
+  std::vector<TickLog::Given> given = ticks_of(GetParam().script, 0.3);
+  std::vector<int> dx;
+  for (const TickLog::Given& g : given) dx.push_back(g.dx);
+  dx.resize(GetParam().dx.size());
+  EXPECT_EQ(dx, GetParam().dx);
+}
+
+// At 56.42 retraces and 120 ticks a second, retrace 1 falls at 17.7 ms, between ticks 2 and 3;
+// retrace 2 between ticks 4 and 5, retrace 3 between 6 and 7, retrace 5 between 10 and 11.
+INSTANTIATE_TEST_SUITE_P(
+    Table, MoveSpread,
+    ::testing::Values(
+        SpreadCase{"OverTheTicksBeforeTheNextRetrace", "move 6 0\nwait 1\nmove 6 0\nwait 1",
+                   {3, 3, 3, 3, 0}},
+        SpreadCase{"OverEveryRetraceOfTheWait", "move 10 0\nwait 5", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
+        SpreadCase{"UnevenCountsDifferByOneAtMost", "move -7 0\nwait 2", {-1, -2, -2, -2, 0}},
+        SpreadCase{"FewCountsEvenlyApart", "move 2 0\nwait 2", {0, 1, 0, 1, 0}},
+        SpreadCase{"AllAtTheNextTickWhenTheNextCommandIsOnTheSameRetrace",
+                   "move 40 0\nshot x\nwait 3", {40, 0, 0}},
+        SpreadCase{"MovesOfOneRetraceAddUp", "move 1 0\nmove 4 0\nwait 1", {3, 2, 0}},
+        SpreadCase{"MouseReportsGoOneATick", "mouse 5,0 0,0 -2,1\nwait 2", {5, 0, -2, 0}},
+        SpreadCase{"ReportsAndAMoveTogether", "mouse 1,0 1,0\nmove 4 0\nwait 1", {3, 3, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MoveSpread, AMoveOfTheWholeRangeAddsUpExactly) {
+  std::vector<TickLog::Given> given = ticks_of("wait 1\nmove -1000000 999999\nwait 7", 0.5);
+  int64_t x = 0, y = 0;
+  int max_step = 0;
+  for (const TickLog::Given& g : given) {
+    x += g.dx;
+    y += g.dy;
+    if (g.dx != 0) max_step = std::max(max_step, std::abs(g.dx));
+  }
+  EXPECT_EQ(x, -1000000);
+  EXPECT_EQ(y, 999999);
+  EXPECT_LE(max_step, 1000000 / 14 + 1);  // seven retraces hold 14 or 15 ticks
+}
+
+TEST(MouseReports, SetTheButtonsFromTheirTickOn) {
+  std::vector<TickLog::Given> given = ticks_of("mouse 0,0/L 0,0 0,0/LR 0,0/-\nwait 3", 0.1);
+  ASSERT_GE(given.size(), 5u);
+  EXPECT_TRUE(given[0].buttons_changed && given[0].left && !given[0].right);
+  EXPECT_FALSE(given[1].buttons_changed);
+  EXPECT_TRUE(given[2].left && given[2].right);
+  EXPECT_TRUE(given[3].buttons_changed && !given[3].left && !given[3].right);
+  EXPECT_FALSE(given[4].buttons_changed);
 }
 
 }  // namespace

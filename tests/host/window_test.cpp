@@ -71,28 +71,62 @@ class WindowInputTest : public MachineTest {
     input.handle(event, requests);
     return requests;
   }
+  // The moments the machine takes the window's input in, as the window's hooks pass them on.
+  void tick(WindowInput& input) { input.on_mouse_tick(++ticks_); }
+  void retrace(WindowInput& input) { input.on_retrace(machine_retraces()); }
+  // Lets retraces pass on the machine (no hooks are set: nothing is delivered meanwhile).
+  void pass_retraces(int n) { machine_advance(n / 56.42 + 0.0001); }
+
+ private:
+  uint64_t ticks_ = 0;
 };
+
+TEST_F(WindowInputTest, MouseInputWaitsForTheTickAndKeysForTheRetrace) {
+  WindowInput input(false, 1.0);
+  feed(input, motion_event(4, -2));
+  feed(input, button_event(true, SDL_BUTTON_LEFT));
+  feed(input, key_event(true, SDLK_ESCAPE));
+  feed(input, text_event("q"));
+  EXPECT_EQ(pc98().mouse.pending_x, 0);
+  EXPECT_FALSE(pc98().mouse.left);
+  EXPECT_EQ(typed(), "");
+  tick(input);
+  EXPECT_EQ(pc98().mouse.pending_x, 4);
+  EXPECT_EQ(pc98().mouse.pending_y, -2);
+  EXPECT_TRUE(pc98().mouse.left);
+  EXPECT_EQ(typed(), "");
+  EXPECT_FALSE(esc_held());
+  retrace(input);
+  EXPECT_EQ(typed(), "\x1bq");
+  EXPECT_TRUE(esc_held());
+  tick(input);
+  EXPECT_EQ(pc98().mouse.pending_x, 4);  // given once
+}
 
 TEST_F(WindowInputTest, TheCapturingClickDoesNotReachTheGame) {
   WindowInput input(true, 1.0);
   EXPECT_TRUE(feed(input, button_event(true, SDL_BUTTON_LEFT)).capture);
-  EXPECT_FALSE(pc98().mouse.left);
   input.set_captured(true);
   feed(input, button_event(false, SDL_BUTTON_LEFT));
+  tick(input);
   EXPECT_FALSE(pc98().mouse.left);
   EXPECT_FALSE(feed(input, button_event(true, SDL_BUTTON_RIGHT)).capture);
+  tick(input);
   EXPECT_TRUE(pc98().mouse.right);
 }
 
 TEST_F(WindowInputTest, MotionCountsOnlyWhileCapturedAndKeepsTheFractions) {
   WindowInput input(true, 0.5);
   feed(input, motion_event(10, 10));
+  tick(input);
   EXPECT_EQ(pc98().mouse.pending_x, 0);
   input.set_captured(true);
   feed(input, motion_event(3, -3));
+  tick(input);
   EXPECT_EQ(pc98().mouse.pending_x, 1);
   EXPECT_EQ(pc98().mouse.pending_y, -1);
   feed(input, motion_event(3, -3));
+  tick(input);
   EXPECT_EQ(pc98().mouse.pending_x, 3);
   EXPECT_EQ(pc98().mouse.pending_y, -3);
 }
@@ -100,8 +134,9 @@ TEST_F(WindowInputTest, MotionCountsOnlyWhileCapturedAndKeepsTheFractions) {
 TEST_F(WindowInputTest, WithoutGrabTheMouseGoesStraightToTheGame) {
   WindowInput input(false, 2.0);
   EXPECT_FALSE(feed(input, button_event(true, SDL_BUTTON_LEFT)).capture);
-  EXPECT_TRUE(pc98().mouse.left);
   feed(input, motion_event(4, 1));
+  tick(input);
+  EXPECT_TRUE(pc98().mouse.left);
   EXPECT_EQ(pc98().mouse.pending_x, 8);
   EXPECT_EQ(pc98().mouse.pending_y, 2);
 }
@@ -109,19 +144,25 @@ TEST_F(WindowInputTest, WithoutGrabTheMouseGoesStraightToTheGame) {
 TEST_F(WindowInputTest, AShortPressLastsUntilTheGameCanSeeIt) {
   WindowInput input(false, 1.0);
   feed(input, button_event(true, SDL_BUTTON_LEFT));
-  feed(input, button_event(false, SDL_BUTTON_LEFT));
+  feed(input, button_event(false, SDL_BUTTON_LEFT));  // both before one tick
+  tick(input);
   EXPECT_TRUE(pc98().mouse.left);
-  input.on_retrace(WindowInput::MIN_PRESS_RETRACES - 1);
+  pass_retraces(WindowInput::MIN_PRESS_RETRACES - 1);
+  tick(input);
   EXPECT_TRUE(pc98().mouse.left);
-  input.on_retrace(WindowInput::MIN_PRESS_RETRACES);
+  pass_retraces(1);
+  tick(input);
   EXPECT_FALSE(pc98().mouse.left);
 }
 
 TEST_F(WindowInputTest, ALongPressEndsWhenTheButtonGoesUp) {
   WindowInput input(false, 1.0);
   feed(input, button_event(true, SDL_BUTTON_RIGHT));
-  machine_advance(5 / 56.42);
+  tick(input);
+  pass_retraces(5);
   feed(input, button_event(false, SDL_BUTTON_RIGHT));
+  EXPECT_TRUE(pc98().mouse.right);
+  tick(input);
   EXPECT_FALSE(pc98().mouse.right);
 }
 
@@ -130,10 +171,15 @@ TEST_F(WindowInputTest, FocusLossLetsGoOfEverything) {
   input.set_captured(true);
   feed(input, button_event(true, SDL_BUTTON_LEFT));
   feed(input, key_event(true, SDLK_ESCAPE));
+  tick(input);
+  retrace(input);
+  pass_retraces(WindowInput::MIN_PRESS_RETRACES);
   SDL_Event focus{};
   focus.type = SDL_WINDOWEVENT;
   focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   EXPECT_TRUE(feed(input, focus).release);
+  tick(input);
+  retrace(input);
   EXPECT_FALSE(pc98().mouse.left);
   EXPECT_FALSE(esc_held());
 }
@@ -141,13 +187,16 @@ TEST_F(WindowInputTest, FocusLossLetsGoOfEverything) {
 TEST_F(WindowInputTest, KeysReachTheBufferAndTheMatrix) {
   WindowInput input(true, 1.0);
   feed(input, key_event(true, SDLK_ESCAPE));
+  retrace(input);
   EXPECT_TRUE(esc_held());
   feed(input, key_event(true, SDLK_ESCAPE, 0, 1));  // the key repeats
   feed(input, key_event(false, SDLK_ESCAPE));
+  retrace(input);
   EXPECT_FALSE(esc_held());
   feed(input, key_event(true, SDLK_RETURN));
   feed(input, key_event(false, SDLK_RETURN));
   feed(input, text_event("aB~\xc3\xa9 "));
+  retrace(input);
   EXPECT_EQ(typed(), std::string("\x1b\x1b\raB~ "));
 }
 
@@ -184,6 +233,9 @@ TEST_F(WindowInputTest, PauseAndF12AreStopAndCtrlCIsCtrlC) {
   feed(input, key_event(true, SDLK_F12, 0, 1));  // a repeat is no new stroke
   feed(input, key_event(true, SDLK_c, KMOD_LCTRL));
   feed(input, key_event(true, SDLK_c));
+  machine_advance(0.001);
+  EXPECT_EQ(stops, 0);  // not before the retrace
+  retrace(input);
   machine_advance(0.001);
   EXPECT_EQ(stops, 2);
   EXPECT_EQ(ctrl_cs, 1);

@@ -87,6 +87,70 @@ TEST_F(MachineTest, RetraceHookSeesEachRetraceInOrder) {
   machine_set_hooks(nullptr);
 }
 
+// The host's hook of every mouse tick runs right before the interface raises its interrupt,
+// so the handler that runs next latches what the host gave there.
+struct TickHooks : HostHooks {
+  std::vector<uint64_t> ticks;
+  std::vector<uint64_t> ticks_before_retrace;  // ticks seen when each retrace came
+  std::vector<int8_t> latched;  // what the interrupt handler found
+  void on_retrace(uint64_t) override { ticks_before_retrace.push_back(ticks.size()); }
+  void on_mouse_tick(uint64_t j) override {
+    ticks.push_back(j);
+    mouse_move(int(j), 0);
+  }
+};
+TickHooks* tick_hooks;
+
+void latching_handler() {
+  outp(0x7FDD, 0x90);  // latch, X, low nibble
+  uint8_t low = inp(0x7FD9) & 0x0F;
+  outp(0x7FDD, 0xB0);
+  uint8_t high = inp(0x7FD9) & 0x0F;
+  tick_hooks->latched.push_back(int8_t((high << 4) | low));
+  outp(0x7FDD, 0x10);
+  outp(0x08, 0x20);
+  outp(0x00, 0x20);
+  outp(0x7FDF, 0x08);  // the interface's interrupt on again
+}
+
+TEST_F(MachineTest, TheMouseTickHookGivesWhatTheNextInterruptLatches) {
+  TickHooks hooks;
+  tick_hooks = &hooks;
+  dos_setvect(0x15, latching_handler);
+  outp(0x0A, inp(0x0A) & 0xDF);  // the mouse's line open
+  outp(0x7FDF, 0x08);             // the interface's interrupt on
+  machine_set_hooks(&hooks);
+  machine_advance(6.5 / 56.42);
+  machine_set_hooks(nullptr);
+  ASSERT_GE(hooks.ticks.size(), 13u);
+  for (size_t i = 0; i < hooks.ticks.size(); ++i) {
+    EXPECT_EQ(hooks.ticks[i], i + 1);
+    ASSERT_LT(i, hooks.latched.size());
+    EXPECT_EQ(hooks.latched[i], int8_t(i + 1)) << "tick " << i + 1;
+  }
+  for (size_t k = 1; k <= hooks.ticks_before_retrace.size(); ++k) {
+    EXPECT_EQ(machine_mouse_ticks_before(k), hooks.ticks_before_retrace[k - 1]) << "retrace " << k;
+  }
+  EXPECT_EQ(machine_mouse_ticks(), hooks.ticks.size());
+}
+
+TEST(MouseTicksBefore, CountsTheTicksThatComeBeforeARetrace) {
+  struct Case {
+    double refresh_hz;
+    uint64_t retrace, ticks;
+  };
+  // At 60 Hz retrace k and tick 2k fall at the same moment; the retrace comes first.
+  const Case cases[] = {{56.42, 0, 0}, {56.42, 1, 2},   {56.42, 2, 4},     {56.42, 3, 6},
+                        {56.42, 5, 10}, {60, 1, 1},     {60, 30, 59},      {500, 1, 0},
+                        {500, 5, 1},    {56.42, 2821, 5999}, {56.42, 100000, 212690}};
+  for (const Case& c : cases) {
+    MachineConfig config = quiet_config();
+    config.refresh_hz = c.refresh_hz;
+    machine_reset(config);
+    EXPECT_EQ(machine_mouse_ticks_before(c.retrace), c.ticks) << c.refresh_hz << " " << c.retrace;
+  }
+}
+
 TEST(SteadyClock, IdleWaitsThroughTheHostUntilTheNextEvent) {
   MachineConfig config = quiet_config();
   config.virtual_time = false;

@@ -24,16 +24,6 @@ std::string take_text(FILE* file) {
   return text;
 }
 
-// The script player as the headless host has it.
-class ScriptHooks : public HostHooks {
- public:
-  explicit ScriptHooks(ScriptPlayer& player) : player_(player) {}
-  void on_retrace(uint64_t k) override { player_.on_retrace(k); }
-
- private:
-  ScriptPlayer& player_;
-};
-
 GameRun run(const fs::path& dir, HostHooks* hooks, ScriptPlayer* player, unsigned memory_kb) {
   MachineConfig config;
   config.drive_root = dir.string();
@@ -111,8 +101,7 @@ GameRun run_game_script(const fs::path& dir, const std::string& script, unsigned
     return bad;
   }
   ScriptPlayer player(std::move(parsed), nullptr, true);
-  ScriptHooks hooks(player);
-  return run(dir, &hooks, &player, memory_kb);
+  return run(dir, &player, &player, memory_kb);
 }
 
 std::string score_file_fault(const std::string& bytes) {

@@ -17,7 +17,8 @@
 #   #@ file FILES...     compare these files of the game directory after the run
 #   #@ absent FILES...   these files must not be in the game directory after the run
 #   #@ replay            record the run (--record), play the recording back in a fresh game
-#                        directory, and demand the same status, output, files and recording
+#                        directory, and demand the same status, output, shots, files and
+#                        recording
 #
 # Standard output is always compared with golden/NAME/stdout.txt, and standard error with
 # golden/NAME/stderr.txt when that file exists. A file that differs is left beside its
@@ -185,6 +186,12 @@ if [ $replay = 1 ]; then
   cmp -s "$first/stdout.txt" "$second/stdout.txt" || fail "$name: the replay's output differs"
   for f in "${files[@]}"; do
     cmp -s "$first/game/$f" "$second/game/$f" || fail "$name: the replay's $f differs"
+  done
+  for shot in "${shots[@]}"; do
+    for ext in png tvram; do
+      cmp -s "$first/shots/$shot.$ext" "$second/shots/$shot.$ext" ||
+        fail "$name: the replay's $shot.$ext differs"
+    done
   done
   cmp -s "$work/recording.script" "$work/again.script" ||
     fail "$name: the replay's recording differs from the run's"

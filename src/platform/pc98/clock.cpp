@@ -70,6 +70,8 @@ void run_due_events() {
     } else {
       ++machine_clock.mouse_ticks;
       machine_clock.next_mouse_ns = event_time(machine_clock.mouse_ticks + 1, machine_clock.mouse_hz);
+      if (HostHooks* hooks = machine_hooks()) hooks->on_mouse_tick(machine_clock.mouse_ticks);
+      if (machine_clock.off) throw PowerOff{};
       mouse_tick();
     }
     if (machine_clock.off) throw PowerOff{};
@@ -153,6 +155,18 @@ bool machine_is_off() { return machine_clock.off; }
 double machine_now() { return static_cast<double>(machine_clock.now_ns) / 1e9; }
 uint64_t machine_retraces() { return machine_clock.retraces; }
 uint64_t machine_safe_points() { return machine_clock.safe_points; }
+uint64_t machine_mouse_ticks() { return machine_clock.mouse_ticks; }
+
+// Tick j falls at j / mouse_hz, retrace k at k / refresh_hz, each rounded to the nanosecond
+// as run_due_events has them; at a tie the retrace runs first.
+uint64_t machine_mouse_ticks_before(uint64_t retrace) {
+  const int64_t at = event_time(retrace, machine_clock.refresh_hz);
+  auto ticks = static_cast<uint64_t>(static_cast<double>(retrace) * machine_clock.mouse_hz /
+                                     machine_clock.refresh_hz);
+  while (event_time(ticks + 1, machine_clock.mouse_hz) < at) ++ticks;
+  while (ticks > 0 && event_time(ticks, machine_clock.mouse_hz) >= at) --ticks;
+  return ticks;
+}
 
 int64_t clock_now_ns() { return machine_clock.now_ns; }
 int64_t clock_last_retrace_ns() { return machine_clock.last_retrace_ns; }

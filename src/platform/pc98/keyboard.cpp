@@ -26,5 +26,12 @@ void key_matrix_set(uint8_t code, bool down) {
   group = static_cast<uint8_t>(down ? group | bit : group & ~bit);
 }
 
-void key_stop() { raise_software_interrupt(INT_STOP); }
-void key_ctrl_c() { raise_software_interrupt(INT_CTRL_C); }
+void key_stop() {
+  ++pc98_state.keyboard.stops;
+  raise_software_interrupt(INT_STOP);
+}
+
+void key_ctrl_c() {
+  ++pc98_state.keyboard.breaks;
+  raise_software_interrupt(INT_CTRL_C);
+}
