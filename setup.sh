@@ -11,7 +11,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
-          libbenchmark-dev unifont xvfb xauth clang libclang-rt-14-dev)
+          libbenchmark-dev unifont xvfb xauth xdotool clang libclang-rt-14-dev)
 
 install_missing() {
   local missing=()

@@ -161,7 +161,9 @@ void InputScriptWriter::finish(uint64_t retraces, int status) {
     if (retraces > last_) text_ += "wait " + std::to_string(retraces - last_) + "\n";
     text_ += "quit\n";
   } else {
-    text_ += "wait " + std::to_string(retraces + END_RETRACES - last_) + "\n";
+    // The program ended between this retrace and the next, as its replay does: the replay's
+    // script lasts past it.
+    text_ += "wait " + std::to_string(retraces + 1 - last_) + "\n";
     text_ += "# the program ended after " + std::to_string(retraces) + " retraces with status " +
              std::to_string(status) + "\n";
   }

@@ -59,11 +59,6 @@ class InputScriptWriter {
   // The text written since the last take (a whole number of lines).
   std::string take();
 
-  // The program ended between two retraces; its replay, on the virtual clock, may take some
-  // more to end (its last steps cost more there than on a fast host): the recording lets this
-  // many retraces more pass before the script is used up.
-  static constexpr uint64_t END_RETRACES = 120;
-
  private:
   void command(uint64_t retrace, const std::string& line);
   void write_reports();

@@ -77,7 +77,6 @@ class Window : public HostHooks {
 
   bool open(const HostOptions& options, std::string& error);
   void close();
-  void start_clock() { origin_ = SteadyClock::now(); }
   void set_player(ScriptPlayer* player) { player_ = player; }
   void set_recorder(RecordingHooks* recorder) { recorder_ = recorder; }
   Monitor& monitor() { return monitor_; }
@@ -94,8 +93,9 @@ class Window : public HostHooks {
   void write_numbered_shot();
   void watch_display();
   void set_vsync(bool on);
-  double seconds(SteadyClock::time_point t) const {
-    return std::chrono::duration<double>(t - origin_).count();
+  // Host times on the machine's own scale: seconds since power-on.
+  static double seconds(SteadyClock::time_point t) {
+    return std::chrono::duration<double>(t - machine_wall_origin()).count();
   }
   // When the machine's next retrace falls, on this window's clock.
   double next_retrace() const { return double(machine_retraces() + 1) / refresh_hz_; }
@@ -111,7 +111,6 @@ class Window : public HostHooks {
   RecordingHooks* recorder_ = nullptr;
   bool shot_asked_ = false;  // PrintScreen: a shot at the next retrace
   double refresh_hz_;
-  SteadyClock::time_point origin_ = SteadyClock::now();
   bool frame_pending_ = false;  // the texture holds a picture the screen does not show yet
   bool dropped_ = false;        // a pending frame was replaced before it went out
   bool redraw_ = false;         // the screen lost its picture (exposed, resized)
@@ -339,8 +338,8 @@ void Window::on_mouse_tick(uint64_t j) {
 }
 
 void Window::wait_until(double t) {
-  auto target = origin_ + std::chrono::duration_cast<SteadyClock::duration>(
-                              std::chrono::duration<double>(t));
+  auto target = machine_wall_origin() + std::chrono::duration_cast<SteadyClock::duration>(
+                                            std::chrono::duration<double>(t));
   if (frame_pending_ || redraw_) {
     // The same picture again (an exposed window) cannot show a tear: it never waits.
     PresentWay way =
@@ -375,7 +374,6 @@ int run_window(const HostOptions& options, std::optional<Script> script, Program
   int status = 2;
   {
     Window window(options);
-    window.start_clock();  // just after the machine's, so that a wait never ends early
     std::string error;
     if (!window.open(options, error)) {
       std::fprintf(stderr, "talmorix: cannot open a window: %s (run with --headless)\n",

@@ -9,10 +9,11 @@
 // around it, so every dot stays square and sharp at any window size. The first size is
 // --scale times 640 x 400, or the largest whole multiple that fits the screen.
 //
-// The clock: the machine asks the host to wait until the next event is due
-// (HostHooks::wait_until); the window sleeps in SDL's event wait meanwhile, so input reaches
-// the machine as soon as it comes, and the retrace falls on time however fast the screen's
-// own refresh is. Frames go to the screen in that wait, in step with the display's vsync
+// The clock: the machine runs on the steady clock, its own time held to the wall, and asks
+// the host to wait until the next event is due (HostHooks::wait_until); the window sleeps in
+// SDL's event wait meanwhile, keeping what comes for the next mouse tick or retrace, and the
+// retrace falls on time however fast the screen's own refresh is. What the program does is
+// then exactly what a headless run of the same input does. Frames go to the screen in that wait, in step with the display's vsync
 // where the renderer has one, but only when the display's next blank comes before the
 // machine's next retrace (present_pacing.h): the emulated retrace, not the screen's, paces the
 // program, and the game runs at its own speed on a display of any refresh rate.

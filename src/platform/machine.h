@@ -3,6 +3,7 @@
 // through cpu.h and dos/dos.h only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -14,7 +15,8 @@
 struct MachineConfig {
   double refresh_hz = 56.42;    // vertical retraces per second
   double mouse_hz = 120.0;      // mouse interface interrupts per second (rate port BFDBh = 0)
-  bool virtual_time = true;     // false: the steady (wall) clock of the window host
+  bool virtual_time = true;     // false: the steady clock of the window host, the same
+                                // machine time held to the wall
   uint32_t memory_kb = 512;     // the arena of far_malloc
   std::string drive_root = "."; // host directory mounted as A:
   std::string score_overlay;    // host directory that written files go to and are read from
@@ -37,8 +39,10 @@ class HostHooks {
   // mouse counts and buttons its own devices gave since the last tick, so that the handler
   // latches them exactly as a real mouse's counter would have them. j counts from 1.
   virtual void on_mouse_tick(uint64_t j) { (void)j; }
-  // Steady clock only: sleep until host time t (seconds since power-on) or until an input
-  // event arrives, pumping the host's events meanwhile.
+  // Steady clock only: sleep until machine time t (seconds since power-on; on the host's
+  // steady clock at machine_wall_origin() + t), pumping the host's events meanwhile. Input
+  // that comes meanwhile is kept for the next tick or retrace. It may return early; the
+  // machine then sleeps on.
   virtual void wait_until(double t) { (void)t; }
 };
 
@@ -64,6 +68,9 @@ bool machine_is_off();
 
 // ---- time --------------------------------------------------------------------------------
 double machine_now();             // seconds since power-on on the machine's clock
+// The steady clock: the host's steady time at which machine time 0 falls. It moves on when
+// the host fell too far behind and the machine let that time go.
+std::chrono::steady_clock::time_point machine_wall_origin();
 uint64_t machine_retraces();      // vertical retraces since power-on
 uint64_t machine_mouse_ticks();   // ticks of the mouse interface's clock since power-on
 // How many ticks of the mouse interface's clock fall before retrace k (a tick at the very

@@ -139,7 +139,7 @@ TEST(RecordWaits, CountRetracesFromTheLastCommandAndEndTheRunAsItEnded) {
   };
   const Case cases[] = {
       {MACHINE_OFF, "wait 100\nquit\n"},
-      {0, "wait 220\n# the program ended after 112 retraces with status 0\n"},
+      {0, "wait 101\n# the program ended after 112 retraces with status 0\n"},
   };
   for (const Case& c : cases) {
     InputScriptWriter writer;

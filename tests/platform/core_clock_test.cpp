@@ -157,10 +157,82 @@ TEST(SteadyClock, IdleWaitsThroughTheHostUntilTheNextEvent) {
   machine_reset(config);
   RecordingHooks hooks;
   machine_set_hooks(&hooks);
+  auto start = std::chrono::steady_clock::now();
   cpu_idle();
   ASSERT_EQ(hooks.waits.size(), 1u);
   EXPECT_NEAR(hooks.waits[0], 1 / 120.0, 1e-9);
-  EXPECT_GE(machine_now(), 1 / 120.0);
+  EXPECT_NEAR(machine_now(), 1 / 120.0, 1e-9);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(8000));
+  machine_reset(quiet_config());
+}
+
+// A program that works and halts by turns, noting at each retrace how much work it had
+// done: on the steady clock it sees the retraces at the same points of its work as on the
+// virtual clock, however late the host is.
+std::vector<uint64_t> work_at_retraces;
+int work_and_halt(int, char**) {
+  uint64_t seen = 0;
+  for (int round = 0;; ++round) {
+    for (int i = 0; i < 3000; ++i) outp(0x7C, 0);  // a few milliseconds of work
+    cpu_idle();
+    if (machine_retraces() != seen) {
+      seen = machine_retraces();
+      work_at_retraces.push_back(machine_safe_points());
+    }
+  }
+}
+
+struct StallingHooks : HostHooks {
+  uint64_t stall_at = 0;  // retrace at which the host stops for a while
+  std::chrono::milliseconds stall{0};
+  void on_retrace(uint64_t k) override {
+    if (k == stall_at) std::this_thread::sleep_for(stall);
+    if (k == 12) machine_power_off();
+  }
+  void wait_until(double t) override {
+    std::this_thread::sleep_until(machine_wall_origin() +
+                                  std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      std::chrono::duration<double>(t)));
+  }
+};
+
+std::vector<uint64_t> work_seen(bool virtual_time, uint64_t stall_at,
+                                std::chrono::milliseconds stall) {
+  MachineConfig config = quiet_config();
+  config.virtual_time = virtual_time;
+  machine_reset(config);
+  StallingHooks hooks;
+  hooks.stall_at = stall_at;
+  hooks.stall = stall;
+  machine_set_hooks(&hooks);
+  work_at_retraces.clear();
+  EXPECT_EQ(machine_run(work_and_halt, 0, nullptr), MACHINE_OFF);
+  machine_set_hooks(nullptr);
+  return work_at_retraces;
+}
+
+TEST(SteadyClock, RunsTheProgramAsTheVirtualClockDoesWhateverTheHostsDelays) {
+  std::vector<uint64_t> virtual_run = work_seen(true, 0, std::chrono::milliseconds(0));
+  ASSERT_GE(virtual_run.size(), 10u);
+  EXPECT_EQ(work_seen(false, 0, std::chrono::milliseconds(0)), virtual_run);
+  EXPECT_EQ(work_seen(false, 3, std::chrono::milliseconds(40)), virtual_run);   // caught up
+  EXPECT_EQ(work_seen(false, 3, std::chrono::milliseconds(250)), virtual_run);  // let go
+}
+
+TEST(SteadyClock, WorkNeverRunsFarAheadOfTheWallAndLostTimeIsLetGo) {
+  MachineConfig config = quiet_config();
+  config.virtual_time = false;
+  machine_reset(config);
+  auto origin = machine_wall_origin();
+  // 30 ms of the machine's work: the host takes about as long, whatever its own speed.
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 30000; ++i) outp(0x7C, 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
+  EXPECT_EQ(machine_wall_origin(), origin);
+  // A host that stops for half a second: the machine does not hurry through that time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  cpu_idle();
+  EXPECT_GE(machine_wall_origin() - origin, std::chrono::milliseconds(350));
   machine_reset(quiet_config());
 }
 

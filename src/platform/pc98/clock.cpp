@@ -4,8 +4,14 @@
 //
 // Time is kept in whole nanoseconds since power-on. Event n of a clock of f Hz falls at
 // n / f seconds, computed afresh from n each time, so no rounding accumulates over a run.
-// Virtual time moves by a fixed cost per safe point and jumps to the next event when the
-// processor halts; steady time is the host's monotonic machine_clock.
+// Machine time moves by a fixed cost per safe point and jumps to the next event when the
+// processor halts, on both clocks. The virtual clock does nothing more. The steady clock
+// holds that same time to the wall: the processor's halt sleeps until the wall reaches the
+// next event, and a stretch of work never runs more than AHEAD_LIMIT_NS ahead of the wall. So
+// a window run is, retrace for retrace, the headless run of the same input, whatever else
+// the host does meanwhile: a host that falls behind (a busy or suspended process) catches up
+// by not sleeping, and past BEHIND_LIMIT_NS lets the lost time go, freezing the machine for
+// that long rather than hurrying it.
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -17,6 +23,11 @@ namespace {
 
 // About one OUT instruction and the code around it on the 8 MHz processor.
 constexpr int64_t SAFE_POINT_COST_NS = 1000;
+
+constexpr int64_t AHEAD_LIMIT_NS = 4'000'000;
+constexpr int64_t BEHIND_LIMIT_NS = 100'000'000;
+// A stretch of work looks at the wall once every this many safe points.
+constexpr uint32_t PACE_EVERY = 64;
 
 constexpr double DEFAULT_REFRESH_HZ = 56.42;
 constexpr double DEFAULT_MOUSE_HZ = 120.0;
@@ -32,8 +43,9 @@ struct Clock {
   int64_t next_mouse_ns;
   int64_t last_retrace_ns;
   uint64_t safe_points;
+  uint32_t unpaced;  // safe points since the steady clock last looked at the wall
   bool off;
-  std::chrono::steady_clock::time_point origin;
+  std::chrono::steady_clock::time_point origin;  // the wall moment of machine time 0
 };
 Clock machine_clock;
 
@@ -46,14 +58,9 @@ int64_t next_event_ns() {
                                                      : machine_clock.next_mouse_ns;
 }
 
-int64_t steady_ns() {
+int64_t wall_ns() {
   auto elapsed = std::chrono::steady_clock::now() - machine_clock.origin;
   return std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
-}
-
-void read_steady_clock() {
-  int64_t real = steady_ns();
-  if (real > machine_clock.now_ns) machine_clock.now_ns = real;
 }
 
 // Every event that is due, each followed by the interrupts it raised, in time order. A
@@ -79,11 +86,21 @@ void run_due_events() {
   }
 }
 
-void sleep_until_ns(int64_t t) {
-  if (HostHooks* hooks = machine_hooks()) {
-    hooks->wait_until(static_cast<double>(t) / 1e9);
-  } else {
-    std::this_thread::sleep_until(machine_clock.origin + std::chrono::nanoseconds(t));
+// The steady clock: sleeps until the wall reaches machine time t (the host's hook sleeps,
+// pumping its events, and may wake early); lets go what the host lost beyond the limit.
+void pace_to(int64_t t) {
+  for (;;) {
+    int64_t wall = wall_ns();
+    if (wall - t > BEHIND_LIMIT_NS) {
+      machine_clock.origin += std::chrono::nanoseconds(wall - t);
+      return;
+    }
+    if (wall >= t || machine_clock.off) return;
+    if (HostHooks* hooks = machine_hooks()) {
+      hooks->wait_until(static_cast<double>(t) / 1e9);
+    } else {
+      std::this_thread::sleep_until(machine_clock.origin + std::chrono::nanoseconds(t));
+    }
   }
 }
 
@@ -103,10 +120,10 @@ void clock_reset(const MachineConfig& config) {
 void safe_point() {
   if (machine_clock.off) throw PowerOff{};
   ++machine_clock.safe_points;
-  if (machine_clock.virtual_time) {
-    machine_clock.now_ns += SAFE_POINT_COST_NS;
-  } else {
-    read_steady_clock();
+  machine_clock.now_ns += SAFE_POINT_COST_NS;
+  if (!machine_clock.virtual_time && ++machine_clock.unpaced >= PACE_EVERY) {
+    machine_clock.unpaced = 0;
+    if (machine_clock.now_ns - wall_ns() > AHEAD_LIMIT_NS) pace_to(machine_clock.now_ns);
   }
   if (next_event_ns() <= machine_clock.now_ns) run_due_events();
   deliver_interrupts();
@@ -115,12 +132,9 @@ void safe_point() {
 void cpu_idle() {
   safe_point();  // what is deliverable now runs before the processor halts
   int64_t wake = next_event_ns();
-  if (machine_clock.virtual_time) {
-    if (wake > machine_clock.now_ns) machine_clock.now_ns = wake;
-  } else {
-    // The host may wake us early for its input; the caller's loop simply idles again.
-    sleep_until_ns(wake);
-    read_steady_clock();
+  if (wake > machine_clock.now_ns) {
+    if (!machine_clock.virtual_time) pace_to(wake);
+    machine_clock.now_ns = wake;
   }
   if (machine_clock.off) throw PowerOff{};
   run_due_events();
@@ -133,11 +147,9 @@ void machine_advance(double seconds) {
     deliver_interrupts();  // what may run already runs, even when no time passes
     while (machine_clock.now_ns < target || next_event_ns() <= machine_clock.now_ns) {
       int64_t wake = next_event_ns() < target ? next_event_ns() : target;
-      if (machine_clock.virtual_time) {
-        if (wake > machine_clock.now_ns) machine_clock.now_ns = wake;
-      } else {
-        sleep_until_ns(wake);
-        read_steady_clock();
+      if (wake > machine_clock.now_ns) {
+        if (!machine_clock.virtual_time) pace_to(wake);
+        machine_clock.now_ns = wake;
       }
       if (machine_clock.off) return;
       run_due_events();
@@ -156,6 +168,7 @@ double machine_now() { return static_cast<double>(machine_clock.now_ns) / 1e9; }
 uint64_t machine_retraces() { return machine_clock.retraces; }
 uint64_t machine_safe_points() { return machine_clock.safe_points; }
 uint64_t machine_mouse_ticks() { return machine_clock.mouse_ticks; }
+std::chrono::steady_clock::time_point machine_wall_origin() { return machine_clock.origin; }
 
 // Tick j falls at j / mouse_hz, retrace k at k / refresh_hz, each rounded to the nanosecond
 // as run_due_events has them; at a tie the retrace runs first.

@@ -1,6 +1,8 @@
 // The real program in a real window on a virtual X display: what it shows at a retrace is
-// what the headless run of the same script shows at that retrace, byte for byte, and the
-// signals that end a windowed run switch the machine off.
+// what the headless run of the same input shows at that retrace, byte for byte, however busy
+// the host is (the steady clock holds the machine's own time to the wall); a race steered by
+// the pointer replays headless from its recording; the signals that end a windowed run
+// switch the machine off.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -58,9 +60,15 @@ class WindowOnDisplay : public ::testing::Test {
             ("talmorix-display-" + std::to_string(seed()) + std::to_string(seed()));
     fs::create_directories(root_);
   }
+  // A failed test keeps its files for a person to look at.
   void TearDown() override {
+    if (root_.empty()) return;
+    if (HasFailure()) {
+      std::printf("the runs' files are kept in %s\n", root_.c_str());
+      return;
+    }
     std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
+    fs::remove_all(root_, ignored);
   }
 
   // A game directory of its own holding the built data files.
@@ -96,12 +104,6 @@ class WindowOnDisplay : public ::testing::Test {
 };
 
 TEST_F(WindowOnDisplay, TheWindowShowsAtEachRetraceWhatTheHeadlessRunShows) {
-#if defined(__SANITIZE_ADDRESS__)
-  // On the wall clock the start-up's glyph transfers wait for retraces: a program slowed
-  // several times over by the sanitizers is still loading its font at the retrace where the
-  // headless run shows the title. The comparison is the normal build's.
-  GTEST_SKIP() << "a sanitizer build runs too slowly to keep pace with the retraces";
-#endif
   fs::path script = root_ / "compared.script";
   std::ofstream(script) << ComparedScript;
   auto run = [&](const std::string& name, bool headless) {
@@ -120,31 +122,120 @@ TEST_F(WindowOnDisplay, TheWindowShowsAtEachRetraceWhatTheHeadlessRunShows) {
                        90);
   };
   ASSERT_EQ(run("headless", true), 3) << what_it_said("headless");
-  // The window runs on the wall clock: a host too busy to give a race frame its retrace makes
-  // the game leave out far objects and show its late mark, as the machine would. Such a run
-  // proves nothing either way, so a differing one is run again, up to three times.
-  std::vector<std::string> differing;
-  for (int attempt = 1; attempt <= 3; ++attempt) {
-    std::string name = "window" + std::to_string(attempt);
-    ASSERT_EQ(run(name, false), 3) << what_it_said(name);
-    differing.clear();
-    for (const char* shot : ComparedShots) {
-      for (const char* extension : {".png", ".tvram"}) {
-        std::string headless =
-            read_text_file((root_ / "headless-shots" / shot).string() + extension);
-        std::string window = read_text_file((root_ / (name + "-shots") / shot).string() + extension);
-        ASSERT_FALSE(headless.empty()) << shot << extension;
-        if (headless != window) differing.push_back(std::string(shot) + extension);
-      }
+  ASSERT_EQ(run("window", false), 3) << what_it_said("window");
+  for (const char* shot : ComparedShots) {
+    for (const char* extension : {".png", ".tvram"}) {
+      std::string headless = read_text_file((root_ / "headless-shots" / shot).string() + extension);
+      std::string window = read_text_file((root_ / "window-shots" / shot).string() + extension);
+      ASSERT_FALSE(headless.empty()) << shot << extension;
+      EXPECT_TRUE(headless == window) << shot << extension << " differs";
     }
-    if (differing.empty()) break;
-    std::printf("attempt %d: %zu shots differ, first %s\n", attempt, differing.size(),
-                differing.front().c_str());
   }
-  for (const std::string& shot : differing) {
-    ADD_FAILURE() << shot << " differs in three window runs; all are in " << root_;
+}
+
+// The menus from a script, the race steered by real pointer motion (XTest, through xdotool),
+// the whole run recorded; the recording replayed headless ends the same way: status 0 after
+// EXIT, the same score file, the same shots at the same retraces. The course is a short
+// blank run of its own, so that a skier the pointer left turned a little still reaches the
+// goal before the script spells the name.
+const char* const SteeredScript =
+    "wait 60\n"
+    "click left\n"
+    "wait 120\n"
+    "click left\n"
+    "wait 300\n"
+    "shot race\n"
+    "wait 900\n"
+    "shot ranking\n"
+    "move 185 35\n"
+    "wait 5\n"
+    "click left\n"
+    "wait 20\n"
+    "shot named\n"
+    "click left\n"
+    "wait 120\n"
+    "move 0 60\n"
+    "wait 4\n"
+    "click left\n"
+    "wait 300\n";
+const char* const SteeredShots[] = {"race", "ranking", "named"};
+
+void make_short_course(const std::string& game) {
+  std::ofstream(game + "/TALMORIX.PRF", std::ios::binary) << "SHORT.MAP\r\n";
+  std::ofstream map(game + "/SHORT.MAP", std::ios::binary);
+  map << "SHORT RUN\r\n";
+  for (int row = 0; row < 120; ++row) map << std::string(40, ' ') << "\r\n";
+}
+
+// Pointer moves of one dot every 4 ms, two or so a tick of the mouse clock: a long turn to
+// the right, twice as long to the left, and right again. The pointer starts where the server
+// put it, in the middle of the screen and so of the window (a jump there would be one big
+// move).
+std::vector<std::string> steering() {
+  std::vector<std::string> argv{"xdotool"};
+  auto turn = [&argv](int moves, const char* dots) {
+    for (int i = 0; i < moves; ++i) {
+      argv.insert(argv.end(), {"mousemove_relative", "--", dots, "0", "sleep", "0.004"});
+    }
+  };
+  turn(155, "1");
+  turn(310, "-1");
+  turn(155, "1");
+  return argv;
+}
+
+TEST_F(WindowOnDisplay, ARaceSteeredByThePointerReplaysHeadlessToTheSameEnd) {
+  if (find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  fs::path script = root_ / "steered.script";
+  std::ofstream(script) << SteeredScript;
+  auto headless = [&](const std::string& name, const std::string& game, const std::string& input) {
+    return run_program({Executable, "--headless", "--data", game, "--script", input, "--shots",
+                        (root_ / (name + "-shots")).string(), "--date", "2026-03-01"},
+                       {{"TALMORIX_SCORES", ""}}, (root_ / (name + ".out")).string(),
+                       (root_ / (name + ".err")).string(), 90);
+  };
+  std::string still_game = game_directory("still");
+  make_short_course(still_game);
+  ASSERT_EQ(headless("still", still_game, script.string()), 0) << what_it_said("still");
+  const std::string still = read_text_file(still_game + "/SHORT.SCR");
+  ASSERT_FALSE(still.empty());
+
+  std::string live_game = game_directory("live"), replay_game = game_directory("replay");
+  make_short_course(live_game);
+  make_short_course(replay_game);
+  std::string recording = (root_ / "live.script").string();
+  ChildProcess window;
+  ASSERT_TRUE(window.start({Executable, "--data", live_game, "--script", script.string(),
+                            "--shots", (root_ / "live-shots").string(), "--date", "2026-03-01",
+                            "--scale", "1", "--no-grab", "--record", recording},
+                           window_environment(), (root_ / "live.out").string(),
+                           (root_ / "live.err").string()));
+  int status = -1;
+  fs::path race = root_ / "live-shots" / "race.png";
+  for (int i = 0; i < 6000 && !fs::exists(race); ++i) {
+    ASSERT_FALSE(window.wait(0.01, status)) << "ended early with " << status << "\n"
+                                            << what_it_said("live");
   }
-  if (HasFailure()) root_.clear();  // kept for a person to look at
+  ASSERT_TRUE(fs::exists(race)) << what_it_said("live");
+  ASSERT_EQ(run_program(steering(), {{"DISPLAY", display_.name()}, {"XAUTHORITY", ""}},
+                        "/dev/null", "/dev/null", 30),
+            0);
+  ASSERT_TRUE(window.wait(90, status)) << "the window run did not end";
+  ASSERT_EQ(status, 0) << what_it_said("live");
+  ASSERT_EQ(headless("replay", replay_game, recording), 0) << what_it_said("replay");
+
+  std::string scores = read_text_file(live_game + "/SHORT.SCR");
+  // The pointer turned the skier: not the time of the race with the mouse held still.
+  EXPECT_NE(scores, still);
+  EXPECT_EQ(read_text_file(replay_game + "/SHORT.SCR"), scores);
+  for (const char* shot : SteeredShots) {
+    for (const char* extension : {".png", ".tvram"}) {
+      std::string live = read_text_file((root_ / "live-shots" / shot).string() + extension);
+      std::string replay = read_text_file((root_ / "replay-shots" / shot).string() + extension);
+      ASSERT_FALSE(live.empty()) << shot << extension;
+      EXPECT_TRUE(live == replay) << shot << extension << " differs";
+    }
+  }
 }
 
 TEST_F(WindowOnDisplay, SigintAndSigtermSwitchTheMachineOff) {
