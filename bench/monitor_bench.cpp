@@ -43,7 +43,7 @@ std::unique_ptr<Pc98State> title_screen() {
 int dense_race_program(int, char**) {
   bench::start_game();
   CourseStore.row_count = load_course_map("A:\\DENSE.MAP");
-  run_race();
+  run_race(character_images);
   return 0;
 }
 

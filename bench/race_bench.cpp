@@ -91,7 +91,7 @@ int dense_frames_program(int, char**) {
     CourseStore.row_count = load_course_map("A:\\DENSE.MAP");
     race_start_retrace = machine_retraces();
     in_race = true;
-    run_race();
+    run_race(character_images);
     in_race = false;
   }
 }
@@ -138,7 +138,7 @@ int long_race_program(int, char**) {
   for (auto _ : *race_state) {
     CourseStore.row_count = load_course_map("A:\\LONG.MAP");
     const uint64_t first = machine_retraces();
-    race_result = run_race();
+    race_result = run_race(character_images);
     race_frames = machine_retraces() - first;
   }
   bench::end_game();

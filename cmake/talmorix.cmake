@@ -1,24 +1,42 @@
-# talmorix_folder_library(NAME DIR [EXCLUDE file...])
-# A static library of every .cpp below DIR, found again whenever a file is added, so that
-# each subsystem's folder can grow without edits here.
-function(talmorix_folder_library name dir)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+# The rooms of the house: one static library a folder of src/, each with an include root of its
+# own. A room's headers are reached as "ROOM/x.h" only through that root, a folder in the build
+# tree that holds nothing but a link to src/ROOM; a room gives its root to whoever links it, so
+# a file that includes a header of a room its library does not link (an arrow that runs back
+# up the house) fails to build.
+
+# talmorix_include_root(NAME LINK_PATH TARGET_PATH...) makes BUILD/include/NAME/LINK_PATH a link
+# to src/TARGET_PATH, pairs of them; the root folder is the result.
+function(talmorix_include_root name)
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs link target)
+    get_filename_component(folder ${root}/${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${folder})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${target} ${root}/${link} SYMBOLIC)
+  endwhile()
+endfunction()
+
+# talmorix_room(NAME DIR [LINKS library...] [EXCLUDE file...])
+# A static library of every .cpp below src/DIR, found again whenever a file is added, that
+# reaches its own headers and those of the libraries it LINKS, and gives its own to whoever
+# links it.
+function(talmorix_room name dir)
+  cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp)
   foreach(excluded ${ARG_EXCLUDE})
     list(FILTER sources EXCLUDE REGEX "/${excluded}$")
   endforeach()
-  if(NOT sources)
-    set(stub ${CMAKE_BINARY_DIR}/empty/${name}.cpp)
-    file(WRITE ${stub} "")
-    set(sources ${stub})
-  endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  talmorix_include_root(${name} ${dir} ${dir})
+  target_include_directories(${name} PUBLIC ${CMAKE_BINARY_DIR}/include/${name})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
 # talmorix_test_folder(NAME DIR LIBS... [EXCLUDE file...] [PROPERTIES prop value...])
 # One GoogleTest executable of every .cpp below DIR (but the EXCLUDEd ones), registered with
-# CTest test by test under the prefix NAME, with the test PROPERTIES given.
+# CTest test by test under the prefix NAME, with the test PROPERTIES given. Tests look into
+# every room: they check what a room keeps to itself as well.
 function(talmorix_test_folder name dir)
   cmake_parse_arguments(ARG "" "" "EXCLUDE;PROPERTIES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)

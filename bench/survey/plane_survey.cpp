@@ -158,7 +158,7 @@ int survey_program(int, char**) {
   race_start_retrace = machine_retraces();
   in_race = true;
   recording = true;
-  run_race();
+  run_race(character_images);
   recording = false;
   in_race = false;
   bench::end_game();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "graphics/backdrop.h"
 #include "graphics/display.h"
 #include "graphics/fill.h"
 #include "graphics/palette.h"
@@ -11,8 +12,8 @@
 #include "input/mouse.h"
 #include "input/retrace.h"
 #include "platform/dos/dos.h"
-#include "flow/program_paths.h"
 #include "scores/score_file.h"
+#include "text/program_paths.h"
 #include "text/text_screen.h"
 
 char selected_map_name[15];
@@ -134,12 +135,6 @@ int16_t load_course_index(const char* name, CourseEntry* list, int16_t maximum) 
   }
   dos_fclose(index);
   return count;
-}
-
-void draw_menu_backdrop() {
-  fill_band(0, 106, 5, 0xFF);
-  fill_band(106, 75, 7, 0xFF);
-  fill_band(181, 19, 0, 0xFF);
 }
 
 int16_t run_course_selection() {

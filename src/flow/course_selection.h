@@ -1,4 +1,4 @@
-// The course index and the course selection screen, and the menu backdrop it shares.
+// The course index and the course selection screen.
 #pragma once
 
 #include <cstdint>
@@ -17,5 +17,4 @@ extern char score_file_name[16];
 int16_t load_course_index(const char* name, CourseEntry* list, int16_t maximum);
 void cut_at_control(char* s);
 char* make_score_file_name(const char* map_name, char* target);
-void draw_menu_backdrop();
 int16_t run_course_selection();  // 0 picked, 1 back to the title

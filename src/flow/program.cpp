@@ -4,7 +4,6 @@
 
 #include "flow/command_line.h"
 #include "flow/course_selection.h"
-#include "flow/program_paths.h"
 #include "flow/title_screen.h"
 #include "graphics/display.h"
 #include "input/keyboard.h"
@@ -15,6 +14,7 @@
 #include "race/race_clock.h"
 #include "scores/ranking_screen.h"
 #include "text/font.h"
+#include "text/program_paths.h"
 
 ImageBlock* character_images = nullptr;
 bool skip_title = false;
@@ -120,8 +120,9 @@ void main_loop() {
       dos_puts_stdout(BAD_MAP_FILE);
       continue;
     }
-    if (run_race() == 0) {
-      run_ranking_screen(RaceClock.minutes, RaceClock.seconds, RaceClock.hundredths);
+    if (run_race(character_images) == 0) {
+      run_ranking_screen(RaceClock.minutes, RaceClock.seconds, RaceClock.hundredths,
+                         selected_course_title, score_file_name);
     } else {
       skip_title = true;
     }

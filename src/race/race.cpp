@@ -2,7 +2,6 @@
 // retrace, drawn into the hidden page while the other is shown.
 #include "race/race.h"
 
-#include "flow/program.h"
 #include "graphics/blocks.h"
 #include "graphics/display.h"
 #include "graphics/fill.h"
@@ -69,7 +68,7 @@ void draw_scene(const RaceState& race) {
 
 }  // namespace
 
-int16_t run_race() {
+int16_t run_race(const ImageBlock* images) {
   RaceState race;
   start_race(race);
   for (;;) {
@@ -89,7 +88,7 @@ int16_t run_race() {
     draw_scene(race);
     test_snow(race);
     stamp_character_mask(SKIER_COLUMN, SKIER_LINE, SKIER_COLOUR,
-                         static_cast<int16_t>(race.step + STRAIGHT_POSE), character_images);
+                         static_cast<int16_t>(race.step + STRAIGHT_POSE), images);
     fade_step();
     advance_clock(race.countdown, race.goal, GO_COUNT);
     count_down(race);

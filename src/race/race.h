@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "text/image_loader.h"
+
 struct SteeringTablesFields {
   int16_t sin_table[181];  // sideways step per heading
   int16_t cos_table[181];  // downhill pull per heading
@@ -10,6 +12,7 @@ struct SteeringTablesFields {
 extern SteeringTablesFields SteeringTables;
 
 void build_steering_tables();
-int16_t run_race();
+// images: the character images, the skier's poses among them.
+int16_t run_race(const ImageBlock* images);
 int16_t snow_distance(int16_t x0, int16_t y);
 int16_t sign_of(int16_t v);

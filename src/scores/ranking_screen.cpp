@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "flow/course_selection.h"
+#include "graphics/backdrop.h"
 #include "graphics/blocks.h"
 #include "graphics/display.h"
 #include "graphics/fill.h"
@@ -191,17 +191,18 @@ void wait_button_or_key() {
   }
 }
 
-void run_ranking_screen(int16_t minutes, int16_t seconds, int16_t hundredths) {
+void run_ranking_screen(int16_t minutes, int16_t seconds, int16_t hundredths,
+                        const char* course_title, const char* score_file) {
   const int16_t place = insert_time(minutes, seconds, hundredths);
   draw_menu_backdrop();
   set_palette(RacePalette2);
   text_put_string(21, 2, ATTR_RED, "SCORE RANKING TOP 10");
-  text_put_string(static_cast<int16_t>(40 - std::strlen(selected_course_title)), 4, ATTR_BLUE,
-                  selected_course_title);
+  text_put_string(static_cast<int16_t>(40 - std::strlen(course_title)), 4, ATTR_BLUE,
+                  course_title);
   draw_rank_list(LIST_ROW);
   if (place != 0) {
     enter_name(rank_table[place - 1].name, place);
-    write_score_file(score_file_name);
+    write_score_file(score_file);
   }
   text_put_string(15, 20, ATTR_RED, "PUSH MOUSE BUTTON TO TITLE");
   wait_button_or_key();

@@ -5,7 +5,9 @@
 
 extern char last_name[11];
 
-void run_ranking_screen(int16_t minutes, int16_t seconds, int16_t hundredths);
+// The course's title and score file name come from the course selection.
+void run_ranking_screen(int16_t minutes, int16_t seconds, int16_t hundredths,
+                        const char* course_title, const char* score_file);
 void enter_name(char* name, int16_t place);
 void draw_name_grid(bool show, int16_t place);
 void wait_button_or_key();

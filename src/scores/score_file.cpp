@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
-#include "flow/program_paths.h"
+#include "text/program_paths.h"
 #include "text/text_screen.h"
 
 RankTable rank_table;

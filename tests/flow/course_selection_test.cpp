@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "flow/program.h"
 #include "graphics/palette.h"
 #include "input/mouse.h"
 #include "scores/score_file.h"
 #include "scores/screen_driver.h"
 #include "support/machine_fixture.h"
+#include "text/program_paths.h"
 #include "text/text_screen.h"
 
 namespace {
@@ -161,18 +161,6 @@ TEST(MakeScoreFileName, TakesTheNameUpToTheFirstDot) {
     std::memset(target, 0x7F, sizeof target);
     EXPECT_EQ(make_score_file_name(s.map, target), target);
     EXPECT_STREQ(target, s.score) << s.map;
-  }
-}
-
-TEST_F(CourseIndexTest, BackdropFillsThreeBands) {
-  draw_menu_backdrop();
-  const struct {
-    int y, colour;
-  } Lines[] = {{0, 5}, {105, 5}, {106, 7}, {180, 7}, {181, 0}, {199, 0}};
-  for (const auto& line : Lines) {
-    for (int x : {0, 1, 320, 638, 639}) {
-      EXPECT_EQ(pixel_colour(x, line.y), line.colour) << x << "," << line.y;
-    }
   }
 }
 

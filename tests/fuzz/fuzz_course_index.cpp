@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "flow/course_selection.h"
-#include "flow/program.h"
+#include "text/program_paths.h"
 #include "fuzz/fuzz_drive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "flow/program.h"
+#include "text/program_paths.h"
 #include "fuzz/fuzz_drive.h"
 #include "scores/score_file.h"
 

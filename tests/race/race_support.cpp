@@ -2,19 +2,15 @@
 
 #include <cstring>
 
-#include "flow/program.h"
 #include "input/mouse.h"
 #include "input/retrace.h"
 #include "race/race.h"
 #include "race/race_clock.h"
 
-// The race tests link the race without the program entry, which keeps this block for the
-// whole run; here it is a block of figures that tell their poses apart.
-ImageBlock* character_images = nullptr;
-
 namespace {
 constexpr int POSES = 32;
 constexpr int CHARACTER_BYTES = 512;
+// The character images the race is given: a block of figures that tell their poses apart.
 uint8_t test_figures[POSES * CHARACTER_BYTES];
 
 // Pose k sets the first k pixels of its top row in plane 0 and nothing else.
@@ -97,7 +93,6 @@ void RaceTest::start_machine(const MachineConfig& config) {
   machine_reset(config);
   build_steering_tables();
   make_test_figures();
-  character_images = test_figures;
   mouse_install(0, 0, -40, 0, 40, 0);
   retrace_install();
 }
@@ -108,7 +103,7 @@ int16_t RaceRun::run() {
   frame_wait(1);
   start_ = machine_retraces();
   machine_set_hooks(this);
-  result = run_race();
+  result = run_race(test_figures);
   machine_set_hooks(nullptr);
   return result;
 }

@@ -9,15 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "flow/course_selection.h"
-#include "flow/program.h"
 #include "input/mouse.h"
 #include "scores/score_file.h"
 #include "scores/screen_driver.h"
 #include "support/machine_fixture.h"
+#include "text/program_paths.h"
 #include "text/text_screen.h"
 
 namespace {
+
+// What the course selection hands the screen.
+char course_title[40];
+char score_file[16];
 
 constexpr int RECALL = 103, LEFT = 104, RIGHT = 105, DELETE = 106, END = 107;
 
@@ -53,9 +56,9 @@ class RankingScreenTest : public DriveTest {
     DriveTest::SetUp();
     std::strcpy(program_directory, "A:\\");
     std::memcpy(last_name, "          ", 11);
-    std::strcpy(selected_course_title, "DOWNHILL");
-    std::strcpy(score_file_name, "SLOPE.SCR");
-    read_score_file(score_file_name);
+    std::strcpy(course_title, "DOWNHILL");
+    std::strcpy(score_file, "SLOPE.SCR");
+    read_score_file(score_file);
     driver.ready = grid_up;
   }
   // The screen for one finished race; after the name entry, a key leaves the prompt.
@@ -63,7 +66,7 @@ class RankingScreenTest : public DriveTest {
     finished = false;
     prompt_seen = false;
     status = run_screen(driver, [&] {
-      run_ranking_screen(minutes, seconds, hundredths);
+      run_ranking_screen(minutes, seconds, hundredths, course_title, score_file);
       finished = true;
     });
     ASSERT_EQ(status, 0) << "the screen did not end " << machine_retraces() << " armed " << driver.armed << " start " << driver.start << " x " << MouseState.x << "," << MouseState.y << " name " << rank_table[0].name << "|" << text_at(13,8,10);
@@ -151,15 +154,15 @@ TEST_F(RankingScreenTest, RecallBringsBackTheNameOfTheLastEntryOnAnotherCourse) 
   run(1, 0, 0);
   ASSERT_STREQ(last_name, "HELLO     ");
 
-  std::strcpy(score_file_name, "OTHER.SCR");
-  read_score_file(score_file_name);
+  std::strcpy(score_file, "OTHER.SCR");
+  read_score_file(score_file);
   ScreenDriver second;
   second.ready = grid_up;
   GridHand hand(second);
   hand.click(RECALL);
   hand.click(END);
   for (uint64_t t = hand.t; t < hand.t + 200; t += 4) second.key(t, ' ');
-  ASSERT_EQ(run_screen(second, [] { run_ranking_screen(2, 0, 0); }), 0);
+  ASSERT_EQ(run_screen(second, [] { run_ranking_screen(2, 0, 0, course_title, score_file); }), 0);
   EXPECT_STREQ(rank_table[0].name, "HELLO     ");
   EXPECT_EQ(file_bytes("OTHER.SCR").substr(0, 10), "HELLO     ");
 }
@@ -326,7 +329,7 @@ TEST_P(LeaveTest, AnyButtonOrKeyLeavesOnceTheHeldButtonIsReleased) {
   });
   uint64_t ended = 0;
   status = run_screen(driver, [&] {
-    run_ranking_screen(0, 40, 0);
+    run_ranking_screen(0, 40, 0, course_title, score_file);
     ended = machine_retraces();
     finished = true;
   });

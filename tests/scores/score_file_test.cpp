@@ -8,9 +8,9 @@
 #include <ostream>
 #include <string>
 
-#include "flow/program.h"
 #include "scores/screen_driver.h"
 #include "support/machine_fixture.h"
+#include "text/program_paths.h"
 #include "text/text_screen.h"
 
 namespace {

@@ -1,9 +1,7 @@
 // The program's directory, taken from its own path, and the data paths built on it.
-#include "flow/program_paths.h"
+#include "text/program_paths.h"
 
 #include <cstring>
-
-#include "flow/program.h"
 
 char program_directory[DOS_PATH_MAX];
 bool program_directory_whole = true;
