@@ -62,10 +62,14 @@ bool character_images_fit(const ImageHeader& header) {
 constexpr int16_t RACE_X_MIN = -40;
 constexpr int16_t RACE_X_MAX = 40;
 
+}  // namespace
+
 // Any failure here ends the process before the display or an interrupt hook is touched, and
 // leaves what it reserved to DOS, which reclaims a process's memory when it ends.
 void start_up(int argc, char** argv) {
   char path[DOS_PATH_MAX];
+  const char* own_path = (argc > 0 && argv[0] != nullptr) ? argv[0] : "";
+  program_directory_whole = directory_of(own_path, program_directory) != nullptr;
 
   int16_t rows = allocate_course_rows(MAX_COURSE_ROWS);
   if (rows < MAX_COURSE_ROWS) {
@@ -101,6 +105,19 @@ void start_up(int argc, char** argv) {
   MouseState.divisor = mouse_divisor_argument(argc, argv, MouseState.divisor);
 }
 
+// The interrupt hooks go first, while their handlers are still in memory; the STOP and
+// Ctrl-C hook last of all, after the glyphs are back; the display reset writes the banner.
+void shut_down() {
+  retrace_remove();
+  mouse_remove();
+  free_course_rows(MAX_COURSE_ROWS);
+  font_restore();
+  break_keys_restore();
+  graphics_shutdown();
+}
+
+namespace {
+
 // A map that cannot be read is reported and the player is back at the title; an aborted
 // race goes straight back to the course selection, without a ranking.
 void main_loop() {
@@ -129,25 +146,12 @@ void main_loop() {
   }
 }
 
-// The interrupt hooks go first, while their handlers are still in memory; the STOP and
-// Ctrl-C hook last of all, after the glyphs are back; the display reset writes the banner.
-void shut_down() {
-  retrace_remove();
-  mouse_remove();
-  free_course_rows(MAX_COURSE_ROWS);
-  font_restore();
-  break_keys_restore();
-  graphics_shutdown();
-}
-
 }  // namespace
 
 int talmorix_main(int argc, char** argv) {
   // A DOS process starts with a fresh data segment; a second run in the same host starts so.
   skip_title = false;
   character_images = nullptr;
-  const char* own_path = (argc > 0 && argv[0] != nullptr) ? argv[0] : "";
-  program_directory_whole = directory_of(own_path, program_directory) != nullptr;
 
   start_up(argc, argv);
   main_loop();
