@@ -11,6 +11,7 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/retrace.h"
+#include "platform/pc98.h"
 #include "platform/dos/dos.h"
 #include "scores/score_file.h"
 #include "text/program_paths.h"
@@ -35,7 +36,6 @@ constexpr size_t SCORE_STEM_MAX = SCORE_NAME_MAX - (sizeof ScoreExtension - 1); 
 constexpr int16_t COURSE_UNITS = 40;  // mouse units per course
 constexpr uint16_t TITLE_ROW = 5;
 constexpr int16_t LIST_ROW = 7;
-constexpr uint8_t KEY_ESCAPE = 27;
 
 size_t stem_length(const char* name) {
   const char* dot = std::strchr(name, '.');
@@ -155,7 +155,7 @@ int16_t run_course_selection() {
     if (MouseState.left != 0) {
       break;
     }
-    if (key_poll() == KEY_ESCAPE) {
+    if (key_poll() == CHAR_ESC) {
       break;
     }
     const int16_t course = course_at_mouse(count);

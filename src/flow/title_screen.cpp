@@ -11,6 +11,7 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/retrace.h"
+#include "platform/pc98.h"
 #include "text/text_screen.h"
 
 namespace {
@@ -22,7 +23,6 @@ constexpr int16_t MENU_COLUMN = 34;
 constexpr int16_t CREDIT_ROW = 20;
 constexpr int16_t RIGHTS_ROW = 22;
 constexpr int16_t ITEM_UNITS = 40;  // mouse units per menu item
-constexpr uint8_t KEY_ESCAPE = 27;
 
 // The logo is 16 images of 64 x 16 pixels, 4 x 4, a picture of 256 x 64 pixels.
 constexpr int16_t LOGO_FIRST_IMAGE = 32;
@@ -65,7 +65,7 @@ int16_t run_title_screen() {
       break;
     }
     key = key_poll();
-    if (key == KEY_ESCAPE) {
+    if (key == CHAR_ESC) {
       break;
     }
     int16_t item = static_cast<int16_t>(MouseState.y / ITEM_UNITS);
@@ -82,7 +82,7 @@ int16_t run_title_screen() {
 
   // FAITHFUL: a button that goes down before the first pass has highlighted anything leaves
   // the choice at -1, which the main loop takes as EXIT.
-  const int16_t choice = key == KEY_ESCAPE ? 1 : highlighted;
+  const int16_t choice = key == CHAR_ESC ? 1 : highlighted;
   if (choice == 0) {
     for (int i = 0; i < 10; ++i) {
       put_item(0, ATTR_BLACK);

@@ -11,21 +11,15 @@
 
 namespace {
 
-constexpr uint16_t DISPLAY_PAGE_PORT = 0xA4;  // the page the monitor shows
-constexpr uint16_t DRAW_PAGE_PORT = 0xA6;     // the page every CPU access reaches
-constexpr uint16_t COLOUR_MODE_PORT = 0x6A;   // bit 0: 16-colour analog palette
-constexpr uint16_t GDC_COMMAND_PORT = 0xA2;
-constexpr uint16_t GDC_PARAMETER_PORT = 0xA0;
+// Port A4h: the page the monitor shows; A6h: the page every processor access reaches; 6Ah
+// bit 0: the 16-colour analog palette.
 constexpr uint8_t GDC_CHARACTER_ROWS = 0x4B;  // parameter 1: two display lines per VRAM line
-constexpr uint8_t CRT_BIOS = 0x18;
 constexpr uint8_t SHOW_GRAPHICS = 0x40;
 constexpr uint8_t HIDE_GRAPHICS = 0x41;
 constexpr uint8_t SET_GRAPHICS_MODE = 0x42;
 constexpr uint8_t COLOUR_400_LINES = 0xC1;
 
-// The BIOS work-area byte at 0000:0500; bit 5 is set while the game runs.
-constexpr uint16_t WORK_AREA_SEGMENT = 0x0000;
-constexpr uint16_t WORK_AREA_OFFSET = 0x0500;
+// Bit 5 of the BIOS work-area byte is set while the game runs.
 constexpr uint8_t GAME_RUNNING_BIT = 0x20;
 
 constexpr uint16_t PAGE_WORDS = PAGE_LINES * BYTES_PER_LINE / 2;
@@ -44,15 +38,15 @@ void clear_words(uint8_t protect, uint16_t offset, uint16_t words) {
 void graphics_bios(uint8_t function) {
   REGS regs{};
   regs.h.ah = function;
-  int86(CRT_BIOS, &regs, &regs);
+  int86(INT_BIOS, &regs, &regs);
 }
 
 void set_graphics_mode(uint8_t mode) {
-  outp(COLOUR_MODE_PORT, mode & 1);
+  outp(PORT_COLOUR_MODE, mode & 1);
   REGS regs{};
   regs.h.ah = SET_GRAPHICS_MODE;
   regs.h.ch = mode & 0xFE;
-  int86(CRT_BIOS, &regs, &regs);
+  int86(INT_BIOS, &regs, &regs);
 }
 
 void set_work_area_flag() {
@@ -65,9 +59,9 @@ void clear_work_area_flag() {
         peekb(WORK_AREA_SEGMENT, WORK_AREA_OFFSET) & ~GAME_RUNNING_BIT);
 }
 
-void show_page(int16_t page) { outp(DISPLAY_PAGE_PORT, static_cast<uint8_t>(page)); }
+void show_page(int16_t page) { outp(PORT_DISPLAY_PAGE, static_cast<uint8_t>(page)); }
 
-void draw_to_page(int16_t page) { outp(DRAW_PAGE_PORT, static_cast<uint8_t>(page)); }
+void draw_to_page(int16_t page) { outp(PORT_DRAW_PAGE, static_cast<uint8_t>(page)); }
 
 void clear_page() { clear_words(0, 0, PAGE_WORDS); }
 
@@ -94,8 +88,8 @@ void graphics_startup() {
   dos_printf("\x1b[2J");
   clear_both_pages();
   set_work_area_flag();
-  outp(GDC_COMMAND_PORT, GDC_CHARACTER_ROWS);
-  outp(GDC_PARAMETER_PORT, 0x01);
+  outp(PORT_GDC_COMMAND, GDC_CHARACTER_ROWS);
+  outp(PORT_GDC_STATUS_PARAMETER, 0x01);
   set_black_palette();
   graphics_bios(SHOW_GRAPHICS);
 }

@@ -3,12 +3,10 @@
 
 #include <cstdint>
 
-// Plane windows: with the GRCG on, an access at PLANE_B reaches all four planes.
-constexpr uint16_t PLANE_B = 0xA800;
-constexpr uint16_t PLANE_R = 0xB000;
-constexpr uint16_t PLANE_G = 0xB800;
-constexpr uint16_t PLANE_I = 0xE000;
-constexpr uint16_t PlaneSegments[4] = {PLANE_B, PLANE_R, PLANE_G, PLANE_I};
+#include "platform/pc98.h"
+
+// Plane windows (PLANE_B ... PLANE_I): with the GRCG on, an access at PLANE_B reaches all four
+// planes.
 constexpr int BYTES_PER_LINE = 80;
 constexpr int PAGE_LINES = 400;     // addressed; lines 0..199 are shown
 constexpr int VISIBLE_LINES = 200;

@@ -12,9 +12,8 @@
 #include <cstdint>
 
 #include "platform/cpu.h"
+#include "platform/pc98.h"
 
-constexpr uint16_t GRCG_MODE_PORT = 0x7C;
-constexpr uint16_t GRCG_TILE_PORT = 0x7E;
 constexpr uint8_t GRCG_TILE_WRITE = 0x80;
 constexpr uint8_t GRCG_READ_MODIFY_WRITE = 0xC0;
 
@@ -24,12 +23,12 @@ constexpr uint8_t GRCG_READ_MODIFY_WRITE = 0xC0;
 class GrcgMode {
  public:
   GrcgMode(uint8_t mode, int16_t colour, uint8_t pattern) {
-    outp(GRCG_MODE_PORT, mode);
+    outp(PORT_GRCG_MODE, mode);
     for (int plane = 0; plane < 4; ++plane) {
-      outp(GRCG_TILE_PORT, (colour >> plane) & 1 ? pattern : 0);
+      outp(PORT_GRCG_TILE, (colour >> plane) & 1 ? pattern : 0);
     }
   }
-  ~GrcgMode() { outp(GRCG_MODE_PORT, 0); }
+  ~GrcgMode() { outp(PORT_GRCG_MODE, 0); }
   GrcgMode(const GrcgMode&) = delete;
   GrcgMode& operator=(const GrcgMode&) = delete;
 };

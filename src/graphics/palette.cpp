@@ -3,14 +3,11 @@
 
 #include "input/retrace.h"
 #include "platform/cpu.h"
+#include "platform/pc98.h"
 
 namespace {
 
 // Port A8h selects the colour; AAh, ACh and AEh then take its green, red and blue.
-constexpr uint16_t PALETTE_INDEX_PORT = 0xA8;
-constexpr uint16_t PALETTE_GREEN_PORT = 0xAA;
-constexpr uint16_t PALETTE_RED_PORT = 0xAC;
-constexpr uint16_t PALETTE_BLUE_PORT = 0xAE;
 
 constexpr int FADE_STEPS = 16;
 
@@ -42,10 +39,10 @@ FadeState fade_state;
 
 // Each value goes out as a 16-bit write whose high byte is 0.
 void set_palette_entry(int16_t index, int16_t green, int16_t red, int16_t blue) {
-  outpw(PALETTE_INDEX_PORT, static_cast<uint8_t>(index));
-  outpw(PALETTE_GREEN_PORT, static_cast<uint8_t>(green));
-  outpw(PALETTE_RED_PORT, static_cast<uint8_t>(red));
-  outpw(PALETTE_BLUE_PORT, static_cast<uint8_t>(blue));
+  outpw(PORT_PALETTE_INDEX, static_cast<uint8_t>(index));
+  outpw(PORT_PALETTE_GREEN, static_cast<uint8_t>(green));
+  outpw(PORT_PALETTE_RED, static_cast<uint8_t>(red));
+  outpw(PORT_PALETTE_BLUE, static_cast<uint8_t>(blue));
 }
 
 void set_palette(const Palette palette) {

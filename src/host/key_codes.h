@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-constexpr uint8_t KEY_SHIFT = 0x70;
+#include "platform/pc98.h"
 
 struct KeyStroke {
   uint8_t code;  // key-sense code: matrix group code >> 3, bit code & 7

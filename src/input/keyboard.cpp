@@ -5,15 +5,13 @@
 #include "input/mouse.h"
 #include "platform/cpu.h"
 #include "platform/dos/dos.h"
+#include "platform/pc98.h"
 
 namespace {
 
-constexpr int KEYBOARD_BIOS = 0x18;
 constexpr uint8_t KEY_SENSE = 0x04;        // AL = group; AH returns the group's eight keys
 constexpr uint8_t DIRECT_CONSOLE_IO = 0x06;
 constexpr uint8_t DIRECT_INPUT = 0xFF;     // DL: read a key if one waits, no echo, no Ctrl-C
-constexpr int STOP_VECTOR = 0x06;          // raised by the STOP key
-constexpr int BREAK_VECTOR = 0x23;         // called by DOS on Ctrl-C
 
 InterruptHandler saved_stop = nullptr;
 InterruptHandler saved_break = nullptr;
@@ -25,7 +23,7 @@ uint8_t key_sense(uint8_t group) {
   REGS regs{};
   regs.h.ah = KEY_SENSE;
   regs.h.al = group;
-  int86(KEYBOARD_BIOS, &regs, &regs);
+  int86(INT_BIOS, &regs, &regs);
   return regs.h.ah;
 }
 
@@ -59,20 +57,20 @@ void keys_drain() {
 
 void break_keys_off() {
   if (!break_keys_hooked) {
-    saved_stop = dos_getvect(STOP_VECTOR);
-    saved_break = dos_getvect(BREAK_VECTOR);
+    saved_stop = dos_getvect(INT_STOP);
+    saved_break = dos_getvect(INT_CTRL_C);
     break_keys_hooked = true;
   }
-  dos_setvect(STOP_VECTOR, ignore_interrupt);
-  dos_setvect(BREAK_VECTOR, ignore_interrupt);
+  dos_setvect(INT_STOP, ignore_interrupt);
+  dos_setvect(INT_CTRL_C, ignore_interrupt);
 }
 
 void break_keys_restore() {
   if (!break_keys_hooked) {
     return;
   }
-  dos_setvect(STOP_VECTOR, saved_stop);
-  dos_setvect(BREAK_VECTOR, saved_break);
+  dos_setvect(INT_STOP, saved_stop);
+  dos_setvect(INT_CTRL_C, saved_break);
   break_keys_hooked = false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/cpu.h"
 #include "platform/dos/dos.h"
+#include "platform/pc98.h"
 
 MouseStateFields MouseState;
 
@@ -13,10 +14,7 @@ namespace {
 // selects, bit 7 is the left button and bit 5 the right one, each 0 while pressed. Port C is
 // written: bit 7 latches the counters, bit 6 picks Y (else X), bit 5 the high nibble (else
 // the low one), bit 4 set keeps the interface from raising its interrupt.
-constexpr uint16_t MOUSE_PORT_A = 0x7FD9;
-constexpr uint16_t MOUSE_PORT_C = 0x7FDD;
-constexpr uint16_t MOUSE_CONTROL = 0x7FDF;
-constexpr uint16_t MOUSE_RATE = 0xBFDB;  // 0 picks the fastest rate: 120 interrupts a second
+// Port BFDBh, the rate: 0 picks the fastest, 120 interrupts a second.
 
 constexpr uint8_t MODE_A_IN_BC_OUT = 0x90;   // mode word: port A input, ports B and C output
 constexpr uint8_t INTERFACE_IRQ_OFF = 0x09;  // bit-set command: port C bit 4 := 1
@@ -36,13 +34,7 @@ constexpr uint8_t RIGHT_UP = 0x20;
 // The interrupt controllers: the mouse is line 5 of the slave, raising INT 15h; the slave is
 // cascaded on the master, so the master needs its own end-of-interrupt once the slave has
 // nothing else in service.
-constexpr uint16_t PIC_MASTER = 0x00;
-constexpr uint16_t PIC_SLAVE = 0x08;
-constexpr uint16_t PIC_SLAVE_MASK = 0x0A;
-constexpr uint8_t MOUSE_LINE = 0x20;
-constexpr uint8_t END_OF_INTERRUPT = 0x20;
-constexpr uint8_t READ_IN_SERVICE = 0x0B;
-constexpr int MOUSE_VECTOR = 0x15;
+constexpr uint8_t MOUSE_LINE = 1u << SLAVE_IRQ_MOUSE;
 
 constexpr int8_t DEFAULT_DIVISOR = 30;  // 30 / 30: one position step per count
 
@@ -52,13 +44,13 @@ bool installed = false;
 // One counter, read as two nibbles while the latch holds it; the low read also samples the
 // buttons on port A.
 int8_t read_counter(uint8_t select_low, uint8_t select_high, uint8_t* sample) {
-  outp(MOUSE_PORT_C, select_low);
-  uint8_t low = inp(MOUSE_PORT_A);
+  outp(PORT_MOUSE_C, select_low);
+  uint8_t low = inp(PORT_MOUSE_A);
   if (sample != nullptr) {
     *sample = low;
   }
-  outp(MOUSE_PORT_C, select_high);
-  uint8_t high = inp(MOUSE_PORT_A);
+  outp(PORT_MOUSE_C, select_high);
+  uint8_t high = inp(PORT_MOUSE_A);
   return static_cast<int8_t>(((high & 0x0F) << 4) | (low & 0x0F));
 }
 
@@ -100,17 +92,17 @@ void mouse_install(int16_t x, int16_t y, int16_t x_min, int16_t y_min, int16_t x
   MouseState.dx = 0;
 
   disable();
-  outp(MOUSE_CONTROL, MODE_A_IN_BC_OUT);
-  outp(MOUSE_CONTROL, INTERFACE_IRQ_OFF);
-  outp(MOUSE_CONTROL, LATCH_ON);
-  outp(MOUSE_RATE, 0);
+  outp(PORT_MOUSE_CONTROL, MODE_A_IN_BC_OUT);
+  outp(PORT_MOUSE_CONTROL, INTERFACE_IRQ_OFF);
+  outp(PORT_MOUSE_CONTROL, LATCH_ON);
+  outp(PORT_MOUSE_RATE, 0);
   if (!installed) {
-    saved_vector = dos_getvect(MOUSE_VECTOR);
+    saved_vector = dos_getvect(INT_MOUSE);
     installed = true;
   }
-  dos_setvect(MOUSE_VECTOR, mouse_interrupt);
-  outp(PIC_SLAVE_MASK, inp(PIC_SLAVE_MASK) & ~MOUSE_LINE);
-  outp(MOUSE_CONTROL, INTERFACE_IRQ_ON);
+  dos_setvect(INT_MOUSE, mouse_interrupt);
+  outp(PORT_PIC_SLAVE_MASK, inp(PORT_PIC_SLAVE_MASK) & ~MOUSE_LINE);
+  outp(PORT_MOUSE_CONTROL, INTERFACE_IRQ_ON);
   enable();
 }
 
@@ -129,15 +121,15 @@ void mouse_remove() {
     return;
   }
   disable();
-  outp(PIC_SLAVE_MASK, inp(PIC_SLAVE_MASK) | MOUSE_LINE);
-  dos_setvect(MOUSE_VECTOR, saved_vector);
+  outp(PORT_PIC_SLAVE_MASK, inp(PORT_PIC_SLAVE_MASK) | MOUSE_LINE);
+  dos_setvect(INT_MOUSE, saved_vector);
   installed = false;
   enable();
 }
 
 void mouse_interrupt() {
-  outp(MOUSE_CONTROL, INTERFACE_IRQ_OFF);
-  outp(PIC_SLAVE_MASK, inp(PIC_SLAVE_MASK) | MOUSE_LINE);
+  outp(PORT_MOUSE_CONTROL, INTERFACE_IRQ_OFF);
+  outp(PORT_PIC_SLAVE_MASK, inp(PORT_PIC_SLAVE_MASK) | MOUSE_LINE);
 
   int8_t count = read_counter(READ_X_LOW, READ_X_HIGH, nullptr);
   MouseState.dx = scale(count);
@@ -150,15 +142,15 @@ void mouse_interrupt() {
   MouseState.left = (sample & LEFT_UP) ? 0 : 0xFF;
   MouseState.right = (sample & RIGHT_UP) ? 0 : 0xFF;
 
-  outp(MOUSE_PORT_C, LATCH_RELEASED);
+  outp(PORT_MOUSE_C, LATCH_RELEASED);
 
-  outp(PIC_SLAVE, END_OF_INTERRUPT);
-  outp(PIC_SLAVE, READ_IN_SERVICE);
-  if (inp(PIC_SLAVE) == 0) {
-    outp(PIC_MASTER, END_OF_INTERRUPT);
+  outp(PORT_PIC_SLAVE_COMMAND, PIC_END_OF_INTERRUPT);
+  outp(PORT_PIC_SLAVE_COMMAND, PIC_READ_IN_SERVICE);
+  if (inp(PORT_PIC_SLAVE_COMMAND) == 0) {
+    outp(PORT_PIC_MASTER_COMMAND, PIC_END_OF_INTERRUPT);
   }
 
-  outp(PIC_SLAVE_MASK, inp(PIC_SLAVE_MASK) & ~MOUSE_LINE);
+  outp(PORT_PIC_SLAVE_MASK, inp(PORT_PIC_SLAVE_MASK) & ~MOUSE_LINE);
   enable();
-  outp(MOUSE_CONTROL, INTERFACE_IRQ_ON);
+  outp(PORT_MOUSE_CONTROL, INTERFACE_IRQ_ON);
 }

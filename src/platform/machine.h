@@ -10,6 +10,7 @@
 
 #include "platform/cpu.h"
 #include "platform/dos/dos.h"
+#include "platform/pc98.h"
 
 // ---- what the host tells the machine -------------------------------------------------------
 struct MachineConfig {
@@ -87,9 +88,6 @@ void mouse_button(bool left, bool down);   // left: true for the left button
 void key_type(uint8_t character);          // into the keyboard buffer (BIOS type-ahead)
 void key_matrix_set(uint8_t code, bool down);  // a key's bit in the key-sense matrix:
                                                // group code >> 3, bit code & 7
-constexpr uint8_t KEY_ESC = 0x00;
-constexpr uint8_t KEY_RETURN = 0x1C;
-constexpr uint8_t KEY_SPACE = 0x34;
 void key_stop();     // the STOP key: INT 06h
 void key_ctrl_c();   // Ctrl-C: INT 23h
 

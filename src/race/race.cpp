@@ -8,6 +8,7 @@
 #include "graphics/palette.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
+#include "platform/pc98.h"
 #include "race/objects.h"
 #include "race/race_clock.h"
 #include "race/race_frame.h"
@@ -15,9 +16,9 @@
 
 namespace {
 
-// ESC is bit 0 of key-matrix group 0.
-constexpr uint8_t ESC_GROUP = 0;
-constexpr uint8_t ESC_BIT = 0x01;
+// ESC's place in the key matrix: its group and its bit there.
+constexpr uint8_t ESC_GROUP = KEY_ESC >> 3;
+constexpr uint8_t ESC_BIT = 1u << (KEY_ESC & 7);
 
 // The picture, top to bottom: sky, the snow band from depth 600 (line 106) to the near end
 // (line 180), a black strip below that covers what objects reach past the snow.

@@ -11,20 +11,10 @@
 
 #include "platform/cpu.h"
 #include "platform/dos/dos.h"
+#include "platform/pc98.h"
 #include "text/image_loader.h"
 
 namespace {
-
-constexpr uint16_t TEXT_GDC_STATUS_PORT = 0x60;
-constexpr uint8_t STATUS_RETRACE = 0x20;
-constexpr uint16_t CG_MODE_PORT = 0x68;
-constexpr uint8_t CG_DOT_ACCESS = 0x0B;
-constexpr uint8_t CG_CODE_ACCESS = 0x0A;
-constexpr uint16_t CG_CODE_LOW_PORT = 0xA1;
-constexpr uint16_t CG_CODE_HIGH_PORT = 0xA3;
-constexpr uint16_t CG_LINE_PORT = 0xA5;
-constexpr uint8_t CG_LEFT_HALF = 0x20;
-constexpr uint16_t CG_DATA_PORT = 0xA9;
 
 constexpr uint16_t FIRST_USER_GLYPH = 0x7600;
 constexpr uint16_t GLYPH_COUNT = 256;
@@ -43,11 +33,11 @@ uint8_t* glyph_save = nullptr;
 
 // Every glyph waits again: several can fall into one retrace.
 void select_glyph(uint16_t code) {
-  while ((inp(TEXT_GDC_STATUS_PORT) & STATUS_RETRACE) == 0) {
+  while ((inp(PORT_TEXT_GDC_STATUS) & GDC_STATUS_RETRACE) == 0) {
   }
-  outp(CG_MODE_PORT, CG_DOT_ACCESS);
-  outp(CG_CODE_LOW_PORT, static_cast<uint8_t>(code));
-  outp(CG_CODE_HIGH_PORT, static_cast<uint8_t>((code >> 8) - 0x20));
+  outp(PORT_MODE_FLIP_FLOP, CG_DOT_ACCESS);
+  outp(PORT_CG_CODE_LOW, static_cast<uint8_t>(code));
+  outp(PORT_CG_CODE_HIGH, static_cast<uint8_t>((code >> 8) - 0x20));
 }
 
 // The user glyphs run 00h..7Fh in the low byte, then on in the next high byte.
@@ -76,14 +66,14 @@ void cg_read_glyphs(uint16_t count, uint16_t code, uint8_t* dest) {
   for (uint16_t g = 0; g < count; ++g) {
     select_glyph(code);
     for (uint8_t line = 0; line < GLYPH_LINES; ++line) {
-      outp(CG_LINE_PORT, line);
-      const uint8_t right = inp(CG_DATA_PORT);
-      outp(CG_LINE_PORT, line | CG_LEFT_HALF);
-      const uint8_t left = inp(CG_DATA_PORT);
+      outp(PORT_CG_LINE, line);
+      const uint8_t right = inp(PORT_CG_DATA);
+      outp(PORT_CG_LINE, line | CG_LEFT_HALF);
+      const uint8_t left = inp(PORT_CG_DATA);
       *dest++ = left;
       *dest++ = right;
     }
-    outp(CG_MODE_PORT, CG_CODE_ACCESS);
+    outp(PORT_MODE_FLIP_FLOP, CG_CODE_ACCESS);
     code = next_code(code);
   }
 }
@@ -92,12 +82,12 @@ void cg_write_glyphs(uint16_t count, uint16_t code, const uint8_t* src) {
   for (uint16_t g = 0; g < count; ++g) {
     select_glyph(code);
     for (uint8_t line = 0; line < GLYPH_LINES; ++line) {
-      outp(CG_LINE_PORT, line | CG_LEFT_HALF);
-      outp(CG_DATA_PORT, *src++);
-      outp(CG_LINE_PORT, line);
-      outp(CG_DATA_PORT, *src++);
+      outp(PORT_CG_LINE, line | CG_LEFT_HALF);
+      outp(PORT_CG_DATA, *src++);
+      outp(PORT_CG_LINE, line);
+      outp(PORT_CG_DATA, *src++);
     }
-    outp(CG_MODE_PORT, CG_CODE_ACCESS);
+    outp(PORT_MODE_FLIP_FLOP, CG_CODE_ACCESS);
     code = next_code(code);
   }
 }

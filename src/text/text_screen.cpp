@@ -9,7 +9,6 @@
 namespace {
 
 constexpr int16_t TEXT_COLUMNS = 80;
-constexpr uint8_t FAST_CONSOLE_OUTPUT = 0x29;
 
 // A cell word with a non-zero high byte is half of a double-width character; bit 7 of its low
 // byte marks the right half.
@@ -70,7 +69,7 @@ void text_put_string(int16_t col, uint16_t row, uint16_t attr, const char* s) {
 void con_putc(uint8_t c) {
   REGS regs{};
   regs.h.al = c;
-  int86(FAST_CONSOLE_OUTPUT, &regs, &regs);
+  int86(INT_FAST_PUTCHAR, &regs, &regs);
 }
 
 void con_puts(const char* s) {

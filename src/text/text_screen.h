@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
+#include "platform/pc98.h"
+
 constexpr uint16_t ATTR_BLACK = 0x01;
 constexpr uint16_t ATTR_BLUE = 0x21;
 constexpr uint16_t ATTR_RED = 0x41;
 constexpr uint16_t ATTR_RED_REVERSE = 0x45;
 constexpr uint16_t ATTR_WHITE = 0xE1;
 
-constexpr uint16_t TEXT_SEGMENT = 0xA000;
-constexpr uint16_t ATTRIBUTE_SEGMENT = 0xA200;
 
 void text_put_glyph(int16_t col, uint16_t row, uint16_t attr, uint8_t code);
 void text_put_string(int16_t col, uint16_t row, uint16_t attr, const char* s);

@@ -53,14 +53,6 @@ void glyph_ram_write(uint16_t port, uint8_t value);
 uint8_t glyph_ram_read(uint16_t port);
 
 // ---- interrupts ------------------------------------------------------------------------------
-constexpr int IRQ_VSYNC = 2;        // master IR2 -> INT 0Ah
-constexpr int IRQ_CASCADE = 7;      // master IR7 <- slave
-constexpr int SLAVE_IRQ_MOUSE = 5;  // slave IR5 -> INT 15h
-constexpr int MASTER_VECTOR_BASE = 0x08;
-constexpr int SLAVE_VECTOR_BASE = 0x10;
-constexpr int INT_STOP = 0x06;
-constexpr int INT_CTRL_C = 0x23;
-
 void pic_write(uint16_t port, uint8_t value);
 uint8_t pic_read(uint16_t port);
 void pic_raise_master(int line);

@@ -1,7 +1,7 @@
 // The graphics display as a whole: the page the monitor shows and the page the processor
 // reaches (ports A4h and A6h, bit 0 each), and the colour mode (port 6Ah).
 #include "platform/pc98/devices.h"
-#include "platform/pc98/ports.h"
+#include "platform/pc98.h"
 
 void display_reset() {
   GraphicsState& graphics = pc98_state.graphics;

@@ -2,7 +2,7 @@
 // cursor-and-character form command, which sets how many display lines each VRAM line takes,
 // and the status registers with their vertical-retrace bit.
 #include "platform/pc98/devices.h"
-#include "platform/pc98/ports.h"
+#include "platform/pc98.h"
 
 namespace {
 

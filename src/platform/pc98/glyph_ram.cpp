@@ -4,7 +4,7 @@
 // half), A9h (the selected half-line, read or written). The data port answers only while
 // dot access is on; any other code reads as blank and takes no writes, as the ROM would.
 #include "platform/pc98/devices.h"
-#include "platform/pc98/ports.h"
+#include "platform/pc98.h"
 
 namespace {
 

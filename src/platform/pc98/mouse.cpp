@@ -7,7 +7,7 @@
 // signed 8-bit count, bit 7 the left button and bit 5 the right, each 0 while pressed. A count
 // beyond -128..127 is reported as far as it goes; the rest waits for the next latch.
 #include "platform/pc98/devices.h"
-#include "platform/pc98/ports.h"
+#include "platform/pc98.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The analog palette: port A8h selects one of the 16 entries, AAh, ACh and AEh set its
 // green, red and blue intensity (4 bits each).
 #include "platform/pc98/devices.h"
-#include "platform/pc98/ports.h"
+#include "platform/pc98.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // acknowledged, masked or not), fully nested (a line in service holds back itself and every
 // line of lower priority, line 0 the highest), ended by an end-of-interrupt command.
 #include "platform/pc98/devices.h"
-#include "platform/pc98/ports.h"
+#include "platform/pc98.h"
 
 namespace {
 

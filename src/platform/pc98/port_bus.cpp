@@ -2,7 +2,7 @@
 // safe point; ports nobody answers read FFh and ignore writes.
 #include "platform/core.h"
 #include "platform/pc98/devices.h"
-#include "platform/pc98/ports.h"
+#include "platform/pc98.h"
 
 namespace {
 
