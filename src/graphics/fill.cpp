@@ -60,20 +60,21 @@ struct EdgeWalker {
   int16_t end_y;
 };
 
-EdgeWalker left_walker;
-EdgeWalker right_walker;
-int16_t last_line;
-const Point* polygon_vertices;
-int16_t polygon_count;
+// The outline being filled, which both sides walk, and its last line on the page.
+struct Outline {
+  const Point* vertices;
+  int16_t count;
+  int16_t last_line;
+};
 
 constexpr int16_t sign(int16_t v) { return static_cast<int16_t>((v > 0) - (v < 0)); }
 
 // The only division of an edge is made here, once; stepping needs additions only.
-void enter_next_edge(EdgeWalker& w) {
+void enter_next_edge(EdgeWalker& w, const Outline& outline) {
   w.vertex = static_cast<int16_t>(w.vertex + w.direction);
-  if (w.vertex >= polygon_count) w.vertex = 0;
-  if (w.vertex < 0) w.vertex = static_cast<int16_t>(polygon_count - 1);
-  const Point end = polygon_vertices[w.vertex];
+  if (w.vertex >= outline.count) w.vertex = 0;
+  if (w.vertex < 0) w.vertex = static_cast<int16_t>(outline.count - 1);
+  const Point end = outline.vertices[w.vertex];
   const int16_t dx = static_cast<int16_t>(end.x - w.x / 16);
   const int16_t dy = static_cast<int16_t>(end.y - w.y);
   w.x_carry = static_cast<int16_t>(16 * sign(dx));
@@ -92,7 +93,7 @@ void enter_next_edge(EdgeWalker& w) {
   w.end_y = end.y;
 }
 
-void step_walker(EdgeWalker& w) {
+void step_walker(EdgeWalker& w, const Outline& outline) {
   w.x = static_cast<int16_t>(w.x + w.x_step);
   if (w.error < w.error_step) {
     w.error = static_cast<int16_t>(w.error - w.error_step + w.error_reload);
@@ -102,24 +103,25 @@ void step_walker(EdgeWalker& w) {
   }
   w.line_offset = static_cast<int16_t>(w.line_offset + w.offset_step);
   w.y = static_cast<int16_t>(w.y + w.y_step);
-  if (w.y >= w.end_y && w.end_y != last_line) enter_next_edge(w);
+  if (w.y >= w.end_y && w.end_y != outline.last_line) enter_next_edge(w, outline);
 }
 
 // A horizontal edge is crossed within the line: the side jumps to its far end.
-void cross_horizontal_edge(EdgeWalker& w) {
+void cross_horizontal_edge(EdgeWalker& w, const Outline& outline) {
   if (w.y_step != 0) return;
   w.x = w.end_x;
-  if (w.end_y != last_line) enter_next_edge(w);
+  if (w.end_y != outline.last_line) enter_next_edge(w, outline);
 }
 
-void start_walker(EdgeWalker& w, int16_t direction, int16_t top) {
-  w = EdgeWalker{};
+EdgeWalker start_walker(int16_t direction, int16_t top, const Outline& outline) {
+  EdgeWalker w{};
   w.direction = direction;
   w.vertex = top;
-  w.x = static_cast<int16_t>(polygon_vertices[top].x * 16);
-  w.y = polygon_vertices[top].y;
+  w.x = static_cast<int16_t>(outline.vertices[top].x * 16);
+  w.y = outline.vertices[top].y;
   w.line_offset = static_cast<int16_t>(w.y * BYTES_PER_LINE);
-  enter_next_edge(w);
+  enter_next_edge(w, outline);
+  return w;
 }
 
 }  // namespace
@@ -157,17 +159,15 @@ void fill_polygon(int16_t n, const Point* vertices, int16_t colour, uint8_t patt
     if (vertices[i].y >= vertices[bottom].y) bottom = i;
   }
   if (vertices[bottom].y < 0 || vertices[top].y > LAST_PAGE_LINE) return;
-  last_line = vertices[bottom].y > LAST_PAGE_LINE ? LAST_PAGE_LINE : vertices[bottom].y;
-  polygon_vertices = vertices;
-  polygon_count = n;
-
-  start_walker(left_walker, 1, top);
-  start_walker(right_walker, -1, top);
+  const Outline outline{
+      vertices, n, vertices[bottom].y > LAST_PAGE_LINE ? LAST_PAGE_LINE : vertices[bottom].y};
+  EdgeWalker left_walker = start_walker(1, top, outline);
+  EdgeWalker right_walker = start_walker(-1, top, outline);
 
   GrcgMode grcg(GRCG_READ_MODIFY_WRITE, colour, pattern);
   for (;;) {
-    cross_horizontal_edge(left_walker);
-    cross_horizontal_edge(right_walker);
+    cross_horizontal_edge(left_walker, outline);
+    cross_horizontal_edge(right_walker, outline);
     // Lines above the page are walked but not drawn; each drawn line is clipped to the page.
     const int16_t xl = static_cast<int16_t>(left_walker.x >> 4);
     const int16_t xr = static_cast<int16_t>(right_walker.x >> 4);
@@ -177,9 +177,9 @@ void fill_polygon(int16_t n, const Point* vertices, int16_t colour, uint8_t patt
       // Sides that cross (an outline listed clockwise, or not convex) leave the line undrawn.
       if (from <= to) span_write(static_cast<uint16_t>(left_walker.line_offset), from, to);
     }
-    if (left_walker.y == last_line) break;
-    step_walker(left_walker);
-    step_walker(right_walker);
+    if (left_walker.y == outline.last_line) break;
+    step_walker(left_walker, outline);
+    step_walker(right_walker, outline);
   }
 }
 

@@ -3,6 +3,8 @@
 // directly; the console layer talks to DOS.
 #include "text/text_screen.h"
 
+#include <cstring>
+
 #include "platform/cpu.h"
 #include "platform/dos/dos.h"
 
@@ -41,17 +43,17 @@ uint16_t put_glyph_at(uint16_t cell, uint16_t attr, uint8_t code) {
 
 // The console's cursor sequence; con_locate writes the row into bytes 2-3 and the column into
 // bytes 5-6, both 1-based.
-char cursor_template[9] = "\x1b[00;00H";
+constexpr char CursorTemplate[9] = "\x1b[00;00H";
 
 constexpr const char* ColourSequences[8] = {
     "\x1b[30m", "\x1b[34m", "\x1b[31m", "\x1b[35m", "\x1b[32m", "\x1b[36m", "\x1b[33m", "\x1b[37m",
 };
 
-void put_two_digits(int at, uint8_t value) {
+void put_two_digits(char* sequence, uint8_t value) {
   // FAITHFUL: the tens digit is '0' plus value / 10, so positions from 99 on give characters
   // after '9'; every caller stays far below.
-  cursor_template[at] = static_cast<char>('0' + value / 10);
-  cursor_template[at + 1] = static_cast<char>('0' + value % 10);
+  sequence[0] = static_cast<char>('0' + value / 10);
+  sequence[1] = static_cast<char>('0' + value % 10);
 }
 
 }  // namespace
@@ -77,9 +79,11 @@ void con_puts(const char* s) {
 }
 
 void con_locate(uint8_t col, uint8_t row) {
-  put_two_digits(2, static_cast<uint8_t>(row + 1));
-  put_two_digits(5, static_cast<uint8_t>(col + 1));
-  con_puts(cursor_template);
+  char sequence[sizeof CursorTemplate];
+  std::memcpy(sequence, CursorTemplate, sizeof sequence);
+  put_two_digits(sequence + 2, static_cast<uint8_t>(row + 1));
+  put_two_digits(sequence + 5, static_cast<uint8_t>(col + 1));
+  con_puts(sequence);
 }
 
 // Colour index i has the attribute's colour bits: bit 0 blue, bit 1 red, bit 2 green.
