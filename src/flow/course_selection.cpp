@@ -75,9 +75,9 @@ int16_t course_at_mouse(int16_t count) {
   return course < 0 ? 0 : (course >= count ? static_cast<int16_t>(count - 1) : course);
 }
 
-CourseEntry course_list[MAX_COURSES];
-
 }  // namespace
+
+CourseEntry course_list[MAX_COURSES];
 
 void cut_at_control(char* s) {
   for (; *s != '\0'; ++s) {

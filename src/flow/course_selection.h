@@ -13,6 +13,8 @@ struct CourseEntry {
 extern char selected_map_name[15];
 extern char selected_course_title[40];
 extern char score_file_name[16];
+// The courses of the index as the selection last read it.
+extern CourseEntry course_list[MAX_COURSES];
 
 int16_t load_course_index(const char* name, CourseEntry* list, int16_t maximum);
 void cut_at_control(char* s);

@@ -4,6 +4,7 @@
 
 #include "flow/command_line.h"
 #include "flow/course_selection.h"
+#include "flow/data_segment.h"
 #include "flow/title_screen.h"
 #include "graphics/display.h"
 #include "input/keyboard.h"
@@ -150,8 +151,7 @@ void main_loop() {
 
 int talmorix_main(int argc, char** argv) {
   // A DOS process starts with a fresh data segment; a second run in the same host starts so.
-  skip_title = false;
-  character_images = nullptr;
+  reset_data_segment();
 
   start_up(argc, argv);
   main_loop();

@@ -13,11 +13,11 @@ constexpr uint8_t KEY_SENSE = 0x04;        // AL = group; AH returns the group's
 constexpr uint8_t DIRECT_CONSOLE_IO = 0x06;
 constexpr uint8_t DIRECT_INPUT = 0xFF;     // DL: read a key if one waits, no echo, no Ctrl-C
 
-InterruptHandler saved_stop = nullptr;
-InterruptHandler saved_break = nullptr;
-bool break_keys_hooked = false;
-
 }  // namespace
+
+InterruptHandler saved_stop_vector = nullptr;
+InterruptHandler saved_break_vector = nullptr;
+bool break_keys_hooked = false;
 
 uint8_t key_sense(uint8_t group) {
   REGS regs{};
@@ -57,8 +57,8 @@ void keys_drain() {
 
 void break_keys_off() {
   if (!break_keys_hooked) {
-    saved_stop = dos_getvect(INT_STOP);
-    saved_break = dos_getvect(INT_CTRL_C);
+    saved_stop_vector = dos_getvect(INT_STOP);
+    saved_break_vector = dos_getvect(INT_CTRL_C);
     break_keys_hooked = true;
   }
   dos_setvect(INT_STOP, ignore_interrupt);
@@ -69,8 +69,8 @@ void break_keys_restore() {
   if (!break_keys_hooked) {
     return;
   }
-  dos_setvect(INT_STOP, saved_stop);
-  dos_setvect(INT_CTRL_C, saved_break);
+  dos_setvect(INT_STOP, saved_stop_vector);
+  dos_setvect(INT_CTRL_C, saved_break_vector);
   break_keys_hooked = false;
 }
 

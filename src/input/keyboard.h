@@ -4,6 +4,13 @@
 
 #include <cstdint>
 
+#include "platform/cpu.h"
+
+// The STOP and Ctrl-C vectors found by break_keys_off, for break_keys_restore.
+extern InterruptHandler saved_stop_vector;
+extern InterruptHandler saved_break_vector;
+extern bool break_keys_hooked;
+
 uint8_t key_sense(uint8_t group);
 uint8_t key_poll();
 void input_wait_idle();

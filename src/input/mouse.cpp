@@ -7,6 +7,8 @@
 #include "platform/pc98.h"
 
 MouseStateFields MouseState;
+InterruptHandler mouse_saved_vector = nullptr;
+bool mouse_installed = false;
 
 namespace {
 
@@ -38,8 +40,6 @@ constexpr uint8_t MOUSE_LINE = 1u << SLAVE_IRQ_MOUSE;
 
 constexpr int8_t DEFAULT_DIVISOR = 30;  // 30 / 30: one position step per count
 
-InterruptHandler saved_vector = nullptr;
-bool installed = false;
 
 // One counter, read as two nibbles while the latch holds it; the low read also samples the
 // buttons on port A.
@@ -96,9 +96,9 @@ void mouse_install(int16_t x, int16_t y, int16_t x_min, int16_t y_min, int16_t x
   outp(PORT_MOUSE_CONTROL, INTERFACE_IRQ_OFF);
   outp(PORT_MOUSE_CONTROL, LATCH_ON);
   outp(PORT_MOUSE_RATE, 0);
-  if (!installed) {
-    saved_vector = dos_getvect(INT_MOUSE);
-    installed = true;
+  if (!mouse_installed) {
+    mouse_saved_vector = dos_getvect(INT_MOUSE);
+    mouse_installed = true;
   }
   dos_setvect(INT_MOUSE, mouse_interrupt);
   outp(PORT_PIC_SLAVE_MASK, inp(PORT_PIC_SLAVE_MASK) & ~MOUSE_LINE);
@@ -117,13 +117,13 @@ void mouse_set(int16_t x, int16_t y, int16_t x_min, int16_t y_min, int16_t x_max
 }
 
 void mouse_remove() {
-  if (!installed) {
+  if (!mouse_installed) {
     return;
   }
   disable();
   outp(PORT_PIC_SLAVE_MASK, inp(PORT_PIC_SLAVE_MASK) | MOUSE_LINE);
-  dos_setvect(INT_MOUSE, saved_vector);
-  installed = false;
+  dos_setvect(INT_MOUSE, mouse_saved_vector);
+  mouse_installed = false;
   enable();
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/cpu.h"
+
 struct MouseStateFields {
   volatile int16_t x, y;
   int16_t x_min, y_min, x_max, y_max;
@@ -11,6 +13,9 @@ struct MouseStateFields {
   volatile int8_t divisor;
 };
 extern MouseStateFields MouseState;
+// The INT 15h vector found by mouse_install, for mouse_remove, and whether it is held.
+extern InterruptHandler mouse_saved_vector;
+extern bool mouse_installed;
 
 void mouse_install(int16_t x, int16_t y, int16_t x_min, int16_t y_min, int16_t x_max,
                    int16_t y_max);

@@ -12,18 +12,18 @@ namespace {
 // controller's status (port A0h) has bit 5 set while a retrace is in progress.
 constexpr uint8_t IRQ2_BIT = 1u << IRQ_VSYNC;
 
-InterruptHandler previous_retrace_vector = nullptr;
 
 }  // namespace
 
 volatile uint16_t RetraceCounter = 0;
+InterruptHandler retrace_saved_vector = nullptr;
 uint16_t frame_mark = 0;
 
 void retrace_install() {
   RetraceCounter = 0;
   frame_mark = 0;
   disable();
-  previous_retrace_vector = dos_getvect(INT_VSYNC);
+  retrace_saved_vector = dos_getvect(INT_VSYNC);
   dos_setvect(INT_VSYNC, retrace_interrupt);
   outp(PORT_PIC_MASTER_MASK, inp(PORT_PIC_MASTER_MASK) & ~IRQ2_BIT);
   enable();
@@ -33,7 +33,7 @@ void retrace_install() {
 void retrace_remove() {
   disable();
   outp(PORT_PIC_MASTER_MASK, inp(PORT_PIC_MASTER_MASK) | IRQ2_BIT);
-  dos_setvect(INT_VSYNC, previous_retrace_vector);
+  dos_setvect(INT_VSYNC, retrace_saved_vector);
   enable();
 }
 

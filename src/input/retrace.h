@@ -3,8 +3,12 @@
 
 #include <cstdint>
 
+#include "platform/cpu.h"
+
 extern volatile uint16_t RetraceCounter;
 extern uint16_t frame_mark;
+// The INT 0Ah vector found by retrace_install, for retrace_remove.
+extern InterruptHandler retrace_saved_vector;
 
 void retrace_install();
 void retrace_remove();

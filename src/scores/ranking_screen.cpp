@@ -58,9 +58,8 @@ constexpr int16_t UNDERLAY_COLOUR = 13;
 
 constexpr int FIELD_BLOCK_SIZE = 4 + 4 * FIELD_WIDTH * FIELD_HEIGHT;  // 644
 constexpr int GRID_BLOCK_SIZE = 4 + 4 * GRID_WIDTH * GRID_HEIGHT;     // 5124
+static_assert(FIELD_BLOCK_SIZE + GRID_BLOCK_SIZE == SAVE_AREA_SIZE);
 
-// Both saved rectangles in one area: the grid's block right after the whole field block.
-ScreenBlock save_area[FIELD_BLOCK_SIZE + GRID_BLOCK_SIZE];
 
 int16_t field_line(int16_t place) { return static_cast<int16_t>(56 + 8 * place); }
 
@@ -84,6 +83,8 @@ int16_t cell_of(int16_t position, int16_t cells) {
 }
 
 }  // namespace
+
+ScreenBlock save_area[SAVE_AREA_SIZE];
 
 void draw_name_grid(bool show, int16_t place) {
   for (int16_t n = 0; n < GRID_CELLS; ++n) {

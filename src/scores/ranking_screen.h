@@ -4,6 +4,10 @@
 #include <cstdint>
 
 extern char last_name[11];
+// What the name field and the grid cover while the grid is up: the field's block, then the
+// grid's (each 4 + 4 x width x height bytes).
+constexpr int SAVE_AREA_SIZE = 644 + 5124;
+extern uint8_t save_area[SAVE_AREA_SIZE];
 
 // The course's title and score file name come from the course selection.
 void run_ranking_screen(int16_t minutes, int16_t seconds, int16_t hundredths,

@@ -29,8 +29,6 @@ constexpr const char* BAD_FONT_MESSAGE =
     "\x83\x74\x83\x48\x83\x93\x83\x67\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x95\xcf\x82\xc5"
     "\x82\xb7\n";
 
-uint8_t* glyph_save = nullptr;
-
 // Every glyph waits again: several can fall into one retrace.
 void select_glyph(uint16_t code) {
   while ((inp(PORT_TEXT_GDC_STATUS) & GDC_STATUS_RETRACE) == 0) {
@@ -61,6 +59,8 @@ bool is_usable_font(const ImageHeader& header) {
 }
 
 }  // namespace
+
+uint8_t* glyph_save = nullptr;
 
 void cg_read_glyphs(uint16_t count, uint16_t code, uint8_t* dest) {
   for (uint16_t g = 0; g < count; ++g) {

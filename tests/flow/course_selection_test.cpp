@@ -14,16 +14,16 @@
 #include "input/mouse.h"
 #include "scores/score_file.h"
 #include "scores/screen_driver.h"
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 #include "text/program_paths.h"
 #include "text/text_screen.h"
 
 namespace {
 
-class CourseIndexTest : public DriveTest {
+class CourseIndexTest : public GameDriveTest {
  protected:
   void SetUp() override {
-    DriveTest::SetUp();
+    GameDriveTest::SetUp();
     std::strcpy(program_directory, "A:\\");
   }
   // Map files: a title line and one row.

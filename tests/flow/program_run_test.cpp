@@ -8,7 +8,7 @@
 #include "input/mouse.h"
 #include "race/race_clock.h"
 #include "support/bfnt_file.h"
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 
@@ -165,10 +165,10 @@ Snapshot snapshot() {
   return s;
 }
 
-class ProgramRunTest : public DriveTest {
+class ProgramRunTest : public GameDriveTest {
  protected:
   void SetUp() override {
-    DriveTest::SetUp();
+    GameDriveTest::SetUp();
     out = std::tmpfile();
     err = std::tmpfile();
     ASSERT_NE(out, nullptr);
@@ -184,7 +184,7 @@ class ProgramRunTest : public DriveTest {
   }
   void TearDown() override {
     machine_set_hooks(nullptr);
-    DriveTest::TearDown();
+    GameDriveTest::TearDown();
     std::fclose(out);
     std::fclose(err);
   }

@@ -9,7 +9,7 @@
 #include "flow/command_line.h"
 #include "race/course_map.h"
 #include "support/bfnt_file.h"
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 
@@ -105,15 +105,15 @@ int entry_with_own_path(int, char**) {
   return talmorix_main(1, argv);
 }
 
-class StartUpFailureTest : public DriveTest {
+class StartUpFailureTest : public GameDriveTest {
  protected:
   void SetUp() override {
-    DriveTest::SetUp();
+    GameDriveTest::SetUp();
     out = std::tmpfile();
     ASSERT_NE(out, nullptr);
   }
   void TearDown() override {
-    DriveTest::TearDown();
+    GameDriveTest::TearDown();
     std::fclose(out);
   }
   // Runs the program on a fresh machine with the test's files; its status and what it printed.

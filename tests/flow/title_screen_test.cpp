@@ -11,7 +11,7 @@
 #include "graphics/palette.h"
 #include "input/mouse.h"
 #include "scores/screen_driver.h"
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 #include "text/text_screen.h"
 
 namespace {
@@ -23,10 +23,10 @@ uint8_t images[48 * 512];
 
 uint8_t image_byte(int index) { return static_cast<uint8_t>(index * 7 + index / 512 * 13); }
 
-class TitleScreenTest : public MachineTest {
+class TitleScreenTest : public GameTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
+    GameTest::SetUp();
     for (int i = 0; i < static_cast<int>(sizeof images); ++i) {
       images[i] = image_byte(i);
     }

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "graphics/page_view.h"
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 
-TEST_F(MachineTest, MenuBackdropFillsThreeBands) {
+TEST_F(GameTest, MenuBackdropFillsThreeBands) {
   draw_menu_backdrop();
   const struct {
     int y, colour;

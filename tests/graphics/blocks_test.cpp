@@ -9,11 +9,11 @@
 #include "graphics/display.h"
 #include "graphics/fill.h"
 #include "graphics/page_view.h"
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 
-class BlocksTest : public MachineTest {
+class BlocksTest : public GameTest {
  protected:
   // Three characters of 512 bytes, every byte different from its neighbours.
   std::vector<uint8_t> images = [] {

@@ -8,11 +8,11 @@
 
 #include "graphics/page_view.h"
 #include "platform/cpu.h"
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 
-class DisplayTest : public MachineTest {
+class DisplayTest : public GameTest {
  protected:
   static bool page_is_blank(int page, int first_line, int end_line) {
     for (int plane = 0; plane < 4; ++plane) {

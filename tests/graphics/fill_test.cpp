@@ -11,7 +11,7 @@
 
 #include "graphics/display.h"
 #include "graphics/page_view.h"
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ std::vector<Span> between(const std::vector<Point>& left, const std::vector<Poin
   return spans;
 }
 
-class FillTest : public MachineTest {};
+class FillTest : public GameTest {};
 
 TEST_F(FillTest, MaskTablesSetThePixelsTheyName) {
   for (int n = 0; n < 16; ++n) {

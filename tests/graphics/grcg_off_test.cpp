@@ -6,11 +6,11 @@
 #include "graphics/blocks.h"
 #include "graphics/display.h"
 #include "graphics/fill.h"
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 
-class GrcgOffTest : public MachineTest {};
+class GrcgOffTest : public GameTest {};
 
 TEST_F(GrcgOffTest, EveryPrimitiveLeavesModeZero) {
   static uint8_t images[2 * 512];

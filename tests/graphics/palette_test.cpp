@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "input/retrace.h"
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 
@@ -24,10 +24,10 @@ Rgb entry(const Palette palette, int i) {
   return {palette[i].green, palette[i].red, palette[i].blue};
 }
 
-class PaletteTest : public MachineTest {
+class PaletteTest : public GameTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
+    GameTest::SetUp();
     fade_state = FadeState{};
     for (PaletteEntry& e : ShownPalette) e = {0, 0, 0};
   }

@@ -2,14 +2,14 @@
 #include "input/keyboard.h"
 
 #include "input/mouse.h"
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 
 constexpr int STOP_VECTOR = 0x06;
 constexpr int BREAK_VECTOR = 0x23;
 
-class KeyboardTest : public MachineTest {};
+class KeyboardTest : public GameTest {};
 
 struct SenseCase {
   uint8_t code;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <ostream>
 
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 
@@ -18,10 +18,10 @@ void next_mouse_tick() {
   machine_advance(next - machine_now() + 1e-6);
 }
 
-class MouseTest : public MachineTest {
+class MouseTest : public GameTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
+    GameTest::SetUp();
     mouse_install(0, 0, -1000, -1000, 1000, 1000);
     // The installation latches the counters, so the first interrupt reports what moved
     // before it; from then on each interrupt reports the movement since the one before.

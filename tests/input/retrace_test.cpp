@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/cpu.h"
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 
-class RetraceTest : public MachineTest {
+class RetraceTest : public GameTest {
  protected:
   void TearDown() override {
     if (installed) retrace_remove();

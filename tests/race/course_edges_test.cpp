@@ -16,7 +16,7 @@ struct EdgeCase {
   std::vector<EdgePixel> pixels;
 };
 
-class CourseEdgesTest : public MachineTest, public ::testing::WithParamInterface<EdgeCase> {};
+class CourseEdgesTest : public GameTest, public ::testing::WithParamInterface<EdgeCase> {};
 
 TEST_P(CourseEdgesTest, GroundBesideTheCourseReachesTheEdgeLines) {
   fill_band(106, 75, 7, 0xFF);

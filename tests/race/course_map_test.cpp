@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 
@@ -21,15 +21,15 @@ std::string row_text(int16_t i) {
   return std::string(reinterpret_cast<const char*>(CourseStore.rows[i]->columns), 40);
 }
 
-class CourseMapTest : public DriveTest {
+class CourseMapTest : public GameDriveTest {
  protected:
   void SetUp() override {
-    DriveTest::SetUp();
+    GameDriveTest::SetUp();
     ASSERT_EQ(allocate_course_rows(MAX_COURSE_ROWS), MAX_COURSE_ROWS);
   }
   void TearDown() override {
     free_course_rows(MAX_COURSE_ROWS);
-    DriveTest::TearDown();
+    GameDriveTest::TearDown();
   }
 };
 

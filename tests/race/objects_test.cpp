@@ -16,13 +16,11 @@ int active_slots() {
   return n;
 }
 
-class ObjectsTest : public MachineTest {
+class ObjectsTest : public GameTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
+    GameTest::SetUp();
     clear_objects();
-    reset_draw_list();
-    draw_skip = 0;
   }
 };
 

@@ -13,12 +13,10 @@
 
 namespace {
 
-class RaceClockTest : public MachineTest {
+class RaceClockTest : public GameTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    RaceClock = RaceClockFields{0, 0, 0};
-    std::memset(&fade_state, 0, sizeof fade_state);
+    GameTest::SetUp();
     clear_objects();
   }
   static void run_frames(int frames, int16_t countdown = 0) {
@@ -183,7 +181,6 @@ class PaceFrameTest : public RaceClockTest {
     RaceClockTest::SetUp();
     retrace_install();
     frame_wait(1);
-    draw_skip = 0;
     text_put_glyph(0, 0, ATTR_WHITE, ' ');
   }
   // A frame whose work takes this many retraces, then its pace.

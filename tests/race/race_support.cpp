@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "flow/data_segment.h"
+
 #include "input/mouse.h"
 #include "input/retrace.h"
 #include "race/race.h"
@@ -91,6 +93,7 @@ TestCourse blank_course(int rows) { return TestCourse(std::vector<std::string>(r
 
 void RaceTest::start_machine(const MachineConfig& config) {
   machine_reset(config);
+  reset_data_segment();
   build_steering_tables();
   make_test_figures();
   mouse_install(0, 0, -40, 0, 40, 0);

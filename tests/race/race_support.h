@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "race/course_map.h"
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 
 // The colour index of pixel (x, y) on a page, or on the page that is being drawn.
 int pixel_colour_on(int page, int16_t x, int16_t y);

@@ -12,7 +12,7 @@
 #include "input/mouse.h"
 #include "scores/score_file.h"
 #include "scores/screen_driver.h"
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 #include "text/program_paths.h"
 #include "text/text_screen.h"
 
@@ -50,12 +50,11 @@ class GridHand {
 
 bool grid_up() { return MouseState.x_max == 189 && MouseState.y_max == 39; }
 
-class RankingScreenTest : public DriveTest {
+class RankingScreenTest : public GameDriveTest {
  protected:
   void SetUp() override {
-    DriveTest::SetUp();
+    GameDriveTest::SetUp();
     std::strcpy(program_directory, "A:\\");
-    std::memcpy(last_name, "          ", 11);
     std::strcpy(course_title, "DOWNHILL");
     std::strcpy(score_file, "SLOPE.SCR");
     read_score_file(score_file);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "scores/screen_driver.h"
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 #include "text/program_paths.h"
 #include "text/text_screen.h"
 
@@ -23,10 +23,10 @@ std::string repeat(const std::string& s, int n) {
   return out;
 }
 
-class ScoreFileTest : public DriveTest {
+class ScoreFileTest : public GameDriveTest {
  protected:
   void SetUp() override {
-    DriveTest::SetUp();
+    GameDriveTest::SetUp();
     std::strcpy(program_directory, "A:\\");
     std::memset(rank_table, 0, sizeof rank_table);
   }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 #include "support/bfnt_file.h"
 
 namespace {
@@ -15,14 +15,14 @@ namespace {
 const std::string NoMemoryMessage = "メモリが足りない";
 const std::string BadFontMessage = "フォントファイルが変です";
 
-class FontTest : public DriveTest {
+class FontTest : public GameDriveTest {
  protected:
   void SetUp() override {
-    DriveTest::SetUp();
+    GameDriveTest::SetUp();
     restart(512);
   }
   void TearDown() override {
-    DriveTest::TearDown();
+    GameDriveTest::TearDown();
     if (out != nullptr) std::fclose(out);
   }
   // A fresh machine on the same drive, with `kb` of memory and its console captured.

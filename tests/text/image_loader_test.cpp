@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 #include "support/bfnt_file.h"
 
 namespace {
@@ -21,7 +21,7 @@ std::string bytes(std::initializer_list<int> values) {
   return s;
 }
 
-class ImageLoaderTest : public DriveTest {
+class ImageLoaderTest : public GameDriveTest {
  protected:
   // Loads the file and returns its block's first `size` bytes, nothing on failure.
   std::optional<std::string> load(const BfntFile& file, int16_t with_mask, size_t size) {

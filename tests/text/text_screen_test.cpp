@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/machine_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 
-class TextScreenTest : public MachineTest {
+class TextScreenTest : public GameTest {
  protected:
   static uint16_t& cell(int i) { return pc98().text.cells[i]; }
   static uint16_t& attribute(int i) { return pc98().text.attributes[i]; }
