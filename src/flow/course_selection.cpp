@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "graphics/backdrop.h"
+#include "graphics/scene.h"
 #include "graphics/display.h"
 #include "graphics/fill.h"
 #include "graphics/palette.h"

@@ -13,6 +13,7 @@
 #include "race/course_map.h"
 #include "race/race.h"
 #include "race/race_clock.h"
+#include "race/race_geometry.h"
 #include "scores/ranking_screen.h"
 #include "text/font.h"
 #include "text/program_paths.h"
@@ -58,10 +59,6 @@ bool character_images_fit(const ImageHeader& header) {
          image_header_word(header, BFNT_HEIGHT) == CHARACTER_HEIGHT &&
          count >= CHARACTER_IMAGES_DRAWN;
 }
-
-// The race's mouse mapping: sideways steps only, within -40..40.
-constexpr int16_t RACE_X_MIN = -40;
-constexpr int16_t RACE_X_MAX = 40;
 
 }  // namespace
 

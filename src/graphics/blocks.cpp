@@ -4,6 +4,7 @@
 #include "graphics/blocks.h"
 
 #include "graphics/display.h"
+#include "graphics/fill.h"
 #include "graphics/grcg.h"
 #include "platform/cpu.h"
 
@@ -49,7 +50,7 @@ void stamp_character_mask(int16_t column, int16_t line, int16_t colour, int16_t 
                           const ImageBlock* images) {
   if (!area_on_page(column, line, CHARACTER_COLUMNS, CHARACTER_LINES) || index < 0) return;
   const uint8_t* source = images + static_cast<uint32_t>(index) * CHARACTER_BYTES;
-  GrcgMode grcg(GRCG_READ_MODIFY_WRITE, colour, 0xFF);
+  GrcgMode grcg(GRCG_READ_MODIFY_WRITE, colour, SOLID);
   uint16_t offset = plane_offset(column, line);
   for (int16_t r = 0; r < CHARACTER_LINES; ++r) {
     poke_bytes(PLANE_B, offset, source, CHARACTER_COLUMNS);

@@ -10,6 +10,8 @@
 constexpr int BYTES_PER_LINE = 80;
 constexpr int PAGE_LINES = 400;     // addressed; lines 0..199 are shown
 constexpr int VISIBLE_LINES = 200;
+constexpr int16_t LAST_VISIBLE_LINE = VISIBLE_LINES - 1;
+constexpr int16_t LAST_PIXEL = BYTES_PER_LINE * 8 - 1;  // 639
 
 void graphics_startup();
 void graphics_shutdown();

@@ -22,7 +22,6 @@ const uint8_t PixelBit[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
 namespace {
 
 constexpr int16_t LAST_PAGE_LINE = PAGE_LINES - 1;
-constexpr int16_t LAST_PIXEL = BYTES_PER_LINE * 8 - 1;
 constexpr uint16_t WORDS_PER_LINE = BYTES_PER_LINE / 2;
 
 // Pixels xl..xr (0 <= xl <= xr <= 639) of the line at byte offset line_offset, with the
@@ -189,7 +188,7 @@ uint8_t pixel_is(int16_t x, int16_t y, int16_t colour) {
   const uint16_t offset = static_cast<uint16_t>(y * BYTES_PER_LINE + (x >> 3));
   uint8_t same;
   {
-    GrcgMode grcg(GRCG_TILE_WRITE, colour, 0xFF);
+    GrcgMode grcg(GRCG_TILE_WRITE, colour, SOLID);
     same = peekb(PLANE_B, offset);
   }
   return same & PixelBit[x & 7];

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// The pattern byte of a solid colour: every dot of the span takes it.
+constexpr uint8_t SOLID = 0xFF;
+
 struct Point {
   int16_t x, y;
 };

@@ -1,19 +1,13 @@
 // The ground beside the course: outside world x = 0 and x = 639 the snow band is painted in
 // the ground colour, up to the edge lines as the camera sees them.
+#include "graphics/display.h"
 #include "graphics/fill.h"
 #include "race/objects.h"
 #include "race/race_frame.h"
+#include "race/race_geometry.h"
 
 namespace {
 
-constexpr int16_t CAMERA_HEIGHT = -18;
-constexpr int16_t NEAR_DEPTH = 0;
-constexpr int16_t FAR_DEPTH = 600;
-constexpr int16_t LEFT_EDGE = 0;
-constexpr int16_t RIGHT_EDGE = 639;
-// The snow band: line 106 is depth 600, line 180 the last line above the black strip.
-constexpr int16_t SNOW_TOP = 106;
-constexpr int16_t SNOW_BOTTOM = 180;
 constexpr int16_t GROUND = 14;
 
 struct EdgeLine {
@@ -31,37 +25,38 @@ EdgeLine project_edge(int16_t camera_x, int16_t edge_x) {
 
 // Each polygon runs counter-clockwise on the screen, as the fill needs.
 void paint_left_ground(int16_t camera_x) {
-  const EdgeLine edge = project_edge(camera_x, LEFT_EDGE);
+  const EdgeLine edge = project_edge(camera_x, LEFT_EDGE_X);
   const Point n = edge.near_end;
   const Point f = edge.far_end;
   if (f.x <= 0) return;  // the edge runs wholly left of the screen
   if (n.x > 0) {
     const Point ground[] = {n, f, {0, SNOW_TOP}, {0, SNOW_BOTTOM}};
-    fill_polygon(4, ground, GROUND, 0xFF);
+    fill_polygon(4, ground, GROUND, SOLID);
     return;
   }
   // The edge leaves the screen through its left side: cut it at x = 0.
   const auto y = static_cast<int16_t>(f.y + static_cast<int32_t>(f.x) * (n.y - f.y) /
                                                 static_cast<int32_t>(f.x - n.x));
   const Point ground[] = {{0, y}, f, {0, SNOW_TOP}};
-  fill_polygon(3, ground, GROUND, 0xFF);
+  fill_polygon(3, ground, GROUND, SOLID);
 }
 
 void paint_right_ground(int16_t camera_x) {
-  const EdgeLine edge = project_edge(camera_x, RIGHT_EDGE);
+  const EdgeLine edge = project_edge(camera_x, RIGHT_EDGE_X);
   const Point n = edge.near_end;
   const Point f = edge.far_end;
-  if (f.x >= RIGHT_EDGE) return;  // the edge runs wholly right of the screen
-  if (n.x < RIGHT_EDGE) {
-    const Point ground[] = {f, n, {RIGHT_EDGE, SNOW_BOTTOM}, {RIGHT_EDGE, SNOW_TOP}};
-    fill_polygon(4, ground, GROUND, 0xFF);
+  if (f.x >= LAST_PIXEL) return;  // the edge runs wholly right of the screen
+  if (n.x < LAST_PIXEL) {
+    const Point ground[] = {f, n, {LAST_PIXEL, SNOW_BOTTOM}, {LAST_PIXEL, SNOW_TOP}};
+    fill_polygon(4, ground, GROUND, SOLID);
     return;
   }
   // FAITHFUL: the cut is computed where the edge meets x = 640 and placed on x = 639.
-  const auto y = static_cast<int16_t>(f.y + static_cast<int32_t>(640 - f.x) * (n.y - f.y) /
-                                                static_cast<int32_t>(n.x - f.x));
-  const Point ground[] = {f, {RIGHT_EDGE, y}, {RIGHT_EDGE, SNOW_TOP}};
-  fill_polygon(3, ground, GROUND, 0xFF);
+  const auto y = static_cast<int16_t>(
+      f.y + static_cast<int32_t>(LAST_PIXEL + 1 - f.x) * (n.y - f.y) /
+                static_cast<int32_t>(n.x - f.x));
+  const Point ground[] = {f, {LAST_PIXEL, y}, {LAST_PIXEL, SNOW_TOP}};
+  fill_polygon(3, ground, GROUND, SOLID);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // that is collected, sorted far to near and filled every frame.
 #include "race/objects.h"
 
+#include "graphics/display.h"
+#include "race/race_geometry.h"
+
 ObjectSlot object_slots[OBJECT_SLOTS];
 DrawItem draw_list[OBJECT_SLOTS];
 uint16_t draw_count;
@@ -12,8 +15,6 @@ namespace {
 // The projection centre of the 640 x 200 picture and the screen it must fall on.
 constexpr int16_t CENTRE_X = 320;
 constexpr int16_t CENTRE_Y = 100;
-constexpr int16_t SCREEN_RIGHT = 639;
-constexpr int16_t SCREEN_BOTTOM = 199;
 // Pixels per world unit at depth d are 450 / (d + 50) across and 225 / (d + 50) down; the
 // 50 keeps the camera plane itself at a finite scale.
 constexpr int16_t NEAR_OFFSET = 50;
@@ -120,7 +121,7 @@ int16_t project(int16_t camera_x, int16_t camera_y, int16_t x, int16_t y, int16_
   *screen_x = static_cast<int16_t>(qx + CENTRE_X);
   *screen_y = static_cast<int16_t>(qy + CENTRE_Y);
   const bool off =
-      *screen_x < 0 || *screen_x > SCREEN_RIGHT || *screen_y < 0 || *screen_y > SCREEN_BOTTOM;
+      *screen_x < 0 || *screen_x > LAST_PIXEL || *screen_y < 0 || *screen_y > LAST_VISIBLE_LINE;
   return off ? 1 : 0;
 }
 
@@ -131,7 +132,6 @@ int16_t depth_scale(int16_t depth) {
 void reset_draw_list() { draw_count = 0; }
 
 void collect_objects(int16_t camera_x, int16_t advance) {
-  constexpr int16_t CAMERA_HEIGHT = -18;  // the eye stands 18 units above the snow
   for (ObjectSlot& slot : object_slots) {
     if (slot.active == 0) continue;
     int16_t screen_x;
@@ -194,6 +194,6 @@ void draw_shape(int16_t screen_x, int16_t screen_y, const Shape* shape, int16_t 
       points[v].y = static_cast<int16_t>(screen_y + static_cast<int16_t>((vy * scale) >> 8));
     }
     const int16_t colour = *word++;
-    fill_polygon(count, points, colour, 0xFF);
+    fill_polygon(count, points, colour, SOLID);
   }
 }

@@ -12,6 +12,7 @@
 #include "race/objects.h"
 #include "race/race_clock.h"
 #include "race/race_frame.h"
+#include "race/race_geometry.h"
 #include "text/text_screen.h"
 
 namespace {
@@ -20,19 +21,7 @@ namespace {
 constexpr uint8_t ESC_GROUP = KEY_ESC >> 3;
 constexpr uint8_t ESC_BIT = 1u << (KEY_ESC & 7);
 
-// The picture, top to bottom: sky, the snow band from depth 600 (line 106) to the near end
-// (line 180), a black strip below that covers what objects reach past the snow.
-constexpr int16_t SKY_COLOUR = 5;
-constexpr int16_t SNOW_COLOUR = 7;
-constexpr int16_t STRIP_COLOUR = 0;
-constexpr int16_t SNOW_TOP = 106;
-constexpr int16_t STRIP_TOP = 181;
-constexpr int16_t LAST_LINE = 199;
-
-// The skier: the silhouette of pose step + 16 (1..31) in colour 2 at byte column 36 (pixel
-// x 288), line 150, so its middle is pixel (320, 158).
-constexpr int16_t SKIER_COLUMN = 36;
-constexpr int16_t SKIER_LINE = 150;
+// The skier: the silhouette of pose step + 16 (1..31) in colour 2.
 constexpr int16_t SKIER_COLOUR = 2;
 constexpr int16_t STRAIGHT_POSE = 16;
 
@@ -43,7 +32,7 @@ void start_race(RaceState& race) {
   fade_state.tick = 0;
   clear_objects();
   // The race reads only the mouse's movement and buttons; the position is held at 0.
-  mouse_set(0, 0, -40, 0, 40, 0);
+  mouse_set(0, 0, RACE_X_MIN, 0, RACE_X_MAX, 0);
   set_palette(RacePalette1);
   copy_palette(RacePalette1, ShownPalette);
   set_up_course_start();
@@ -57,14 +46,14 @@ void flip_pages(RaceState& race) {
 }
 
 void draw_scene(const RaceState& race) {
-  fill_band(0, SNOW_TOP, SKY_COLOUR, 0xFF);
-  fill_band(SNOW_TOP, STRIP_TOP - SNOW_TOP, SNOW_COLOUR, 0xFF);
+  fill_band(0, SNOW_TOP, SKY_COLOUR, SOLID);
+  fill_band(SNOW_TOP, STRIP_TOP - SNOW_TOP, SNOW_COLOUR, SOLID);
   paint_course_edges(race.x);
   reset_draw_list();
   collect_objects(race.x, race.advance);
   sort_draw_list();
   draw_objects(draw_skip);
-  fill_band(STRIP_TOP, LAST_LINE + 1 - STRIP_TOP, STRIP_COLOUR, 0xFF);
+  fill_band(STRIP_TOP, VISIBLE_LINES - STRIP_TOP, STRIP_COLOUR, SOLID);
 }
 
 }  // namespace

@@ -3,11 +3,12 @@
 
 #include <cstdint>
 
+#include "race/race_geometry.h"
 #include "text/image_loader.h"
 
 struct SteeringTablesFields {
-  int16_t sin_table[181];  // sideways step per heading
-  int16_t cos_table[181];  // downhill pull per heading
+  int16_t sin_table[LAST_HEADING + 1];  // sideways step per heading
+  int16_t cos_table[LAST_HEADING + 1];  // downhill pull per heading
 };
 extern SteeringTablesFields SteeringTables;
 

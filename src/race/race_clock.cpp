@@ -5,6 +5,7 @@
 #include "graphics/palette.h"
 #include "input/retrace.h"
 #include "race/objects.h"
+#include "race/race_geometry.h"
 #include "text/text_screen.h"
 
 RaceClockFields RaceClock;
@@ -93,15 +94,17 @@ void set_up_course_start() {
   // The course edges from the far end of the view to the start: kind 0 reaches left from
   // x = 0, kind 2 right from x = 624; the parity alternates their colours pair by pair.
   int16_t pair = 0;
-  for (int16_t depth = 600; depth >= 150; depth = static_cast<int16_t>(depth - 50), ++pair) {
-    spawn_object(0, depth, 0, pair % 2);
-    spawn_object(624, depth, 2, pair % 2);
+  for (int16_t depth = FAR_DEPTH; depth >= 3 * ROW_SPACING;
+       depth = static_cast<int16_t>(depth - ROW_SPACING), ++pair) {
+    spawn_object(LEFT_EDGE_X, depth, 0, pair % 2);
+    spawn_object(column_x(ROW_COLUMNS - 1), depth, 2, pair % 2);
   }
   // Two pairs of walls at the start whose inner ends stand at 272 and 352, so that the
   // skier at 320 starts between them.
-  for (int16_t depth = 100; depth >= 50; depth = static_cast<int16_t>(depth - 50), ++pair) {
-    spawn_object(272, depth, 0, pair % 2);
-    spawn_object(352, depth, 2, pair % 2);
+  for (int16_t depth = 2 * ROW_SPACING; depth >= ROW_SPACING;
+       depth = static_cast<int16_t>(depth - ROW_SPACING), ++pair) {
+    spawn_object(START_X - 3 * COLUMN_WIDTH, depth, 0, pair % 2);
+    spawn_object(START_X + 2 * COLUMN_WIDTH, depth, 2, pair % 2);
   }
   draw_big_char(MINUTES_MARK_COLUMN, CLOCK_ROW, ATTR_RED, ':');
   draw_big_char(SECONDS_MARK_COLUMN, CLOCK_ROW, ATTR_RED, ';');
@@ -112,9 +115,9 @@ void set_up_course_start() {
 
 void show_start_signal(int16_t count) {
   const char* text = nullptr;
-  if (count == 300) {
+  if (count == COUNTDOWN_START) {
     text = "READY";
-  } else if (count == 120) {
+  } else if (count == GO_COUNT) {
     text = " GO! ";
   } else if (count == 1) {
     text = "     ";

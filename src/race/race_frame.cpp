@@ -3,37 +3,28 @@
 // and the run-out.
 #include "race/race_frame.h"
 
+#include "graphics/display.h"
 #include "graphics/fill.h"
+#include "graphics/scene.h"
 #include "race/course_map.h"
 #include "race/objects.h"
 #include "race/race.h"
 #include "race/race_clock.h"
+#include "race/race_geometry.h"
 #include "text/text_screen.h"
 
 namespace {
 
-constexpr int16_t START_X = 320;
-constexpr int16_t STRAIGHT_DOWNHILL = 90;
-constexpr int16_t LAST_HEADING = 180;
-constexpr int16_t WORLD_RIGHT = 640;
 constexpr int16_t MAX_SPEED = 256;
 constexpr int16_t DRAG = 12;
 constexpr int16_t DRAG_AFTER_GOAL = 17;  // more than any pull: the skier coasts to a stop
-// Course rows are 50 depth units apart and enter at the far end of the view, depth 600.
-constexpr int16_t ROW_SPACING = 50;
-constexpr int16_t FAR_DEPTH = 600;
-constexpr int16_t COLUMN_WIDTH = 16;
 // Beyond the last map row the course goes on between its two edges for ten more rows; the
 // row after them is the goal.
 constexpr int16_t ROWS_TO_GOAL = 10;
 // GOAL! stands where the start signal stood, in the middle of the text screen.
 constexpr int16_t GOAL_COLUMN = 30;
 constexpr int16_t GOAL_ROW = 10;
-// The middle of the skier figure; the figure is stamped after this test, so the test sees
-// the scene under it.
-constexpr int16_t SKIER_MIDDLE_X = 320;
-constexpr int16_t SKIER_MIDDLE_Y = 158;
-constexpr int16_t SNOW = 7;
+// The skier's figure is stamped after the snow test, so the test sees the scene under it.
 
 }  // namespace
 
@@ -102,13 +93,12 @@ void step_row(RaceState& race) {
     for (int16_t c = 0; c < ROW_COLUMNS; ++c) {
       const uint8_t byte = row.columns[c];
       if (byte == ' ') continue;
-      spawn_object(static_cast<int16_t>(COLUMN_WIDTH * c), depth, static_cast<int16_t>(byte - 'A'),
-                   parity);
+      spawn_object(column_x(c), depth, static_cast<int16_t>(byte - 'A'), parity);
     }
     return;
   }
-  spawn_object(0, depth, 0, parity);
-  spawn_object(WORLD_RIGHT - COLUMN_WIDTH, depth, 2, parity);
+  spawn_object(LEFT_EDGE_X, depth, 0, parity);
+  spawn_object(column_x(ROW_COLUMNS - 1), depth, 2, parity);
   if (race.row > CourseStore.row_count + ROWS_TO_GOAL) {
     race.goal = 1;
     draw_big_string(GOAL_COLUMN, GOAL_ROW, ATTR_RED, "GOAL!");  // again at every later row
@@ -116,7 +106,7 @@ void step_row(RaceState& race) {
 }
 
 void test_snow(RaceState& race) {
-  if (pixel_is(SKIER_MIDDLE_X, SKIER_MIDDLE_Y, SNOW) != 0) {
+  if (pixel_is(SKIER_MIDDLE_X, SKIER_MIDDLE_Y, SNOW_COLOUR) != 0) {
     race.off_snow = 0;
     return;
   }
@@ -144,17 +134,18 @@ bool run_out(RaceState& race) {
 }
 
 int16_t snow_distance(int16_t x0, int16_t y) {
-  // Outward in steps of 2 pixels on both sides at once, the left side first, so the left
-  // wins a tie; past a screen edge the distance to that first position off the screen.
+  // FAITHFUL: outward in steps of 2 pixels on both sides at once, so snow on the pixels
+  // between is not seen, and the left side first, so the left wins a tie; past a screen
+  // edge the distance to that first position off the screen.
   int16_t l = x0;
   int16_t r = x0;
   for (;;) {
     l = static_cast<int16_t>(l - 2);
     r = static_cast<int16_t>(r + 2);
     if (l < 0) return static_cast<int16_t>(l - x0);
-    if (r > 639) return static_cast<int16_t>(r - x0);
-    if (pixel_is(l, y, SNOW) != 0) return static_cast<int16_t>(l - x0);
-    if (pixel_is(r, y, SNOW) != 0) return static_cast<int16_t>(r - x0);
+    if (r > LAST_PIXEL) return static_cast<int16_t>(r - x0);
+    if (pixel_is(l, y, SNOW_COLOUR) != 0) return static_cast<int16_t>(l - x0);
+    if (pixel_is(r, y, SNOW_COLOUR) != 0) return static_cast<int16_t>(r - x0);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "race/race_geometry.h"
+
 struct RaceState {
   int16_t x;          // skier's and camera's world x, 0..640
   int16_t heading;    // index into the steering tables, 0..180; 90 is straight downhill
@@ -19,9 +21,6 @@ struct RaceState {
   int16_t page;       // graphics page shown in this frame
 };
 
-constexpr int16_t COUNTDOWN_START = 300;
-constexpr int16_t GO_COUNT = 120;  // speed and clock run once the countdown is below this
-constexpr int16_t RUNOUT_FRAMES = 182;
 
 void start_race_state(RaceState& race);
 void steer(RaceState& race, int8_t dx);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "race/race.h"
+#include "race/race_geometry.h"
 
 SteeringTablesFields SteeringTables;
 
@@ -12,7 +13,6 @@ namespace {
 // a small mouse jitter does not turn the skier. Either side reaches 80 degrees.
 constexpr int DEAD_ZONE_FIRST = 80;
 constexpr int DEAD_ZONE_LAST = 100;
-constexpr int LAST_HEADING = 180;
 constexpr double UNITS = 16.0;
 
 void set_heading(int i, int degrees, double radians_per_degree) {

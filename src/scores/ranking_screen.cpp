@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "graphics/backdrop.h"
+#include "graphics/scene.h"
 #include "graphics/blocks.h"
 #include "graphics/display.h"
 #include "graphics/fill.h"
@@ -99,10 +99,10 @@ void draw_name_grid(bool show, int16_t place) {
     save_block(FIELD_BYTE_COLUMN, top, FIELD_WIDTH, FIELD_HEIGHT, field_block);
     save_block(GRID_BYTE_COLUMN, GRID_LINE, GRID_WIDTH, GRID_HEIGHT, grid_block);
     for (int16_t y = top; y < top + FIELD_HEIGHT; ++y) {
-      fill_span(FIELD_LEFT, y, FIELD_RIGHT, UNDERLAY_COLOUR, 0xFF);
+      fill_span(FIELD_LEFT, y, FIELD_RIGHT, UNDERLAY_COLOUR, SOLID);
     }
     for (int16_t y = GRID_LINE; y < GRID_LINE + GRID_HEIGHT; ++y) {
-      fill_span(GRID_LEFT, y, GRID_RIGHT, UNDERLAY_COLOUR, 0xFF);
+      fill_span(GRID_LEFT, y, GRID_RIGHT, UNDERLAY_COLOUR, SOLID);
     }
   } else {
     restore_block(FIELD_BYTE_COLUMN, top, field_block);

@@ -1,5 +1,5 @@
 // The menus' backdrop: sky, snow and the dark strip, each band to the edges of the page.
-#include "graphics/backdrop.h"
+#include "graphics/scene.h"
 
 #include <gtest/gtest.h>
 
