@@ -140,7 +140,7 @@ int16_t load_course_index(const char* name, CourseEntry* list, int16_t maximum) 
 int16_t run_course_selection() {
   const int16_t count = load_course_index("TALMORIX.PRF", course_list, MAX_COURSES);
   if (count == 0) {
-    return 1;
+    return COURSE_NOT_PICKED;
   }
   text_put_string(23, 2, ATTR_RED, "SELECT THE COURCE");
   text_put_string(13, 21, ATTR_RED, "SELECT AND PUSH MOUSE BUTTON");
@@ -165,7 +165,7 @@ int16_t run_course_selection() {
     }
   }
 
-  int16_t result = 1;
+  int16_t result = COURSE_NOT_PICKED;
   if (MouseState.left != 0) {
     // MENDED: a press that came before the first pass showed a course picked entry -1, outside
     // the list. It now picks the course under the mouse, shown first, so that the ranking and
@@ -183,7 +183,7 @@ int16_t run_course_selection() {
     }
     std::memcpy(selected_map_name, picked.file_name, sizeof selected_map_name);
     std::memcpy(selected_course_title, picked.title, sizeof selected_course_title);
-    result = 0;
+    result = COURSE_PICKED;
   }
   text_clear_screen();
   fade_to_black(RacePalette1, 1);

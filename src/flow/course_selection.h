@@ -19,4 +19,7 @@ extern CourseEntry course_list[MAX_COURSES];
 int16_t load_course_index(const char* name, CourseEntry* list, int16_t maximum);
 void cut_at_control(char* s);
 char* make_score_file_name(const char* map_name, char* target);
-int16_t run_course_selection();  // 0 picked, 1 back to the title
+constexpr int16_t COURSE_PICKED = 0;
+constexpr int16_t COURSE_NOT_PICKED = 1;  // back to the title
+
+int16_t run_course_selection();

@@ -77,7 +77,7 @@ void start_up(int argc, char** argv) {
 
   // font_install prints its own message, and has written no glyph when it fails.
   program_file_path(FONT_FILE, path);
-  if (font_install(path) != 0) {
+  if (font_install(path) != FONT_INSTALLED) {
     dos_exit(EXIT_FAILED);
   }
 
@@ -123,10 +123,10 @@ void main_loop() {
   for (;;) {
     if (skip_title) {
       skip_title = false;
-    } else if (run_title_screen() != 0) {
+    } else if (run_title_screen() != TITLE_START) {
       return;
     }
-    if (run_course_selection() != 0) {
+    if (run_course_selection() != COURSE_PICKED) {
       continue;
     }
     CourseStore.row_count =
@@ -135,7 +135,7 @@ void main_loop() {
       dos_puts_stdout(BAD_MAP_FILE);
       continue;
     }
-    if (run_race(character_images) == 0) {
+    if (run_race(character_images) == RACE_FINISHED) {
       run_ranking_screen(RaceClock.minutes, RaceClock.seconds, RaceClock.hundredths,
                          selected_course_title, score_file_name);
     } else {

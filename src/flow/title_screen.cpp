@@ -82,8 +82,8 @@ int16_t run_title_screen() {
 
   // FAITHFUL: a button that goes down before the first pass has highlighted anything leaves
   // the choice at -1, which the main loop takes as EXIT.
-  const int16_t choice = key == CHAR_ESC ? 1 : highlighted;
-  if (choice == 0) {
+  const int16_t choice = key == CHAR_ESC ? TITLE_EXIT : highlighted;
+  if (choice == TITLE_START) {
     for (int i = 0; i < 10; ++i) {
       put_item(0, ATTR_BLACK);
       frame_wait(2);

@@ -3,4 +3,8 @@
 
 #include <cstdint>
 
-int16_t run_title_screen();  // 0 START, 1 EXIT, -1 when a button ended it before a highlight
+constexpr int16_t TITLE_START = 0;
+constexpr int16_t TITLE_EXIT = 1;
+constexpr int16_t TITLE_NO_CHOICE = -1;  // a button ended it before anything was highlighted
+
+int16_t run_title_screen();

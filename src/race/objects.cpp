@@ -89,7 +89,7 @@ int16_t spawn_object(int16_t x, int16_t depth, int16_t kind, int16_t parity) {
   // MENDED: a map byte that is no object letter (a digit, a lower-case letter, the line
   // feed a 39-character line leaves in its last column) has no figure; the original looked
   // one up past the end of its figure table. It places nothing and takes no slot.
-  if (kind < 0 || kind >= OBJECT_KINDS) return 1;
+  if (kind < 0 || kind >= OBJECT_KINDS) return SPAWN_DROPPED;
   for (ObjectSlot& slot : object_slots) {
     if (slot.active != 0) continue;
     slot.active = 1;
@@ -105,9 +105,9 @@ int16_t spawn_object(int16_t x, int16_t depth, int16_t kind, int16_t parity) {
       slot.depth = depth;
       slot.shape = kind_shapes[kind + parity];
     }
-    return 0;
+    return SPAWN_PLACED;
   }
-  return 1;
+  return SPAWN_DROPPED;
 }
 
 int16_t project(int16_t camera_x, int16_t camera_y, int16_t x, int16_t y, int16_t depth,
@@ -122,7 +122,7 @@ int16_t project(int16_t camera_x, int16_t camera_y, int16_t x, int16_t y, int16_
   *screen_y = static_cast<int16_t>(qy + CENTRE_Y);
   const bool off =
       *screen_x < 0 || *screen_x > LAST_PIXEL || *screen_y < 0 || *screen_y > LAST_VISIBLE_LINE;
-  return off ? 1 : 0;
+  return off ? POINT_OFF_SCREEN : POINT_ON_SCREEN;
 }
 
 int16_t depth_scale(int16_t depth) {
@@ -138,7 +138,8 @@ void collect_objects(int16_t camera_x, int16_t advance) {
     int16_t screen_y;
     // FAITHFUL: only the anchor decides; a figure whose anchor is off the screen is not
     // drawn even where it would reach into the picture.
-    if (project(camera_x, CAMERA_HEIGHT, slot.x, 0, slot.depth, &screen_x, &screen_y) == 0) {
+    if (project(camera_x, CAMERA_HEIGHT, slot.x, 0, slot.depth, &screen_x, &screen_y) ==
+        POINT_ON_SCREEN) {
       add_draw_item(screen_x, screen_y, slot.shape, depth_scale(slot.depth));
     }
     slot.depth = static_cast<int16_t>(slot.depth - advance);
@@ -147,14 +148,14 @@ void collect_objects(int16_t camera_x, int16_t advance) {
 }
 
 int16_t add_draw_item(int16_t screen_x, int16_t screen_y, const Shape* shape, int16_t scale) {
-  if (draw_count >= OBJECT_SLOTS) return 1;
+  if (draw_count >= OBJECT_SLOTS) return DRAW_LIST_FULL;
   DrawItem& item = draw_list[draw_count];
   item.screen_x = screen_x;
   item.screen_y = screen_y;
   item.scale = scale;
   item.shape = shape;
   ++draw_count;
-  return 0;
+  return DRAW_ITEM_ADDED;
 }
 
 void sort_draw_list() {

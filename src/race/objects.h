@@ -32,6 +32,14 @@ extern uint16_t draw_count;
 extern uint16_t draw_skip;
 extern const Shape* const kind_shapes[OBJECT_KINDS];
 
+// What spawn_object, project and add_draw_item report, as the original's callers take them.
+constexpr int16_t SPAWN_PLACED = 0;
+constexpr int16_t SPAWN_DROPPED = 1;  // every slot in use, or no figure for the kind
+constexpr int16_t POINT_ON_SCREEN = 0;
+constexpr int16_t POINT_OFF_SCREEN = 1;
+constexpr int16_t DRAW_ITEM_ADDED = 0;
+constexpr int16_t DRAW_LIST_FULL = 1;
+
 void clear_objects();
 int16_t spawn_object(int16_t x, int16_t depth, int16_t kind, int16_t parity);
 int16_t project(int16_t camera_x, int16_t camera_y, int16_t x, int16_t y, int16_t depth,

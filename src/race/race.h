@@ -13,6 +13,10 @@ struct SteeringTablesFields {
 extern SteeringTablesFields SteeringTables;
 
 void build_steering_tables();
+// What run_race returns when the race ran through the goal to the end of its run-out; an
+// aborted race returns the frames of the run-out that were left (182 before the goal).
+constexpr int16_t RACE_FINISHED = 0;
+
 // images: the character images, the skier's poses among them.
 int16_t run_race(const ImageBlock* images);
 int16_t snow_distance(int16_t x0, int16_t y);

@@ -9,6 +9,7 @@
 #include "graphics/display.h"
 #include "graphics/fill.h"
 #include "graphics/palette.h"
+#include "graphics/screen_spaces.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/retrace.h"
@@ -33,27 +34,30 @@ constexpr int16_t CODE_LEFT = 104;
 constexpr int16_t CODE_RIGHT = 105;
 constexpr int16_t CODE_DELETE = 106;
 constexpr int16_t CODE_END = 107;
-constexpr int16_t GRID_COLUMN = 21;  // text column of cell column 0
-constexpr int16_t GRID_ROW = 19;     // text row of cell row 0
-constexpr int16_t CELL_UNITS = 10;   // mouse units per cell, both ways
+constexpr TextColumn GRID_COLUMN{21};  // of cell column 0
+constexpr TextRow GRID_ROW{19};        // of cell row 0
+constexpr int16_t CELL_UNITS = 10;     // mouse units per cell, both ways
 
 // The list drawn from text row 6 puts place p on row p + 7, its name from column 13.
 constexpr int16_t LIST_ROW = 6;
-constexpr int16_t NAME_COLUMN = 13;
+constexpr TextColumn NAME_COLUMN{13};
 
-// Text row t lies over graphics lines 8t..8t + 7 and text column q over byte column q, so
-// the name field and the grid have these areas underneath them.
-constexpr int16_t FIELD_BYTE_COLUMN = 13;
-constexpr int16_t FIELD_WIDTH = 20;
-constexpr int16_t FIELD_HEIGHT = 8;
-constexpr int16_t FIELD_LEFT = 104;
-constexpr int16_t FIELD_RIGHT = 263;
-constexpr int16_t GRID_BYTE_COLUMN = 21;
-constexpr int16_t GRID_LINE = 152;
-constexpr int16_t GRID_WIDTH = 40;
-constexpr int16_t GRID_HEIGHT = 32;
-constexpr int16_t GRID_LEFT = 168;
-constexpr int16_t GRID_RIGHT = 471;
+// What the name field (ten double-width characters on one row) and the grid have
+// underneath them: underlaid while the grid is up, saved and put back around it. The saved
+// grid block is two bytes wider than its cells.
+constexpr ByteColumn FIELD_BYTE_COLUMN = byte_column_under(NAME_COLUMN);
+constexpr int16_t FIELD_WIDTH = 2 * NAME_LENGTH;
+constexpr int16_t FIELD_HEIGHT = LINES_PER_TEXT_ROW;
+constexpr PixelX FIELD_LEFT = first_pixel(FIELD_BYTE_COLUMN);
+constexpr PixelX FIELD_RIGHT = last_pixel(FIELD_BYTE_COLUMN, FIELD_WIDTH);
+constexpr ByteColumn GRID_BYTE_COLUMN = byte_column_under(GRID_COLUMN);
+constexpr Line GRID_LINE = line_under(GRID_ROW);
+constexpr int16_t GRID_WIDTH = 2 * GRID_COLUMNS + 2;
+constexpr int16_t GRID_HEIGHT = GRID_ROWS * LINES_PER_TEXT_ROW;
+constexpr PixelX GRID_LEFT = first_pixel(GRID_BYTE_COLUMN);
+constexpr PixelX GRID_RIGHT = last_pixel(GRID_BYTE_COLUMN, 2 * GRID_COLUMNS);
+static_assert(FIELD_LEFT.value == 104 && FIELD_RIGHT.value == 263 && GRID_LINE.value == 152 &&
+              GRID_LEFT.value == 168 && GRID_RIGHT.value == 471 && GRID_WIDTH == 40);
 constexpr int16_t UNDERLAY_COLOUR = 13;
 
 constexpr int FIELD_BLOCK_SIZE = 4 + 4 * FIELD_WIDTH * FIELD_HEIGHT;  // 644
@@ -61,18 +65,18 @@ constexpr int GRID_BLOCK_SIZE = 4 + 4 * GRID_WIDTH * GRID_HEIGHT;     // 5124
 static_assert(FIELD_BLOCK_SIZE + GRID_BLOCK_SIZE == SAVE_AREA_SIZE);
 
 
-int16_t field_line(int16_t place) { return static_cast<int16_t>(56 + 8 * place); }
-
-uint16_t name_row(int16_t place) { return static_cast<uint16_t>(place + LIST_ROW + 1); }
+TextRow name_row(int16_t place) { return {static_cast<int16_t>(place + LIST_ROW + 1)}; }
 
 void put_name_char(const char* name, int16_t place, int16_t index, uint16_t attribute) {
-  text_put_glyph(static_cast<int16_t>(NAME_COLUMN + 2 * index), name_row(place), attribute,
+  text_put_glyph(static_cast<int16_t>(NAME_COLUMN.value + 2 * index),
+                 static_cast<uint16_t>(name_row(place).value), attribute,
                  static_cast<uint8_t>(name[index]));
 }
 
 void put_cell(int16_t k, int16_t r, uint16_t attribute) {
-  text_put_glyph(static_cast<int16_t>(GRID_COLUMN + 2 * k), static_cast<uint16_t>(GRID_ROW + r),
-                 attribute, static_cast<uint8_t>(GRID_FIRST_CODE + GRID_COLUMNS * r + k));
+  text_put_glyph(static_cast<int16_t>(GRID_COLUMN.value + 2 * k),
+                 static_cast<uint16_t>(GRID_ROW.value + r), attribute,
+                 static_cast<uint8_t>(GRID_FIRST_CODE + GRID_COLUMNS * r + k));
 }
 
 // The limits of mouse_set take hold only at the next mouse interrupt, so a position read
@@ -89,24 +93,24 @@ ScreenBlock save_area[SAVE_AREA_SIZE];
 void draw_name_grid(bool show, int16_t place) {
   for (int16_t n = 0; n < GRID_CELLS; ++n) {
     const uint8_t code = show ? static_cast<uint8_t>(GRID_FIRST_CODE + n) : ' ';
-    text_put_glyph(static_cast<int16_t>(GRID_COLUMN + 2 * (n % GRID_COLUMNS)),
-                   static_cast<uint16_t>(GRID_ROW + n / GRID_COLUMNS), ATTR_BLUE, code);
+    text_put_glyph(static_cast<int16_t>(GRID_COLUMN.value + 2 * (n % GRID_COLUMNS)),
+                   static_cast<uint16_t>(GRID_ROW.value + n / GRID_COLUMNS), ATTR_BLUE, code);
   }
   ScreenBlock* field_block = save_area;
   ScreenBlock* grid_block = save_area + FIELD_BLOCK_SIZE;
-  const int16_t top = field_line(place);
+  const int16_t top = line_under(name_row(place)).value;
   if (show) {
-    save_block(FIELD_BYTE_COLUMN, top, FIELD_WIDTH, FIELD_HEIGHT, field_block);
-    save_block(GRID_BYTE_COLUMN, GRID_LINE, GRID_WIDTH, GRID_HEIGHT, grid_block);
+    save_block(FIELD_BYTE_COLUMN.value, top, FIELD_WIDTH, FIELD_HEIGHT, field_block);
+    save_block(GRID_BYTE_COLUMN.value, GRID_LINE.value, GRID_WIDTH, GRID_HEIGHT, grid_block);
     for (int16_t y = top; y < top + FIELD_HEIGHT; ++y) {
-      fill_span(FIELD_LEFT, y, FIELD_RIGHT, UNDERLAY_COLOUR, SOLID);
+      fill_span(FIELD_LEFT.value, y, FIELD_RIGHT.value, UNDERLAY_COLOUR, SOLID);
     }
-    for (int16_t y = GRID_LINE; y < GRID_LINE + GRID_HEIGHT; ++y) {
-      fill_span(GRID_LEFT, y, GRID_RIGHT, UNDERLAY_COLOUR, SOLID);
+    for (int16_t y = GRID_LINE.value; y < GRID_LINE.value + GRID_HEIGHT; ++y) {
+      fill_span(GRID_LEFT.value, y, GRID_RIGHT.value, UNDERLAY_COLOUR, SOLID);
     }
   } else {
-    restore_block(FIELD_BYTE_COLUMN, top, field_block);
-    restore_block(GRID_BYTE_COLUMN, GRID_LINE, grid_block);
+    restore_block(FIELD_BYTE_COLUMN.value, top, field_block);
+    restore_block(GRID_BYTE_COLUMN.value, GRID_LINE.value, grid_block);
   }
 }
 
@@ -152,7 +156,8 @@ void enter_name(char* name, int16_t place) {
         switch (code) {
           case CODE_RECALL:
             std::memcpy(name, last_name, NAME_LENGTH);
-            text_put_string(NAME_COLUMN, name_row(place), ATTR_RED, name);
+            text_put_string(NAME_COLUMN.value, static_cast<uint16_t>(name_row(place).value),
+                            ATTR_RED, name);
             break;
           case CODE_LEFT:
             if (cursor > 0) --cursor;
@@ -176,7 +181,8 @@ void enter_name(char* name, int16_t place) {
     frame_wait(1);
   }
 
-  text_put_string(NAME_COLUMN, name_row(place), ATTR_BLUE, name);
+  text_put_string(NAME_COLUMN.value, static_cast<uint16_t>(name_row(place).value), ATTR_BLUE,
+                  name);
   std::memcpy(last_name, name, NAME_LENGTH);
   last_name[NAME_LENGTH] = '\0';
   // Taking the grid down at the start of a retrace keeps the change out of the picture

@@ -203,13 +203,13 @@ int16_t write_score_file(const char* name) {
   char path[DOS_PATH_MAX];
   DosFile* file = program_file_path(name, path) ? dos_fopen(path, "w") : nullptr;
   if (file == nullptr) {
-    return 0;
+    return SCORE_FILE_NOT_WRITTEN;
   }
   for (const RankEntry& row : rank_table) {
     dos_fprintf(file, "%-10s %5u %s\n", row.name, static_cast<unsigned>(row.time_key), row.date);
   }
   // The drive puts the new file in place of the old one only when it closed complete.
-  return dos_fclose(file) == 0 ? 255 : 0;
+  return dos_fclose(file) == 0 ? SCORE_FILE_WRITTEN : SCORE_FILE_NOT_WRITTEN;
 }
 
 int16_t insert_time(int16_t minutes, int16_t seconds, int16_t hundredths) {

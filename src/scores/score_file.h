@@ -15,6 +15,9 @@ using RankTable = RankEntry[10];
 extern RankTable rank_table;
 
 void read_score_file(const char* name);
-int16_t write_score_file(const char* name);  // 255 written, 0 not
+// What write_score_file reports: its one caller ignored it.
+constexpr int16_t SCORE_FILE_WRITTEN = 255;
+constexpr int16_t SCORE_FILE_NOT_WRITTEN = 0;
+int16_t write_score_file(const char* name);
 int16_t insert_time(int16_t minutes, int16_t seconds, int16_t hundredths);
 void draw_rank_list(int16_t row);

@@ -98,7 +98,7 @@ int16_t font_install(const char* path) {
   glyph_save = static_cast<uint8_t*>(far_malloc(GLYPH_SAVE_BYTES));
   if (glyph_save == nullptr) {
     dos_printf("%s", NO_MEMORY_MESSAGE);
-    return 1;
+    return FONT_NO_MEMORY;
   }
   ImageHeader header{};
   ImageBlock* block = image_load(path, &header, 0);
@@ -111,12 +111,12 @@ int16_t font_install(const char* path) {
     far_free(glyph_save);
     glyph_save = nullptr;
     dos_printf("%s", BAD_FONT_MESSAGE);
-    return 2;
+    return FONT_FILE_UNUSABLE;
   }
   cg_read_glyphs(GLYPH_COUNT, FIRST_USER_GLYPH, glyph_save);
   cg_write_glyphs(GLYPH_COUNT, FIRST_USER_GLYPH, block);
   far_free(block);
-  return 0;
+  return FONT_INSTALLED;
 }
 
 void font_restore() {
