@@ -31,7 +31,6 @@ constexpr size_t FILE_NAME_MAX = sizeof(CourseEntry::file_name) - 1;    // 14
 constexpr size_t SCORE_NAME_MAX = sizeof(score_file_name) - 1;          // 15
 constexpr char ScoreExtension[] = ".SCR";
 constexpr size_t SCORE_STEM_MAX = SCORE_NAME_MAX - (sizeof ScoreExtension - 1);  // 11
-// A joined path is held whole, in a buffer of the drive's longest path.
 
 constexpr int16_t COURSE_UNITS = 40;  // mouse units per course
 constexpr uint16_t TITLE_ROW = 5;

@@ -18,6 +18,8 @@ void graphics_shutdown();
 void clear_both_pages();
 void clear_page();
 void clear_visible();
+// The clear family's two members that no screen uses, as the original has them: lines
+// 200..399 only, and only the planes whose bit the colour has.
 void clear_hidden_lines();
 void clear_planes(int16_t colour);
 void show_page(int16_t page);

@@ -11,7 +11,6 @@ RankTable rank_table;
 
 namespace {
 
-// A joined path is held whole, in a buffer of the drive's longest path.
 // A line is read with this buffer: at most 69 characters arrive at once.
 constexpr int LINE_SIZE = 70;
 constexpr int NAME_LENGTH = 10;

@@ -181,8 +181,6 @@ uint64_t machine_mouse_ticks_before(uint64_t retrace) {
   return ticks;
 }
 
-int64_t clock_now_ns() { return machine_clock.now_ns; }
-int64_t clock_last_retrace_ns() { return machine_clock.last_retrace_ns; }
 int64_t clock_since_retrace_ns() {
   const int64_t start = machine_clock.last_retrace_ns;
   return start < 0 ? -1 : machine_clock.now_ns - start;

@@ -85,6 +85,4 @@ void bios_int18(REGS* regs);
 
 // ---- clock -----------------------------------------------------------------------------------
 HostHooks* machine_hooks();
-int64_t clock_now_ns();
-int64_t clock_last_retrace_ns();  // -1 before the first retrace
 int64_t clock_since_retrace_ns();  // now less the last retrace; -1 before the first
