@@ -141,6 +141,7 @@ int16_t run_course_selection() {
   if (count == 0) {
     return COURSE_NOT_PICKED;
   }
+  // FAITHFUL: the heading as the original spells it.
   text_put_string(23, 2, ATTR_RED, "SELECT THE COURCE");
   text_put_string(13, 21, ATTR_RED, "SELECT AND PUSH MOUSE BUTTON");
   draw_menu_backdrop();

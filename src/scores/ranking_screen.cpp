@@ -130,7 +130,8 @@ void enter_name(char* name, int16_t place) {
   }
 
   for (;;) {
-    // One sample a pass: a press shorter than a frame can be missed.
+    // FAITHFUL: one sample a pass, a frame apart, so a press shorter than a frame can be
+    // missed.
     const int16_t x = MouseState.x;
     const int16_t y = MouseState.y;
     const uint8_t right = MouseState.right;
