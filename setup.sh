@@ -3,6 +3,7 @@
 #   ./setup.sh play [talmorix options]   install what is missing, build, start the game
 #   ./setup.sh test                      install what is missing, build, run every test
 #   ./setup.sh test-sanitize             the same tests built with ASan + UBSan
+#   ./setup.sh test-clang                the same tests built by clang, optimised (Release)
 #   ./setup.sh bench                     build and run the benchmarks
 #   ./setup.sh fuzz [SECONDS]            the libFuzzer targets, each for SECONDS (15)
 set -euo pipefail
@@ -35,7 +36,7 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq "${missing[@]}" >/dev/null
 }
 
-build() {  # build DIR [cmake options]
+build() {  # build DIR [cmake options]: later options win over the default build type
   local dir=$1
   shift
   cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
@@ -52,14 +53,21 @@ case "$command" in
     ;;
   test)
     install_missing
-    build "$here/build"
+    build "$here/build" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
     ctest --test-dir "$here/build" -j "$jobs" --output-on-failure
     ;;
   test-sanitize)
     install_missing
-    build "$here/build-sanitize" -DTALMORIX_SANITIZE=ON -DTALMORIX_BENCH=OFF
+    build "$here/build-sanitize" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DTALMORIX_SANITIZE=ON \
+      -DTALMORIX_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir "$here/build-sanitize" -j "$jobs" --output-on-failure
+    ;;
+  test-clang)
+    install_missing
+    build "$here/build-clang" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_CXX_COMPILER=clang++ -DTALMORIX_BENCH=OFF
+    ctest --test-dir "$here/build-clang" -j "$jobs" --output-on-failure
     ;;
   bench)
     install_missing
@@ -76,7 +84,7 @@ case "$command" in
     ;;
   fuzz)
     install_missing
-    build "$here/build-fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    build "$here/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ \
       -DTALMORIX_FUZZ=ON -DTALMORIX_TESTS=OFF -DTALMORIX_BENCH=OFF
     seconds=${1:-15}
     for target in image_load course_map course_index score_file; do
@@ -92,7 +100,7 @@ case "$command" in
     done
     ;;
   *)
-    echo "usage: $0 play|test|test-sanitize|bench|fuzz" >&2
+    echo "usage: $0 play|test|test-sanitize|test-clang|bench|fuzz" >&2
     exit 2
     ;;
 esac

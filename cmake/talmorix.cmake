@@ -30,7 +30,7 @@ function(talmorix_room name dir)
   add_library(${name} STATIC ${sources})
   talmorix_include_root(${name} ${dir} ${dir})
   target_include_directories(${name} PUBLIC ${CMAKE_BINARY_DIR}/include/${name})
-  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE talmorix_build_flags)
 endfunction()
 
 # talmorix_test_folder(NAME DIR LIBS... [EXCLUDE file...] [PROPERTIES prop value...])
@@ -48,7 +48,12 @@ function(talmorix_test_folder name dir)
   endif()
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest
-                        GTest::gtest_main)
+                        GTest::gtest_main talmorix_build_flags)
+  # GCC 12 at -O3 takes std::string's operator+ that inserts in front (the tests' messages,
+  # "x" + std::to_string(n)) for an overlapping memcpy (GCC bug 105329).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(test_${name} PRIVATE -Wno-restrict)
+  endif()
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src
                              ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(test_${name} PRIVATE

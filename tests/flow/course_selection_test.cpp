@@ -117,8 +117,8 @@ TEST_F(CourseIndexTest, EmptyMapFileHasTheEmptyTitle) {
 TEST_F(CourseIndexTest, SeventeenthCourseIsNeverRead) {
   std::string index;
   for (int i = 0; i < 18; ++i) {
-    const std::string name = "C" + std::to_string(i) + ".MAP";
-    put_map(name, "COURSE " + std::to_string(i));
+    const std::string name = std::string("C") + std::to_string(i) + ".MAP";
+    put_map(name, std::string("COURSE ") + std::to_string(i));
     index += name + "\r\n";
     if (i == 3) index += ";not a course\r\nNOFILE.MAP\r\n\r\n";
   }

@@ -33,7 +33,7 @@ struct Span {
       const int want = inside[y][x] ? colour : background;
       const int got = page_colour(0, x, y);
       if (got != want && wrong++ == 0) {
-        first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+        first = std::string("(") + std::to_string(x) + ", " + std::to_string(y) + ") is " +
                 std::to_string(got) + ", expected " + std::to_string(want);
       }
     }

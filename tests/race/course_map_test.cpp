@@ -10,7 +10,7 @@ namespace {
 
 // A row line of 40 characters that names its own number.
 std::string row_line(int i) {
-  std::string s = "R" + std::to_string(i) + "-";
+  std::string s = std::string("R") + std::to_string(i) + "-";
   while (s.size() < 40) {
     s += static_cast<char>('A' + (s.size() + i) % 21);
   }

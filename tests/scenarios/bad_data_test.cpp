@@ -322,7 +322,8 @@ const BadDataCase Cases[] = {
      [](const fs::path& g) {
        std::string map = "EVERY LENGTH\n";
        for (int length = 0; length <= 120; ++length) {
-         map += (length > 0 ? "A" + std::string(size_t(length - 1), ' ') : "") + (length % 2 ? "\r\n" : "\n");
+         if (length > 0) map += 'A' + std::string(size_t(length - 1), ' ');
+         map += length % 2 ? "\r\n" : "\n";
        }
        put(g, "BUNNY.MAP", map);
      },
