@@ -27,18 +27,15 @@ const KeyCaps MainBlock[] = {
     {0x30, ',', '<'}, {0x31, '.', '>'}, {0x32, '/', '?'}, {0x33, '_', 0},
 };
 
-constexpr uint8_t KEY_BS = 0x0E;
-constexpr uint8_t KEY_TAB = 0x0F;
-
 }  // namespace
 
 bool key_stroke_for(uint8_t character, KeyStroke& stroke) {
   switch (character) {
-    case 27: stroke = {KEY_ESC, false}; return true;
-    case 13: stroke = {KEY_RETURN, false}; return true;
-    case 32: stroke = {KEY_SPACE, false}; return true;
-    case 8: stroke = {KEY_BS, false}; return true;
-    case 9: stroke = {KEY_TAB, false}; return true;
+    case CHAR_ESC: stroke = {KEY_ESC, false}; return true;
+    case CHAR_RETURN: stroke = {KEY_RETURN, false}; return true;
+    case CHAR_SPACE: stroke = {KEY_SPACE, false}; return true;
+    case CHAR_BACKSPACE: stroke = {KEY_BACKSPACE, false}; return true;
+    case CHAR_TAB: stroke = {KEY_TAB, false}; return true;
     default: break;
   }
   for (const KeyCaps& caps : MainBlock) {

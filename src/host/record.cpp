@@ -19,9 +19,9 @@ void clear_matrix_bit(uint8_t* matrix, uint8_t code) {
 
 // The name `key` takes for a character, or "" when `key` cannot strike it.
 std::string key_name(uint8_t character) {
-  if (character == 27) return "ESC";
-  if (character == 13) return "RETURN";
-  if (character == 32) return "SPACE";
+  if (character == CHAR_ESC) return "ESC";
+  if (character == CHAR_RETURN) return "RETURN";
+  if (character == CHAR_SPACE) return "SPACE";
   if (character > 0x20 && character < 0x7F) return std::string(1, char(character));
   return "";
 }
@@ -113,8 +113,8 @@ void InputScriptWriter::note(uint64_t retrace, const InputState& before, const I
   bool esc_typed = false;
   for (int i = 0; i < added; ++i) {
     uint8_t c = after.buffer[(before.head + before.count + i) % BUFFER_SIZE];
-    if (c == 27) {
-      // ESC is kept exactly by hold and free: hold types the 27 and holds the key.
+    if (c == CHAR_ESC) {
+      // ESC is kept exactly by hold and free: hold types the character and holds the key.
       end_typed();
       command(retrace, "hold ESC");
       esc_typed = true;
@@ -131,7 +131,7 @@ void InputScriptWriter::note(uint64_t retrace, const InputState& before, const I
       command(retrace, "key " + name);
     } else if (c >= 0x20 && c <= 0x7E) {
       typed += char(c);
-    } else if (c == 13) {
+    } else if (c == CHAR_RETURN) {
       end_typed();
       command(retrace, "key RETURN");
     } else {
@@ -142,7 +142,8 @@ void InputScriptWriter::note(uint64_t retrace, const InputState& before, const I
   end_typed();
 
   bool esc_before = matrix_bit(before.matrix, KEY_ESC), esc_after = matrix_bit(after.matrix, KEY_ESC);
-  // ESC held without its 27 reaching the buffer (a full buffer): hold drops its 27 alike.
+  // ESC held without its character reaching the buffer (a full buffer): hold drops its
+  // character alike.
   if (esc_after && !esc_before && !esc_typed) command(retrace, "hold ESC");
   if (!esc_after && (esc_before || esc_typed)) command(retrace, "free ESC");
   for (uint32_t n = before.stops; n != after.stops; ++n) command(retrace, "stop");

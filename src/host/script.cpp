@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/pc98.h"
+
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -137,11 +139,11 @@ std::string parse_command(const std::vector<std::string>& words, const std::stri
     if (!(problem = expect(1, "key NAME")).empty()) return problem;
     const std::string& key = words[1];
     if (key == "ESC") {
-      command.character = 27;
+      command.character = CHAR_ESC;
     } else if (key == "RETURN") {
-      command.character = 13;
+      command.character = CHAR_RETURN;
     } else if (key == "SPACE") {
-      command.character = 32;
+      command.character = CHAR_SPACE;
     } else if (key.size() == 1 && key[0] > 0x20 && key[0] < 0x7F) {
       command.character = uint8_t(key[0]);
     } else {

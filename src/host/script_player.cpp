@@ -159,7 +159,7 @@ void ScriptPlayer::act(const ScriptCommand& command, uint64_t now) {
     case ScriptOp::hold_esc:
       forget_release(false, false, KEY_ESC);
       key_matrix_set(KEY_ESC, true);
-      key_type(27);
+      key_type(CHAR_ESC);
       break;
     case ScriptOp::free_esc:
       forget_release(false, false, KEY_ESC);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/machine.h"
+#include "platform/pc98.h"
 
 namespace {
 
@@ -95,15 +96,15 @@ void WindowInput::key(const SDL_KeyboardEvent& key, WindowRequests& requests) {
     case SDLK_ESCAPE:
       // The key repeats as a held key does on the machine.
       keys_.push_back({down ? KeyDid::pressed : KeyDid::released, KEY_ESC});
-      if (down) keys_.push_back({KeyDid::typed, 27});
+      if (down) keys_.push_back({KeyDid::typed, CHAR_ESC});
       return;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
       keys_.push_back({down ? KeyDid::pressed : KeyDid::released, KEY_RETURN});
-      if (down) keys_.push_back({KeyDid::typed, 13});
+      if (down) keys_.push_back({KeyDid::typed, CHAR_RETURN});
       return;
     case SDLK_BACKSPACE:
-      if (down) keys_.push_back({KeyDid::typed, 8});
+      if (down) keys_.push_back({KeyDid::typed, CHAR_BACKSPACE});
       return;
     default:
       return;
