@@ -177,8 +177,6 @@ bool char_rom_load(const std::string& hex_path) {
   return rom().has_font;
 }
 
-bool char_rom_has_font() { return loaded_rom().has_font; }
-
 const uint8_t* rom_single_pattern(uint8_t code) { return loaded_rom().single[code]; }
 
 const uint8_t* rom_double_pattern(uint16_t jis) {

@@ -34,8 +34,6 @@ bool key_stroke_for(uint8_t character, KeyStroke& stroke) {
     case CHAR_ESC: stroke = {KEY_ESC, false}; return true;
     case CHAR_RETURN: stroke = {KEY_RETURN, false}; return true;
     case CHAR_SPACE: stroke = {KEY_SPACE, false}; return true;
-    case CHAR_BACKSPACE: stroke = {KEY_BACKSPACE, false}; return true;
-    case CHAR_TAB: stroke = {KEY_TAB, false}; return true;
     default: break;
   }
   for (const KeyCaps& caps : MainBlock) {

@@ -34,8 +34,6 @@ class ScriptPlayer : public HostHooks {
   void power_on();
   void on_retrace(uint64_t k) override;
   void on_mouse_tick(uint64_t j) override;
-  // Every command, the last wait included, has taken effect.
-  bool used_up() const { return used_up_; }
 
   static constexpr uint64_t CLICK_RETRACES = 4;
   static constexpr uint64_t KEY_RETRACES = 2;

@@ -34,7 +34,6 @@ class WindowInput {
 
   // Acts on one event; what the window itself must do is added to `requests`.
   void handle(const SDL_Event& event, WindowRequests& requests);
-  bool captured() const { return captured_; }
   // The window reports whether relative mode could be had.
   void set_captured(bool captured);
   // At every tick of the mouse clock: the counts and buttons since the last tick.

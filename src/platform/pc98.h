@@ -102,8 +102,6 @@ constexpr uint8_t CHAR_SPACE = 0x20;
 
 // Key-sense codes of the key matrix: group code >> 3, bit code & 7.
 constexpr uint8_t KEY_ESC = 0x00;
-constexpr uint8_t KEY_BACKSPACE = 0x0E;
-constexpr uint8_t KEY_TAB = 0x0F;
 constexpr uint8_t KEY_RETURN = 0x1C;
 constexpr uint8_t KEY_SPACE = 0x34;
 constexpr uint8_t KEY_SHIFT = 0x70;

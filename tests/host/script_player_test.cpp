@@ -223,7 +223,6 @@ TEST(ScriptEnd, TheWindowsPlayerLeavesTheMachineOn) {
   player.power_on();
   machine_advance(5 / 56.42 + 0.001);
   machine_set_hooks(nullptr);
-  EXPECT_TRUE(player.used_up());
   EXPECT_FALSE(machine_is_off());
   EXPECT_EQ(pc98().mouse.pending_x, 3);
 }
