@@ -1,3 +1,4 @@
+// The headless host: the machine on the virtual clock, its only input the script.
 #include "host/headless.h"
 
 #include <utility>

@@ -1,3 +1,5 @@
+// The host's main(): the command line and the script first, so that a bad one ends the
+// process before the machine starts, then the run in a window or without one.
 #include "host/host_main.h"
 
 #include <cstdio>

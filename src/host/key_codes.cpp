@@ -1,3 +1,4 @@
+// The keys of the PC-9801's main block and the characters they type, alone and with SHIFT.
 #include "host/key_codes.h"
 
 #include "platform/machine.h"
@@ -37,11 +38,11 @@ bool key_stroke_for(uint8_t character, KeyStroke& stroke) {
     default: break;
   }
   for (const KeyCaps& caps : MainBlock) {
-    if (caps.plain == char(character)) {
+    if (caps.plain == static_cast<char>(character)) {
       stroke = {caps.code, false};
       return true;
     }
-    if (caps.shifted != 0 && caps.shifted == char(character)) {
+    if (caps.shifted != 0 && caps.shifted == static_cast<char>(character)) {
       stroke = {caps.code, true};
       return true;
     }

@@ -1,3 +1,4 @@
+// The host's command line, parsed from one table of its options.
 #include "host/options.h"
 
 #include <cerrno>
@@ -72,10 +73,12 @@ bool parse_date(const std::string& text, DosDate& date) {
   long year = 0, month = 0, day = 0;
   if (!parse_whole(text.substr(0, 4), 1980, 2099, year) ||
       !parse_whole(text.substr(5, 2), 1, 12, month) ||
-      !parse_whole(text.substr(8, 2), 1, days_in_month(int(year), int(month)), day)) {
+      !parse_whole(text.substr(8, 2), 1,
+                   days_in_month(static_cast<int>(year), static_cast<int>(month)), day)) {
     return false;
   }
-  date = DosDate{uint16_t(year), uint8_t(month), uint8_t(day)};
+  date = DosDate{static_cast<uint16_t>(year), static_cast<uint8_t>(month),
+                 static_cast<uint8_t>(day)};
   return true;
 }
 
@@ -156,10 +159,10 @@ OptionsResult parse_options(int argc, const char* const* argv, const std::string
       if (!parse_date(value, options.date)) return {OptionsOutcome::error, bad_value(*entry, value)};
     } else if (name == "memory") {
       if (!parse_whole(value, 0, 640, whole)) return {OptionsOutcome::error, bad_value(*entry, value)};
-      options.memory_kb = unsigned(whole);
+      options.memory_kb = static_cast<unsigned>(whole);
     } else if (name == "scale") {
       if (!parse_whole(value, 1, 16, whole)) return {OptionsOutcome::error, bad_value(*entry, value)};
-      options.scale = int(whole);
+      options.scale = static_cast<int>(whole);
     } else if (name == "refresh") {
       if (!parse_real(value, 10, 500, real)) return {OptionsOutcome::error, bad_value(*entry, value)};
       options.refresh_hz = real;
@@ -211,5 +214,6 @@ DosDate host_local_date() {
   int year = local.tm_year + 1900;
   if (year < 1980) return DosDate{1980, 1, 1};
   if (year > 2099) return DosDate{2099, 12, 31};
-  return DosDate{uint16_t(year), uint8_t(local.tm_mon + 1), uint8_t(local.tm_mday)};
+  return DosDate{static_cast<uint16_t>(year), static_cast<uint8_t>(local.tm_mon + 1),
+                 static_cast<uint8_t>(local.tm_mday)};
 }

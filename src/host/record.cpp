@@ -1,3 +1,5 @@
+// The recorder: the machine's input state before and after each of the host's hooks, and
+// the script text written from the differences.
 #include "host/record.h"
 
 #include <cerrno>
@@ -14,7 +16,8 @@ bool matrix_bit(const uint8_t* matrix, uint8_t code) {
 }
 
 void clear_matrix_bit(uint8_t* matrix, uint8_t code) {
-  matrix[(code >> 3) & 0x0F] = uint8_t(matrix[(code >> 3) & 0x0F] & ~(1u << (code & 7)));
+  uint8_t& group = matrix[(code >> 3) & 0x0F];
+  group = static_cast<uint8_t>(group & ~(1u << (code & 7)));
 }
 
 // The name `key` takes for a character, or "" when `key` cannot strike it.
@@ -22,7 +25,7 @@ std::string key_name(uint8_t character) {
   if (character == CHAR_ESC) return "ESC";
   if (character == CHAR_RETURN) return "RETURN";
   if (character == CHAR_SPACE) return "SPACE";
-  if (character > 0x20 && character < 0x7F) return std::string(1, char(character));
+  if (character > 0x20 && character < 0x7F) return std::string(1, static_cast<char>(character));
   return "";
 }
 
@@ -100,7 +103,9 @@ void InputScriptWriter::note(uint64_t retrace, const InputState& before, const I
 
   // Matrix keys that went down here, each to be paired with the character it typed.
   uint8_t risen[BUFFER_SIZE];
-  for (int g = 0; g < BUFFER_SIZE; ++g) risen[g] = uint8_t(after.matrix[g] & ~before.matrix[g]);
+  for (int g = 0; g < BUFFER_SIZE; ++g) {
+    risen[g] = static_cast<uint8_t>(after.matrix[g] & ~before.matrix[g]);
+  }
 
   // The host only adds to the buffer; the program, which takes from it, is not running here.
   int added = after.count > before.count ? after.count - before.count : 0;
@@ -130,7 +135,7 @@ void InputScriptWriter::note(uint64_t retrace, const InputState& before, const I
       end_typed();
       command(retrace, "key " + name);
     } else if (c >= 0x20 && c <= 0x7E) {
-      typed += char(c);
+      typed += static_cast<char>(c);
     } else if (c == CHAR_RETURN) {
       end_typed();
       command(retrace, "key RETURN");
@@ -189,8 +194,8 @@ bool RecordingHooks::open(const std::string& path, const HostOptions& options,
     return false;
   }
   char date[16];
-  std::snprintf(date, sizeof date, "%04u-%02u-%02u", unsigned(options.date.year),
-                unsigned(options.date.month), unsigned(options.date.day));
+  std::snprintf(date, sizeof date, "%04u-%02u-%02u", static_cast<unsigned>(options.date.year),
+                static_cast<unsigned>(options.date.month), static_cast<unsigned>(options.date.day));
   char refresh[32];
   std::snprintf(refresh, sizeof refresh, "%g", options.refresh_hz);
   std::string heading = "# talmorix input, as the machine took it in tick by tick and retrace by\n"

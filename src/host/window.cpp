@@ -1,3 +1,5 @@
+// The window host: SDL2's window, renderer and streaming texture, the wait for the machine's
+// next event with the window's events pumped meanwhile, and the frames paced to the display.
 #include "host/window.h"
 
 #include <algorithm>
@@ -98,7 +100,7 @@ class Window : public HostHooks {
     return std::chrono::duration<double>(t - machine_wall_origin()).count();
   }
   // When the machine's next retrace falls, on this window's clock.
-  double next_retrace() const { return double(machine_retraces() + 1) / refresh_hz_; }
+  double next_retrace() const { return static_cast<double>(machine_retraces() + 1) / refresh_hz_; }
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -216,15 +218,15 @@ void Window::take_frame() {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-  constexpr int PACKED = MONITOR_WIDTH * int(sizeof(uint32_t));
+  constexpr int PACKED = MONITOR_WIDTH * static_cast<int>(sizeof(uint32_t));
   if (pitch == PACKED) {
     monitor_.draw(static_cast<uint32_t*>(pixels));
   } else {
     scratch_.resize(MONITOR_PIXELS);
     monitor_.draw(scratch_.data());
     for (int y = 0; y < MONITOR_HEIGHT; ++y) {
-      std::memcpy(static_cast<uint8_t*>(pixels) + y * pitch, &scratch_[size_t(y) * MONITOR_WIDTH],
-                  PACKED);
+      std::memcpy(static_cast<uint8_t*>(pixels) + y * pitch,
+                  &scratch_[static_cast<size_t>(y) * MONITOR_WIDTH], PACKED);
     }
   }
   SDL_UnlockTexture(texture_);
@@ -355,7 +357,7 @@ void Window::wait_until(double t) {
     // Input that comes meanwhile is kept for the tick or retrace that ends the wait.
     double left_ms = std::chrono::duration<double, std::milli>(target - now).count();
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, int(std::ceil(left_ms))) != 0) {
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(left_ms))) != 0) {
       handle(event);
       pump();
     }
@@ -417,7 +419,8 @@ PictureRect picture_rect(int drawable_width, int drawable_height) {
   int scale = std::min(drawable_width / MONITOR_WIDTH, drawable_height / MONITOR_HEIGHT);
   int width = MONITOR_WIDTH * scale, height = MONITOR_HEIGHT * scale;
   if (scale < 1) {  // smaller than the picture: shrunk whole, its shape kept
-    bool wide = int64_t(drawable_width) * MONITOR_HEIGHT > int64_t(drawable_height) * MONITOR_WIDTH;
+    bool wide = static_cast<int64_t>(drawable_width) * MONITOR_HEIGHT >
+                static_cast<int64_t>(drawable_height) * MONITOR_WIDTH;
     width = wide ? drawable_height * MONITOR_WIDTH / MONITOR_HEIGHT : drawable_width;
     height = wide ? drawable_height : drawable_width * MONITOR_HEIGHT / MONITOR_WIDTH;
   }
