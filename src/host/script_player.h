@@ -1,6 +1,6 @@
 // Plays an input script on the machine, in step with the vertical retrace: the host calls
 // power_on() once before the program starts, and the player's hooks at every retrace and
-// every tick of the mouse clock (as the machine's hooks, or from the host's own).
+// every tick of the mouse clock, from its own hooks (session.h).
 //
 // Commands take no time except `wait N`: the command after it takes effect right after the
 // N-th retrace counted from the point where the one before it took effect (power-on being
