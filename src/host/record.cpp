@@ -146,7 +146,8 @@ void InputScriptWriter::note(uint64_t retrace, const InputState& before, const I
   }
   end_typed();
 
-  bool esc_before = matrix_bit(before.matrix, KEY_ESC), esc_after = matrix_bit(after.matrix, KEY_ESC);
+  bool esc_before = matrix_bit(before.matrix, KEY_ESC);
+  bool esc_after = matrix_bit(after.matrix, KEY_ESC);
   // ESC held without its character reaching the buffer (a full buffer): hold drops its
   // character alike.
   if (esc_after && !esc_before && !esc_typed) command(retrace, "hold ESC");

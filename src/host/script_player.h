@@ -27,8 +27,9 @@ class ScriptPlayer : public HostHooks {
  public:
   using ShotTaker = std::function<void(const std::string& name)>;
 
-  // `power_off_when_used_up`: the headless host switches the machine off right after the
-  // script's last command took effect; the window host leaves the player at the controls.
+  // `power_off_when_used_up`: the machine is switched off right after the script's last
+  // command took effect (a host whose only input is the script); otherwise the player stays
+  // at the controls beside the host's own input.
   ScriptPlayer(Script script, ShotTaker take_shot, bool power_off_when_used_up);
 
   void power_on();

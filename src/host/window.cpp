@@ -46,7 +46,8 @@ void release_mouse() {
 // copy (a blend would cost a software renderer a multiply per dot).
 SDL_Texture* make_texture(SDL_Renderer* renderer) {
   SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
-                                           SDL_TEXTUREACCESS_STREAMING, MONITOR_WIDTH, MONITOR_HEIGHT);
+                                           SDL_TEXTUREACCESS_STREAMING, MONITOR_WIDTH,
+                                           MONITOR_HEIGHT);
   if (texture != nullptr) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
   return texture;
 }
