@@ -1,3 +1,5 @@
+// The character ROM's shapes: read once from a Unifont hex file, each slot keeping an empty
+// box until the file gives it a shape; the JIS codes find their characters through iconv.
 #include "host/char_rom.h"
 
 #include <iconv.h>
@@ -15,13 +17,17 @@ namespace {
 // JIS X 0208 rows and cells run from 21h to 7Eh in both bytes.
 constexpr int JIS_FIRST = 0x21;
 constexpr int JIS_SPAN = 94;
+constexpr size_t JIS_CODES = JIS_SPAN * JIS_SPAN;
+
+// What iconv_open gives when it has no such converter.
+const iconv_t NO_CONVERTER = reinterpret_cast<iconv_t>(-1);
 
 struct Rom {
   bool loaded = false;
   bool has_font = false;
   uint8_t single[256][16];
   uint32_t single_unicode[256];
-  std::vector<std::array<uint8_t, 32>> doubles;  // JIS_SPAN x JIS_SPAN
+  std::vector<std::array<uint8_t, 32>> doubles;  // JIS_CODES
   std::vector<uint32_t> double_unicode;
 };
 
@@ -52,15 +58,15 @@ const uint8_t* double_box() {
 
 // The Unicode character of a JIS code through an EUC-JP converter, 0 for none.
 uint32_t jis_to_unicode(iconv_t converter, int first, int second) {
-  if (converter == iconv_t(-1)) return 0;
-  char in[2] = {char(first | 0x80), char(second | 0x80)};
+  if (converter == NO_CONVERTER) return 0;
+  char in[2] = {static_cast<char>(first | 0x80), static_cast<char>(second | 0x80)};
   uint32_t out = 0;
   char* in_pointer = in;
   char* out_pointer = reinterpret_cast<char*>(&out);
   size_t in_left = 2, out_left = 4;
   iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(converter, &in_pointer, &in_left, &out_pointer, &out_left) == size_t(-1) ||
-      out_left != 0) {
+  size_t converted = iconv(converter, &in_pointer, &in_left, &out_pointer, &out_left);
+  if (converted == static_cast<size_t>(-1) || out_left != 0) {
     return 0;
   }
   return out;
@@ -77,7 +83,7 @@ bool decode_hex(const char* text, size_t length, uint8_t* bytes) {
   for (size_t i = 0; i < length / 2; ++i) {
     int high = hex_digit(text[2 * i]), low = hex_digit(text[2 * i + 1]);
     if (high < 0 || low < 0) return false;
-    bytes[i] = uint8_t(high << 4 | low);
+    bytes[i] = static_cast<uint8_t>(high << 4 | low);
   }
   return true;
 }
@@ -85,15 +91,15 @@ bool decode_hex(const char* text, size_t length, uint8_t* bytes) {
 void load(Rom& r, const std::string& hex_path) {
   r.loaded = true;
   r.has_font = false;
-  r.doubles.assign(size_t(JIS_SPAN * JIS_SPAN), {});
-  r.double_unicode.assign(size_t(JIS_SPAN * JIS_SPAN), 0);
+  r.doubles.assign(JIS_CODES, {});
+  r.double_unicode.assign(JIS_CODES, 0);
 
   // Which slot wants which character; a slot keeps its box until the file supplies a shape.
   std::unordered_map<uint32_t, std::vector<int>> wanted;  // >= 0 single, < 0 -(double+1)
   for (int code = 0; code < 256; ++code) {
     uint32_t unicode = 0;
-    if (code >= 0x20 && code <= 0x7E) unicode = uint32_t(code);
-    if (code >= 0xA1 && code <= 0xDF) unicode = 0xFF61 + uint32_t(code - 0xA1);
+    if (code >= 0x20 && code <= 0x7E) unicode = static_cast<uint32_t>(code);
+    if (code >= 0xA1 && code <= 0xDF) unicode = 0xFF61 + static_cast<uint32_t>(code - 0xA1);
     r.single_unicode[code] = unicode;
     bool blank = code == 0x00 || code == 0x20;
     std::memcpy(r.single[code], blank ? std::array<uint8_t, 16>{}.data() : single_box(), 16);
@@ -106,15 +112,15 @@ void load(Rom& r, const std::string& hex_path) {
       int slot = first * JIS_SPAN + second;
       uint32_t unicode = jis_to_unicode(plain, JIS_FIRST + first, JIS_FIRST + second);
       if (unicode == 0) unicode = jis_to_unicode(extended, JIS_FIRST + first, JIS_FIRST + second);
-      r.double_unicode[size_t(slot)] = unicode;
+      r.double_unicode[static_cast<size_t>(slot)] = unicode;
       bool blank = first == 0 && second == 0;  // 2121h, the ideographic space
-      std::memcpy(r.doubles[size_t(slot)].data(),
+      std::memcpy(r.doubles[static_cast<size_t>(slot)].data(),
                   blank ? std::array<uint8_t, 32>{}.data() : double_box(), 32);
       if (unicode != 0) wanted[unicode].push_back(-(slot + 1));
     }
   }
-  if (plain != iconv_t(-1)) iconv_close(plain);
-  if (extended != iconv_t(-1)) iconv_close(extended);
+  if (plain != NO_CONVERTER) iconv_close(plain);
+  if (extended != NO_CONVERTER) iconv_close(extended);
 
   std::ifstream in(hex_path);
   if (hex_path.empty() || !in) return;
@@ -128,7 +134,7 @@ void load(Rom& r, const std::string& hex_path) {
     for (size_t i = 0; i < colon; ++i) {
       int digit = hex_digit(line[i]);
       if (digit < 0) number = false;
-      unicode = unicode << 4 | uint32_t(digit < 0 ? 0 : digit);
+      unicode = unicode << 4 | static_cast<uint32_t>(digit < 0 ? 0 : digit);
     }
     auto found = wanted.find(unicode);
     if (!number || found == wanted.end()) continue;
@@ -144,14 +150,14 @@ void load(Rom& r, const std::string& hex_path) {
         if (!wide) std::memcpy(r.single[slot], shape, 16);
         continue;
       }
-      uint8_t* target = r.doubles[size_t(-slot - 1)].data();
+      uint8_t* target = r.doubles[static_cast<size_t>(-slot - 1)].data();
       for (int y = 0; y < 16; ++y) {
         if (wide) {
           target[2 * y] = shape[2 * y];
           target[2 * y + 1] = shape[2 * y + 1];
         } else {  // a narrow shape stands in the middle of the double cell
-          target[2 * y] = uint8_t(shape[y] >> 4);
-          target[2 * y + 1] = uint8_t(shape[y] << 4);
+          target[2 * y] = static_cast<uint8_t>(shape[y] >> 4);
+          target[2 * y + 1] = static_cast<uint8_t>(shape[y] << 4);
         }
       }
     }
@@ -177,36 +183,34 @@ bool char_rom_load(const std::string& hex_path) {
   return rom().has_font;
 }
 
-bool char_rom_has_font() { return loaded_rom().has_font; }
-
 const uint8_t* rom_single_pattern(uint8_t code) { return loaded_rom().single[code]; }
 
 const uint8_t* rom_double_pattern(uint16_t jis) {
   int slot = double_slot(jis);
-  return slot < 0 ? double_box() : loaded_rom().doubles[size_t(slot)].data();
+  return slot < 0 ? double_box() : loaded_rom().doubles[static_cast<size_t>(slot)].data();
 }
 
 uint32_t rom_single_unicode(uint8_t code) { return loaded_rom().single_unicode[code]; }
 
 uint32_t rom_double_unicode(uint16_t jis) {
   int slot = double_slot(jis);
-  return slot < 0 ? 0 : loaded_rom().double_unicode[size_t(slot)];
+  return slot < 0 ? 0 : loaded_rom().double_unicode[static_cast<size_t>(slot)];
 }
 
 void append_utf8(std::string& text, uint32_t c) {
   if (c < 0x80) {
-    text += char(c);
+    text += static_cast<char>(c);
   } else if (c < 0x800) {
-    text += char(0xC0 | c >> 6);
-    text += char(0x80 | (c & 0x3F));
+    text += static_cast<char>(0xC0 | c >> 6);
+    text += static_cast<char>(0x80 | (c & 0x3F));
   } else if (c < 0x10000) {
-    text += char(0xE0 | c >> 12);
-    text += char(0x80 | (c >> 6 & 0x3F));
-    text += char(0x80 | (c & 0x3F));
+    text += static_cast<char>(0xE0 | c >> 12);
+    text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    text += char(0xF0 | c >> 18);
-    text += char(0x80 | (c >> 12 & 0x3F));
-    text += char(0x80 | (c >> 6 & 0x3F));
-    text += char(0x80 | (c & 0x3F));
+    text += static_cast<char>(0xF0 | c >> 18);
+    text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
   }
 }

@@ -1,3 +1,4 @@
+// The game directory and the score directory on the host's file system.
 #include "host/game_directory.h"
 
 #include <unistd.h>
@@ -14,8 +15,8 @@ namespace {
 bool same_name_any_case(const std::string& a, const char* b) {
   size_t i = 0;
   for (; i < a.size() && b[i] != '\0'; ++i) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? char(a[i] - 32) : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? char(b[i] - 32) : b[i];
+    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
     if (x != y) return false;
   }
   return i == a.size() && b[i] == '\0';

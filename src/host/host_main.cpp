@@ -1,3 +1,5 @@
+// The host's main(): the command line and the script first, so that a bad one ends the
+// process before the machine starts, then the run in a window or without one.
 #include "host/host_main.h"
 
 #include <cstdio>
@@ -40,7 +42,8 @@ int host_main(int argc, char** argv, ProgramEntry entry) {
 #ifdef TALMORIX_HAVE_SDL
   return run_window(options, std::move(script), entry);
 #else
-  std::fprintf(stderr, "talmorix: this build has no window (SDL2 was not found); run with --headless\n");
+  std::fprintf(stderr,
+               "talmorix: this build has no window (SDL2 was not found); run with --headless\n");
   return 2;
 #endif
 }

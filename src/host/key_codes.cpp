@@ -1,3 +1,4 @@
+// The keys of the PC-9801's main block and the characters they type, alone and with SHIFT.
 #include "host/key_codes.h"
 
 #include "platform/machine.h"
@@ -27,26 +28,21 @@ const KeyCaps MainBlock[] = {
     {0x30, ',', '<'}, {0x31, '.', '>'}, {0x32, '/', '?'}, {0x33, '_', 0},
 };
 
-constexpr uint8_t KEY_BS = 0x0E;
-constexpr uint8_t KEY_TAB = 0x0F;
-
 }  // namespace
 
 bool key_stroke_for(uint8_t character, KeyStroke& stroke) {
   switch (character) {
-    case 27: stroke = {KEY_ESC, false}; return true;
-    case 13: stroke = {KEY_RETURN, false}; return true;
-    case 32: stroke = {KEY_SPACE, false}; return true;
-    case 8: stroke = {KEY_BS, false}; return true;
-    case 9: stroke = {KEY_TAB, false}; return true;
+    case CHAR_ESC: stroke = {KEY_ESC, false}; return true;
+    case CHAR_RETURN: stroke = {KEY_RETURN, false}; return true;
+    case CHAR_SPACE: stroke = {KEY_SPACE, false}; return true;
     default: break;
   }
   for (const KeyCaps& caps : MainBlock) {
-    if (caps.plain == char(character)) {
+    if (caps.plain == static_cast<char>(character)) {
       stroke = {caps.code, false};
       return true;
     }
-    if (caps.shifted != 0 && caps.shifted == char(character)) {
+    if (caps.shifted != 0 && caps.shifted == static_cast<char>(character)) {
       stroke = {caps.code, true};
       return true;
     }

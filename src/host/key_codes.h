@@ -12,6 +12,6 @@ struct KeyStroke {
   bool shift;
 };
 
-// The stroke that types `character` (ESC, RETURN, SPACE, BS, TAB or a printable ASCII
-// character), or false when no key of the main block types it.
+// The stroke that types `character` (ESC, RETURN, SPACE or a printable ASCII character), or
+// false when no key of the main block types it.
 bool key_stroke_for(uint8_t character, KeyStroke& stroke);

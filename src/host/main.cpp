@@ -1,3 +1,4 @@
+// The executable: the host's main() with the game's entry.
 #include "flow/program.h"
 #include "host/host_main.h"
 

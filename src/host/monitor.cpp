@@ -1,3 +1,5 @@
+// The monitor's picture, drawn text row by text row: a band of graphics, then the row of
+// text over it.
 #include "host/monitor.h"
 
 #include <algorithm>
@@ -51,7 +53,7 @@ void draw_half(uint32_t* pixels, int column, int row, const uint8_t* lines, int 
   uint8_t invert = attribute & 0x04 ? 0xFF : 0x00;
   uint32_t* target = pixels + row * CELL_LINES * MONITOR_WIDTH + column * 8;
   for (int y = 0; y < CELL_LINES; ++y, target += MONITOR_WIDTH) {
-    uint8_t dots = uint8_t(lines[y * stride] ^ invert);
+    uint8_t dots = static_cast<uint8_t>(lines[y * stride] ^ invert);
     if (dots == 0) continue;
     // Four pixels to a vector: the compiler's vector type becomes the processor's own
     // where it has one.
@@ -67,12 +69,12 @@ void draw_half(uint32_t* pixels, int column, int row, const uint8_t* lines, int 
 
 // The 32-byte pattern of a JIS character whose cell word is `word`.
 const uint8_t* double_pattern(uint16_t word) {
-  uint8_t first = uint8_t((word & 0x7F) + 0x20);
-  uint8_t second = uint8_t(word >> 8);
+  uint8_t first = static_cast<uint8_t>((word & 0x7F) + 0x20);
+  uint8_t second = static_cast<uint8_t>(word >> 8);
   if (first == 0x76 || first == 0x77) {
     return pc98().glyphs.patterns[(first - 0x76) * 128 + (second & 0x7F)];
   }
-  return rom_double_pattern(uint16_t(first << 8 | second));
+  return rom_double_pattern(static_cast<uint16_t>(first << 8 | second));
 }
 
 // Display lines from..to - 1 of the graphics; `colours` is null while the graphics are off.
@@ -125,9 +127,9 @@ void draw_text_row(uint32_t* pixels, int row, SinglePatterns& singles) {
   for (int column = 0; column < TEXT_COLUMNS; ++column) {
     int cell = row * TEXT_COLUMNS + column;
     uint16_t word = text.cells[cell];
-    uint8_t attribute = uint8_t(text.attributes[cell]);
+    uint8_t attribute = static_cast<uint8_t>(text.attributes[cell]);
     if ((word & 0xFF00) == 0) {
-      const auto code = uint8_t(word);
+      const auto code = static_cast<uint8_t>(word);
       const uint8_t* pattern = singles.get(code);
       if (singles.empty[code] && (attribute & 0x04) == 0) continue;
       draw_half(pixels, column, row, pattern, 1, attribute);
@@ -141,7 +143,8 @@ void draw_text_row(uint32_t* pixels, int row, SinglePatterns& singles) {
     draw_half(pixels, column, row, pattern, 2, attribute);
     if (column + 1 < TEXT_COLUMNS) {
       ++column;
-      draw_half(pixels, column, row, pattern + 1, 2, uint8_t(text.attributes[cell + 1]));
+      draw_half(pixels, column, row, pattern + 1, 2,
+                static_cast<uint8_t>(text.attributes[cell + 1]));
     }
   }
 }
@@ -152,9 +155,9 @@ void Monitor::update_palette() {
   const PaletteState& palette = pc98().palette;
   if (palette_valid_ && palette.generation == palette_generation_) return;
   for (int i = 0; i < 16; ++i) {
-    colours_[i] = monitor_rgb(uint8_t(17 * (palette.red[i] & 15)),
-                              uint8_t(17 * (palette.green[i] & 15)),
-                              uint8_t(17 * (palette.blue[i] & 15)));
+    colours_[i] = monitor_rgb(static_cast<uint8_t>(17 * (palette.red[i] & 15)),
+                              static_cast<uint8_t>(17 * (palette.green[i] & 15)),
+                              static_cast<uint8_t>(17 * (palette.blue[i] & 15)));
   }
   palette_generation_ = palette.generation;
   palette_valid_ = true;

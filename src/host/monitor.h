@@ -24,7 +24,7 @@ constexpr int MONITOR_PIXELS = MONITOR_WIDTH * MONITOR_HEIGHT;
 
 // A pixel as 0xFFRRGGBB (SDL's ARGB8888 on any byte order).
 constexpr uint32_t monitor_rgb(uint8_t red, uint8_t green, uint8_t blue) {
-  return 0xFF000000u | uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
+  return 0xFF000000u | static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 | blue;
 }
 
 class Monitor {

@@ -1,3 +1,5 @@
+// One VRAM line into pixels: the portable conversion and the wide one for processors with
+// AVX2.
 #include "host/monitor_lines.h"
 
 #include <cstring>
@@ -16,7 +18,7 @@ struct SpreadTable {
   constexpr SpreadTable() : bits() {
     for (int b = 0; b < 256; ++b) {
       uint32_t v = 0;
-      for (int i = 0; i < 8; ++i) v |= uint32_t((b >> (7 - i)) & 1) << (4 * i);
+      for (int i = 0; i < 8; ++i) v |= static_cast<uint32_t>((b >> (7 - i)) & 1) << (4 * i);
       bits[b] = v;
     }
   }
@@ -73,9 +75,10 @@ __attribute__((target("avx2"))) void convert_line_wide(const uint8_t* const plan
     for (int p = 0; p < 4; ++p) {
       uint32_t four;
       std::memcpy(&four, planes[p] + column, sizeof four);
-      const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi32(int(four)), spread);
+      const __m256i bytes = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(four)), spread);
       const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(bytes, dot), dot);
-      index = _mm256_or_si256(index, _mm256_and_si256(set, _mm256_set1_epi8(char(1 << p))));
+      const __m256i bit = _mm256_set1_epi8(static_cast<char>(1 << p));
+      index = _mm256_or_si256(index, _mm256_and_si256(set, bit));
     }
     const __m256i c0 = _mm256_shuffle_epi8(channel[0], index);
     const __m256i c1 = _mm256_shuffle_epi8(channel[1], index);

@@ -1,37 +1,84 @@
+// The host's command line, parsed from one table of its options. Each entry says what kind of
+// value the option takes, which values it accepts and where the value goes; the help and every
+// message about an option are made from the same entry, so that they say what the parser does.
 #include "host/options.h"
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
-enum class Kind { flag, text, directory, whole, real, date };
+// The years DOS keeps dates of.
+constexpr int DOS_FIRST_YEAR = 1980;
+constexpr int DOS_LAST_YEAR = 2099;
+
+enum class Kind {
+  flag,       // no value: sets its member to the entry's `flag_sets`
+  request,    // no value: asks for the help or the version in place of a run
+  text,       // any value but an empty one
+  directory,  // an existing directory
+  whole,      // a whole number of low..high, digits only
+  real,       // a number of low..high
+  date,       // YYYY-MM-DD, a real day of the years low..high
+};
+
+// Where an option's value goes: a member of HostOptions, or what a request asks for.
+using Target = std::variant<bool HostOptions::*, std::string HostOptions::*, int HostOptions::*,
+                            unsigned HostOptions::*, double HostOptions::*, DosDate HostOptions::*,
+                            OptionsOutcome>;
 
 struct OptionEntry {
   const char* name;
   Kind kind;
-  const char* value_name;
+  const char* value_name = "";  // what help calls the value; "" for an option without one
+  Target target;
   const char* help;
+  double low = 0, high = 0;  // whole, real, date: the values (for a date the years) taken
+  // The default as help states it, for a member whose default is no number or a number that
+  // means something else (scale 0: the largest that fits). "": help shows the number the
+  // member holds in HostOptions{}, or no default for a member that holds no number.
+  const char* fallback = "";
+  bool flag_sets = true;
 };
 
 const OptionEntry Options[] = {
-    {"headless", Kind::flag, "", "no window; virtual time; the run ends with the game or the script"},
-    {"script", Kind::text, "FILE", "input script: one command a line"},
-    {"shots", Kind::directory, "DIR", "where `shot` writes its files (default: the current directory)"},
-    {"data", Kind::directory, "DIR", "the game directory to mount as A: (default: the executable's own or ../share/talmorix)"},
-    {"date", Kind::date, "YYYY-MM-DD", "the date that DOS reports (default: today)"},
-    {"memory", Kind::whole, "KB", "memory free for the program, 0..640 (default 512)"},
-    {"scale", Kind::whole, "N", "window size: N times 640 x 400, 1..16 (default: the largest that fits)"},
-    {"fullscreen", Kind::flag, "", "start in full screen (Alt+Enter or F11 switches)"},
-    {"refresh", Kind::real, "HZ", "vertical retraces per second, 10..500 (default 56.42)"},
-    {"no-grab", Kind::flag, "", "never capture the mouse in the window"},
-    {"mouse-scale", Kind::real, "F", "mouse counts per host mouse unit, 0.01..100 (default 1)"},
-    {"record", Kind::text, "FILE", "write the input of the run as a script"},
-    {"help", Kind::flag, "", "this list"},
-    {"version", Kind::flag, "", "the program's name and version"},
+    {.name = "headless", .kind = Kind::flag, .target = &HostOptions::headless,
+     .help = "no window; virtual time; the run ends with the game or the script"},
+    {.name = "script", .kind = Kind::text, .value_name = "FILE", .target = &HostOptions::script,
+     .help = "input script: one command a line"},
+    {.name = "shots", .kind = Kind::text, .value_name = "DIR", .target = &HostOptions::shots,
+     .help = "where `shot` writes its files", .fallback = "the current directory"},
+    {.name = "data", .kind = Kind::directory, .value_name = "DIR", .target = &HostOptions::data,
+     .help = "the game directory to mount as A:",
+     .fallback = "the executable's own or ../share/talmorix"},
+    {.name = "date", .kind = Kind::date, .value_name = "YYYY-MM-DD", .target = &HostOptions::date,
+     .help = "the date that DOS reports", .low = DOS_FIRST_YEAR, .high = DOS_LAST_YEAR,
+     .fallback = "today"},
+    {.name = "memory", .kind = Kind::whole, .value_name = "KB", .target = &HostOptions::memory_kb,
+     .help = "memory free for the program", .low = 0, .high = 640},
+    {.name = "scale", .kind = Kind::whole, .value_name = "N", .target = &HostOptions::scale,
+     .help = "window size: N times 640 x 400", .low = 1, .high = 16,
+     .fallback = "the largest that fits"},
+    {.name = "fullscreen", .kind = Kind::flag, .target = &HostOptions::fullscreen,
+     .help = "start in full screen (Alt+Enter or F11 switches)"},
+    {.name = "refresh", .kind = Kind::real, .value_name = "HZ", .target = &HostOptions::refresh_hz,
+     .help = "vertical retraces per second", .low = 10, .high = 500},
+    {.name = "no-grab", .kind = Kind::flag, .target = &HostOptions::grab,
+     .help = "never capture the mouse in the window", .flag_sets = false},
+    {.name = "mouse-scale", .kind = Kind::real, .value_name = "F",
+     .target = &HostOptions::mouse_scale, .help = "mouse counts per host mouse unit", .low = 0.01,
+     .high = 100},
+    {.name = "record", .kind = Kind::text, .value_name = "FILE", .target = &HostOptions::record,
+     .help = "write the input of the run as a script"},
+    {.name = "help", .kind = Kind::request, .target = OptionsOutcome::help, .help = "this list"},
+    {.name = "version", .kind = Kind::request, .target = OptionsOutcome::version,
+     .help = "the program's name and version"},
 };
 
 const OptionEntry* find_option(const std::string& name) {
@@ -39,6 +86,48 @@ const OptionEntry* find_option(const std::string& name) {
     if (name == entry.name) return &entry;
   }
   return nullptr;
+}
+
+std::string number_text(double number) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", number);
+  return text;
+}
+
+// The values an entry takes, as help and the messages state them: "1..16"; "" for any.
+std::string range_text(const OptionEntry& entry) {
+  switch (entry.kind) {
+    case Kind::whole:
+    case Kind::real:
+      return number_text(entry.low) + ".." + number_text(entry.high);
+    case Kind::date:
+      return number_text(entry.low) + "-01-01.." + number_text(entry.high) + "-12-31";
+    default:
+      return "";
+  }
+}
+
+// What a value of the entry looks like: "N, 1..16".
+std::string expected_text(const OptionEntry& entry) {
+  std::string range = range_text(entry);
+  return std::string(entry.value_name) + (range.empty() ? "" : ", " + range);
+}
+
+// The default as help states it: "default 512", "default: today", or "" for none.
+std::string default_text(const OptionEntry& entry) {
+  if (entry.fallback[0] != '\0') return std::string("default: ") + entry.fallback;
+  static const HostOptions defaults;
+  return std::visit(
+      [](auto target) -> std::string {
+        if constexpr (std::is_member_object_pointer_v<decltype(target)>) {
+          using Field = std::remove_cvref_t<decltype(defaults.*target)>;
+          if constexpr (std::is_arithmetic_v<Field> && !std::is_same_v<Field, bool>) {
+            return "default " + number_text(static_cast<double>(defaults.*target));
+          }
+        }
+        return "";
+      },
+      entry.target);
 }
 
 bool parse_whole(const std::string& text, long low, long high, long& value) {
@@ -66,22 +155,80 @@ int days_in_month(int year, int month) {
   return month == 2 && leap_year(year) ? 29 : Days[month - 1];
 }
 
-// DOS keeps dates from 1980 to 2099.
-bool parse_date(const std::string& text, DosDate& date) {
+bool parse_date(const std::string& text, long first_year, long last_year, DosDate& date) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
   long year = 0, month = 0, day = 0;
-  if (!parse_whole(text.substr(0, 4), 1980, 2099, year) ||
+  if (!parse_whole(text.substr(0, 4), first_year, last_year, year) ||
       !parse_whole(text.substr(5, 2), 1, 12, month) ||
-      !parse_whole(text.substr(8, 2), 1, days_in_month(int(year), int(month)), day)) {
+      !parse_whole(text.substr(8, 2), 1,
+                   days_in_month(static_cast<int>(year), static_cast<int>(month)), day)) {
     return false;
   }
-  date = DosDate{uint16_t(year), uint8_t(month), uint8_t(day)};
+  date = DosDate{static_cast<uint16_t>(year), static_cast<uint8_t>(month),
+                 static_cast<uint8_t>(day)};
   return true;
 }
 
-std::string bad_value(const OptionEntry& entry, const std::string& value) {
-  return std::string("talmorix: bad value for --") + entry.name + ": '" + value +
-         "' (expected " + entry.value_name + ")";
+// What the options ask for in place of a run.
+struct Requests {
+  bool help = false, version = false;
+};
+
+bool takes_value(const OptionEntry& entry) {
+  return entry.kind != Kind::flag && entry.kind != Kind::request;
+}
+
+// Takes an option (with its value, when it takes one) into the member its entry names, or
+// notes its request. False when the value is not one the entry takes; the member is then
+// left as it was.
+bool take(const OptionEntry& entry, const std::string& value, HostOptions& options,
+          Requests& requests) {
+  const auto low = static_cast<long>(entry.low), high = static_cast<long>(entry.high);
+  switch (entry.kind) {
+    case Kind::flag:
+      options.*std::get<bool HostOptions::*>(entry.target) = entry.flag_sets;
+      return true;
+    case Kind::request:
+      if (std::get<OptionsOutcome>(entry.target) == OptionsOutcome::help) {
+        requests.help = true;
+      } else {
+        requests.version = true;
+      }
+      return true;
+    case Kind::text:
+      if (value.empty()) return false;
+      options.*std::get<std::string HostOptions::*>(entry.target) = value;
+      return true;
+    case Kind::directory: {
+      std::error_code error;
+      if (value.empty() || !std::filesystem::is_directory(value, error)) return false;
+      options.*std::get<std::string HostOptions::*>(entry.target) = value;
+      return true;
+    }
+    case Kind::whole: {
+      long whole = 0;
+      if (!parse_whole(value, low, high, whole)) return false;
+      if (const auto* member = std::get_if<int HostOptions::*>(&entry.target)) {
+        options.**member = static_cast<int>(whole);
+      } else {
+        options.*std::get<unsigned HostOptions::*>(entry.target) = static_cast<unsigned>(whole);
+      }
+      return true;
+    }
+    case Kind::real: {
+      double real = 0;
+      if (!parse_real(value, entry.low, entry.high, real)) return false;
+      options.*std::get<double HostOptions::*>(entry.target) = real;
+      return true;
+    }
+    case Kind::date:
+      return parse_date(value, low, high, options.*std::get<DosDate HostOptions::*>(entry.target));
+  }
+  return false;
+}
+
+OptionsResult error(const std::string& message) {
+  return {OptionsOutcome::error, "talmorix: " + message};
 }
 
 }  // namespace
@@ -91,7 +238,8 @@ OptionsResult parse_options(int argc, const char* const* argv, const std::string
   options = HostOptions{};
   options.data = default_data;
   options.date = today;
-  bool wants_help = false, wants_version = false, host_options_ended = false;
+  Requests requests;
+  bool host_options_ended = false;
 
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
@@ -112,66 +260,25 @@ OptionsResult parse_options(int argc, const char* const* argv, const std::string
       inline_value = true;
     }
     const OptionEntry* entry = find_option(name);
-    if (entry == nullptr) {
-      return {OptionsOutcome::error,
-              "talmorix: unknown option '" + argument + "' (see --help)"};
-    }
-    if (entry->kind == Kind::flag) {
-      if (inline_value) {
-        return {OptionsOutcome::error, "talmorix: --" + name + " takes no value"};
-      }
+    if (entry == nullptr) return error("unknown option '" + argument + "' (see --help)");
+    if (!takes_value(*entry)) {
+      if (inline_value) return error("--" + name + " takes no value");
     } else if (!inline_value) {
       if (i + 1 >= argc) {
-        return {OptionsOutcome::error,
-                "talmorix: --" + name + " needs a value (" + entry->value_name + ")"};
+        return error("--" + name + " needs a value (" + expected_text(*entry) + ")");
       }
       value = argv[++i];
     }
-
-    long whole = 0;
-    double real = 0;
-    if (name == "headless") {
-      options.headless = true;
-    } else if (name == "fullscreen") {
-      options.fullscreen = true;
-    } else if (name == "no-grab") {
-      options.grab = false;
-    } else if (name == "help") {
-      wants_help = true;
-    } else if (name == "version") {
-      wants_version = true;
-    } else if (name == "script" || name == "record") {
-      if (value.empty()) return {OptionsOutcome::error, bad_value(*entry, value)};
-      (name == "script" ? options.script : options.record) = value;
-    } else if (name == "shots") {
-      if (value.empty()) return {OptionsOutcome::error, bad_value(*entry, value)};
-      options.shots = value;
-    } else if (name == "data") {
-      std::error_code error;
-      if (value.empty() || !std::filesystem::is_directory(value, error)) {
-        return {OptionsOutcome::error, "talmorix: --data: no such directory: '" + value + "'"};
+    if (!take(*entry, value, options, requests)) {
+      if (entry->kind == Kind::directory) {
+        return error("--" + name + ": no such directory: '" + value + "'");
       }
-      options.data = value;
-    } else if (name == "date") {
-      if (!parse_date(value, options.date)) return {OptionsOutcome::error, bad_value(*entry, value)};
-    } else if (name == "memory") {
-      if (!parse_whole(value, 0, 640, whole)) return {OptionsOutcome::error, bad_value(*entry, value)};
-      options.memory_kb = unsigned(whole);
-    } else if (name == "scale") {
-      if (!parse_whole(value, 1, 16, whole)) return {OptionsOutcome::error, bad_value(*entry, value)};
-      options.scale = int(whole);
-    } else if (name == "refresh") {
-      if (!parse_real(value, 10, 500, real)) return {OptionsOutcome::error, bad_value(*entry, value)};
-      options.refresh_hz = real;
-    } else if (name == "mouse-scale") {
-      if (!parse_real(value, 0.01, 100, real)) {
-        return {OptionsOutcome::error, bad_value(*entry, value)};
-      }
-      options.mouse_scale = real;
+      return error("bad value for --" + name + ": '" + value + "' (expected " +
+                   expected_text(*entry) + ")");
     }
   }
-  if (wants_help) return {OptionsOutcome::help, ""};
-  if (wants_version) return {OptionsOutcome::version, ""};
+  if (requests.help) return {OptionsOutcome::help, ""};
+  if (requests.version) return {OptionsOutcome::version, ""};
   return {OptionsOutcome::run, ""};
 }
 
@@ -181,10 +288,15 @@ const char* options_help() {
                     "  n: the game's mouse divisor (30 moves one to one)\n"
                     "host options (every argument that starts with -- is the host's):\n";
     for (const OptionEntry& entry : Options) {
-      std::string left = std::string("  --") + entry.name;
-      if (entry.value_name[0] != '\0') left += std::string(" ") + entry.value_name;
-      if (left.size() < 26) left.resize(26, ' ');
-      t += left + " " + entry.help + "\n";
+      std::string line = std::string("  --") + entry.name;
+      if (takes_value(entry)) line += std::string(" ") + entry.value_name;
+      if (line.size() < 26) line.resize(26, ' ');
+      line += std::string(" ") + entry.help;
+      if (std::string range = range_text(entry); !range.empty()) line += ", " + range;
+      if (std::string fallback = default_text(entry); !fallback.empty()) {
+        line += " (" + fallback + ")";
+      }
+      t += line + "\n";
     }
     t += "exit status: the game's own; 2 for a bad command line or script; 3 when the\n"
          "machine was switched off first (script used up, quit, window closed, SIGINT,\n"
@@ -209,7 +321,8 @@ DosDate host_local_date() {
   std::tm local{};
   localtime_r(&now, &local);
   int year = local.tm_year + 1900;
-  if (year < 1980) return DosDate{1980, 1, 1};
-  if (year > 2099) return DosDate{2099, 12, 31};
-  return DosDate{uint16_t(year), uint8_t(local.tm_mon + 1), uint8_t(local.tm_mday)};
+  if (year < DOS_FIRST_YEAR) return DosDate{DOS_FIRST_YEAR, 1, 1};
+  if (year > DOS_LAST_YEAR) return DosDate{DOS_LAST_YEAR, 12, 31};
+  return DosDate{static_cast<uint16_t>(year), static_cast<uint8_t>(local.tm_mon + 1),
+                 static_cast<uint8_t>(local.tm_mday)};
 }

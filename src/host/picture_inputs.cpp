@@ -1,3 +1,4 @@
+// The copy of what the monitor's picture is made of, taken and compared in one pass.
 #include "host/picture_inputs.h"
 
 #include <cstring>
@@ -18,8 +19,8 @@ bool take(void* to, const void* from, size_t bytes) {
 bool PictureInputs::changed() {
   const Pc98State& machine = pc98();
   const GraphicsState& graphics = machine.graphics;
-  Settings now{graphics.shown, uint8_t(graphics.display_page & 1), graphics.lines_per_row,
-               machine.palette.generation, machine.glyphs.generation};
+  Settings now{graphics.shown, static_cast<uint8_t>(graphics.display_page & 1),
+               graphics.lines_per_row, machine.palette.generation, machine.glyphs.generation};
   bool differs = !taken_ || !(now == settings_);
   settings_ = now;
   taken_ = true;

@@ -1,3 +1,4 @@
+// How a frame goes to the screen, and what each synced present tells of the display's blank.
 #include "host/present_pacing.h"
 
 #include <cmath>

@@ -49,8 +49,6 @@ class PresentPacing {
   // frames, a wrong refresh rate): every frame then goes out at once.
   static constexpr int OVERRUNS_TO_GIVE_UP = 3;
 
-  bool vsync() const { return vsync_; }
-
  private:
   bool vsync_;
   double period_;

@@ -1,3 +1,5 @@
+// The recorder: the machine's input state before and after each of the host's hooks, and
+// the script text written from the differences.
 #include "host/record.h"
 
 #include <cerrno>
@@ -14,15 +16,16 @@ bool matrix_bit(const uint8_t* matrix, uint8_t code) {
 }
 
 void clear_matrix_bit(uint8_t* matrix, uint8_t code) {
-  matrix[(code >> 3) & 0x0F] = uint8_t(matrix[(code >> 3) & 0x0F] & ~(1u << (code & 7)));
+  uint8_t& group = matrix[(code >> 3) & 0x0F];
+  group = static_cast<uint8_t>(group & ~(1u << (code & 7)));
 }
 
 // The name `key` takes for a character, or "" when `key` cannot strike it.
 std::string key_name(uint8_t character) {
-  if (character == 27) return "ESC";
-  if (character == 13) return "RETURN";
-  if (character == 32) return "SPACE";
-  if (character > 0x20 && character < 0x7F) return std::string(1, char(character));
+  if (character == CHAR_ESC) return "ESC";
+  if (character == CHAR_RETURN) return "RETURN";
+  if (character == CHAR_SPACE) return "SPACE";
+  if (character > 0x20 && character < 0x7F) return std::string(1, static_cast<char>(character));
   return "";
 }
 
@@ -100,7 +103,9 @@ void InputScriptWriter::note(uint64_t retrace, const InputState& before, const I
 
   // Matrix keys that went down here, each to be paired with the character it typed.
   uint8_t risen[BUFFER_SIZE];
-  for (int g = 0; g < BUFFER_SIZE; ++g) risen[g] = uint8_t(after.matrix[g] & ~before.matrix[g]);
+  for (int g = 0; g < BUFFER_SIZE; ++g) {
+    risen[g] = static_cast<uint8_t>(after.matrix[g] & ~before.matrix[g]);
+  }
 
   // The host only adds to the buffer; the program, which takes from it, is not running here.
   int added = after.count > before.count ? after.count - before.count : 0;
@@ -113,8 +118,8 @@ void InputScriptWriter::note(uint64_t retrace, const InputState& before, const I
   bool esc_typed = false;
   for (int i = 0; i < added; ++i) {
     uint8_t c = after.buffer[(before.head + before.count + i) % BUFFER_SIZE];
-    if (c == 27) {
-      // ESC is kept exactly by hold and free: hold types the 27 and holds the key.
+    if (c == CHAR_ESC) {
+      // ESC is kept exactly by hold and free: hold types the character and holds the key.
       end_typed();
       command(retrace, "hold ESC");
       esc_typed = true;
@@ -130,8 +135,8 @@ void InputScriptWriter::note(uint64_t retrace, const InputState& before, const I
       end_typed();
       command(retrace, "key " + name);
     } else if (c >= 0x20 && c <= 0x7E) {
-      typed += char(c);
-    } else if (c == 13) {
+      typed += static_cast<char>(c);
+    } else if (c == CHAR_RETURN) {
       end_typed();
       command(retrace, "key RETURN");
     } else {
@@ -141,8 +146,10 @@ void InputScriptWriter::note(uint64_t retrace, const InputState& before, const I
   }
   end_typed();
 
-  bool esc_before = matrix_bit(before.matrix, KEY_ESC), esc_after = matrix_bit(after.matrix, KEY_ESC);
-  // ESC held without its 27 reaching the buffer (a full buffer): hold drops its 27 alike.
+  bool esc_before = matrix_bit(before.matrix, KEY_ESC);
+  bool esc_after = matrix_bit(after.matrix, KEY_ESC);
+  // ESC held without its character reaching the buffer (a full buffer): hold drops its
+  // character alike.
   if (esc_after && !esc_before && !esc_typed) command(retrace, "hold ESC");
   if (!esc_after && (esc_before || esc_typed)) command(retrace, "free ESC");
   for (uint32_t n = before.stops; n != after.stops; ++n) command(retrace, "stop");
@@ -188,8 +195,8 @@ bool RecordingHooks::open(const std::string& path, const HostOptions& options,
     return false;
   }
   char date[16];
-  std::snprintf(date, sizeof date, "%04u-%02u-%02u", unsigned(options.date.year),
-                unsigned(options.date.month), unsigned(options.date.day));
+  std::snprintf(date, sizeof date, "%04u-%02u-%02u", static_cast<unsigned>(options.date.year),
+                static_cast<unsigned>(options.date.month), static_cast<unsigned>(options.date.day));
   char refresh[32];
   std::snprintf(refresh, sizeof refresh, "%g", options.refresh_hz);
   std::string heading = "# talmorix input, as the machine took it in tick by tick and retrace by\n"

@@ -15,8 +15,8 @@
 // - every character entering the keyboard buffer, in its order, and the ESC key of the key
 //   matrix (the only key whose matrix bit the game senses). A key that a script strikes with
 //   `key` is written as `key` again when its matrix bit rose with its character; other matrix
-//   keys are left out. A character that no script command types (BS or TAB from the window)
-//   is written as a blank struck, which every screen of the game treats as it treats any key
+//   keys are left out. A character that no script command types (BS from the window) is
+//   written as a blank struck, which every screen of the game treats as it treats any key
 //   other than ESC;
 // - STOP and Ctrl-C as `stop` and `ctrl-c`, and the script's shots as `shot`.
 #pragma once

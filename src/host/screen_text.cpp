@@ -1,3 +1,4 @@
+// The text screen as text: each cell's character through the glyph RAM or the ROM.
 #include "host/screen_text.h"
 
 #include "host/char_rom.h"
@@ -9,15 +10,15 @@ constexpr int TEXT_COLUMNS = 80;
 constexpr int TEXT_ROWS = 25;
 
 void append_double(std::string& line, uint16_t word) {
-  uint8_t first = uint8_t((word & 0x7F) + 0x20);
-  uint8_t second = uint8_t(word >> 8);
+  uint8_t first = static_cast<uint8_t>((word & 0x7F) + 0x20);
+  uint8_t second = static_cast<uint8_t>(word >> 8);
   if (first == 0x76 || first == 0x77) {
     int glyph = (first - 0x76) * 128 + (second & 0x7F);
-    line += glyph >= 0x20 && glyph <= 0x7E ? char(glyph) : '.';
+    line += glyph >= 0x20 && glyph <= 0x7E ? static_cast<char>(glyph) : '.';
     return;
   }
-  uint32_t unicode = rom_double_unicode(uint16_t(first << 8 | second));
-  append_utf8(line, unicode == 0 ? uint32_t('.') : unicode);
+  uint32_t unicode = rom_double_unicode(static_cast<uint16_t>(first << 8 | second));
+  append_utf8(line, unicode == 0 ? static_cast<uint32_t>('.') : unicode);
 }
 
 }  // namespace
@@ -40,8 +41,8 @@ std::string screen_text() {
       } else if (word == 0) {
         line += ' ';
       } else {
-        uint32_t unicode = rom_single_unicode(uint8_t(word));
-        append_utf8(line, unicode == 0 ? uint32_t('.') : unicode);
+        uint32_t unicode = rom_single_unicode(static_cast<uint8_t>(word));
+        append_utf8(line, unicode == 0 ? static_cast<uint32_t>('.') : unicode);
       }
     }
     line.erase(line.find_last_not_of(' ') + 1);

@@ -1,9 +1,12 @@
+// The input script's parser: each line into words, the words into one command.
 #include "host/script.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "platform/pc98.h"
 
 namespace {
 
@@ -68,7 +71,7 @@ bool parse_report(const std::string& word, MouseReport& report) {
       !parse_number(word.substr(comma + 1, slash - comma - 1), -MOST_COUNTS, MOST_COUNTS, dy)) {
     return false;
   }
-  report = MouseReport{int32_t(dx), int32_t(dy)};
+  report = MouseReport{static_cast<int32_t>(dx), static_cast<int32_t>(dy)};
   if (slash == std::string::npos) return true;
   report.buttons_change = true;
   if (buttons == "-") return true;
@@ -137,13 +140,13 @@ std::string parse_command(const std::vector<std::string>& words, const std::stri
     if (!(problem = expect(1, "key NAME")).empty()) return problem;
     const std::string& key = words[1];
     if (key == "ESC") {
-      command.character = 27;
+      command.character = CHAR_ESC;
     } else if (key == "RETURN") {
-      command.character = 13;
+      command.character = CHAR_RETURN;
     } else if (key == "SPACE") {
-      command.character = 32;
+      command.character = CHAR_SPACE;
     } else if (key.size() == 1 && key[0] > 0x20 && key[0] < 0x7F) {
-      command.character = uint8_t(key[0]);
+      command.character = static_cast<uint8_t>(key[0]);
     } else {
       return "key takes ESC, RETURN, SPACE or one printable character, not '" + key + "'";
     }

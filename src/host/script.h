@@ -9,7 +9,7 @@
 //   down|up left|right          a mouse button goes down or up
 //   click left|right            down, and up again 4 retraces later
 //   key NAME                    ESC, RETURN, SPACE or one printable character is struck
-//   hold ESC / free ESC         the ESC key is held down (and types 27) / let go
+//   hold ESC / free ESC         the ESC key is held down (and types ESC) / let go
 //   type TEXT                   the rest of the line enters the keyboard buffer
 //   stop / ctrl-c               the STOP key / Ctrl-C
 //   shot NAME                   NAME.png, NAME.tvram and NAME.txt of the screen

@@ -1,3 +1,5 @@
+// The script player: each command at its retrace, the timed releases of clicks and struck
+// keys, and the moves spread over the ticks of the mouse clock.
 #include "host/script_player.h"
 
 #include <utility>
@@ -26,7 +28,7 @@ void ScriptPlayer::on_retrace(uint64_t k) {
     } else {
       key_matrix_set(release.code, false);
     }
-    releases_.erase(releases_.begin() + long(i));
+    releases_.erase(releases_.begin() + static_cast<long>(i));
   }
   if (!used_up_ && k >= resume_at_) play_from(k);
 }
@@ -38,7 +40,8 @@ namespace {
 // (7 over 3 ticks gives 2, 2, 3; 2 over 4 gives 0, 1, 0, 1).
 int64_t share(int64_t total, uint64_t i, uint64_t n) {
   int64_t magnitude = total < 0 ? -total : total;
-  int64_t part = magnitude * int64_t(i + 1) / int64_t(n) - magnitude * int64_t(i) / int64_t(n);
+  const auto at = static_cast<int64_t>(i), ticks = static_cast<int64_t>(n);
+  int64_t part = magnitude * (at + 1) / ticks - magnitude * at / ticks;
   return total < 0 ? -part : part;
 }
 
@@ -64,7 +67,7 @@ void ScriptPlayer::on_mouse_tick(uint64_t) {
     }
     reports_.pop_front();
   }
-  if (dx != 0 || dy != 0) mouse_move(int(dx), int(dy));
+  if (dx != 0 || dy != 0) mouse_move(static_cast<int>(dx), static_cast<int>(dy));
 }
 
 // The retraces from the command just taken to the next one that is not a wait; those up to
@@ -74,7 +77,7 @@ uint64_t ScriptPlayer::retraces_to_next_command() const {
   for (size_t i = next_; i < script_.commands.size(); ++i) {
     const ScriptCommand& command = script_.commands[i];
     if (command.op != ScriptOp::wait) break;
-    retraces += uint64_t(command.count);
+    retraces += static_cast<uint64_t>(command.count);
   }
   return retraces;
 }
@@ -96,7 +99,7 @@ void ScriptPlayer::play_from(uint64_t now) {
     const ScriptCommand& command = script_.commands[next_++];
     if (command.op == ScriptOp::wait) {
       if (command.count > 0) {
-        resume_at_ = now + uint64_t(command.count);
+        resume_at_ = now + static_cast<uint64_t>(command.count);
         // A wait at the very end still lets its retraces pass before the script is used up.
         return;
       }
@@ -159,14 +162,14 @@ void ScriptPlayer::act(const ScriptCommand& command, uint64_t now) {
     case ScriptOp::hold_esc:
       forget_release(false, false, KEY_ESC);
       key_matrix_set(KEY_ESC, true);
-      key_type(27);
+      key_type(CHAR_ESC);
       break;
     case ScriptOp::free_esc:
       forget_release(false, false, KEY_ESC);
       key_matrix_set(KEY_ESC, false);
       break;
     case ScriptOp::type:
-      for (char c : command.text) key_type(uint8_t(c));
+      for (char c : command.text) key_type(static_cast<uint8_t>(c));
       break;
     case ScriptOp::stop:
       key_stop();

@@ -1,6 +1,6 @@
 // Plays an input script on the machine, in step with the vertical retrace: the host calls
 // power_on() once before the program starts, and the player's hooks at every retrace and
-// every tick of the mouse clock (as the machine's hooks, or from the host's own).
+// every tick of the mouse clock, from its own hooks (session.h).
 //
 // Commands take no time except `wait N`: the command after it takes effect right after the
 // N-th retrace counted from the point where the one before it took effect (power-on being
@@ -27,15 +27,14 @@ class ScriptPlayer : public HostHooks {
  public:
   using ShotTaker = std::function<void(const std::string& name)>;
 
-  // `power_off_when_used_up`: the headless host switches the machine off right after the
-  // script's last command took effect; the window host leaves the player at the controls.
+  // `power_off_when_used_up`: the machine is switched off right after the script's last
+  // command took effect (a host whose only input is the script); otherwise the player stays
+  // at the controls beside the host's own input.
   ScriptPlayer(Script script, ShotTaker take_shot, bool power_off_when_used_up);
 
   void power_on();
   void on_retrace(uint64_t k) override;
   void on_mouse_tick(uint64_t j) override;
-  // Every command, the last wait included, has taken effect.
-  bool used_up() const { return used_up_; }
 
   static constexpr uint64_t CLICK_RETRACES = 4;
   static constexpr uint64_t KEY_RETRACES = 2;

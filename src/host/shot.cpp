@@ -1,3 +1,4 @@
+// A shot's three files: the PNG of the picture, the dump of text VRAM and the readable text.
 #include "host/shot.h"
 
 #include <png.h>
@@ -16,7 +17,7 @@ constexpr int TEXT_CELLS = 2000;
 
 std::string write_file(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) return "cannot write " + path.string();
   return "";
@@ -30,8 +31,8 @@ std::string tvram_dump() {
   bytes.reserve(TVRAM_DUMP_BYTES);
   for (const uint16_t* words : {text.cells, text.attributes}) {
     for (int i = 0; i < TEXT_CELLS; ++i) {
-      bytes += char(words[i] & 0xFF);
-      bytes += char(words[i] >> 8);
+      bytes += static_cast<char>(words[i] & 0xFF);
+      bytes += static_cast<char>(words[i] >> 8);
     }
   }
   return bytes;
@@ -42,21 +43,22 @@ std::string write_png(const std::string& path, const uint32_t* pixels, int width
   if (file == nullptr) return "cannot write " + path;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
-  std::vector<png_byte> row(size_t(width) * 3);
+  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
   bool fine = png != nullptr && info != nullptr;
   if (fine && setjmp(png_jmpbuf(png)) != 0) {
     fine = false;
   } else if (fine) {
     png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
-      const uint32_t* source = pixels + size_t(y) * size_t(width);
+      const uint32_t* source = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
       for (int x = 0; x < width; ++x) {
-        row[size_t(3 * x)] = png_byte(source[x] >> 16);
-        row[size_t(3 * x + 1)] = png_byte(source[x] >> 8);
-        row[size_t(3 * x + 2)] = png_byte(source[x]);
+        row[static_cast<size_t>(3 * x)] = static_cast<png_byte>(source[x] >> 16);
+        row[static_cast<size_t>(3 * x + 1)] = static_cast<png_byte>(source[x] >> 8);
+        row[static_cast<size_t>(3 * x + 2)] = static_cast<png_byte>(source[x]);
       }
       png_write_row(png, row.data());
     }

@@ -1,3 +1,5 @@
+// The window host: SDL2's window, renderer and streaming texture, the wait for the machine's
+// next event with the window's events pumped meanwhile, and the frames paced to the display.
 #include "host/window.h"
 
 #include <algorithm>
@@ -44,7 +46,8 @@ void release_mouse() {
 // copy (a blend would cost a software renderer a multiply per dot).
 SDL_Texture* make_texture(SDL_Renderer* renderer) {
   SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
-                                           SDL_TEXTUREACCESS_STREAMING, MONITOR_WIDTH, MONITOR_HEIGHT);
+                                           SDL_TEXTUREACCESS_STREAMING, MONITOR_WIDTH,
+                                           MONITOR_HEIGHT);
   if (texture != nullptr) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
   return texture;
 }
@@ -69,25 +72,31 @@ bool rasterised_in_software(SDL_Renderer* renderer) {
   return false;
 }
 
-class Window : public HostHooks {
+// A body with input of its own: the host's mouse and keyboard reach the machine beside the
+// script's player, and the machine stays on when the script is used up.
+class Window : public HostBody {
  public:
-  Window(const HostOptions& options)
-      : input_(options.grab, options.mouse_scale), refresh_hz_(options.refresh_hz) {}
+  explicit Window(const HostOptions& options)
+      : HostBody({.virtual_time = false, .power_off_when_script_used_up = false}),
+        input_(options.grab, options.mouse_scale),
+        refresh_hz_(options.refresh_hz) {}
   ~Window() override { close(); }
 
   bool open(const HostOptions& options, std::string& error);
   void close();
-  void set_player(ScriptPlayer* player) { player_ = player; }
-  void set_recorder(RecordingHooks* recorder) { recorder_ = recorder; }
-  Monitor& monitor() { return monitor_; }
-  void take_frame();
-  void present(PresentWay way);
 
+  // The first picture, before the program has drawn anything.
+  void before_start() override {
+    take_frame();
+    present(PresentWay::at_once);
+  }
   void on_retrace(uint64_t k) override;
   void on_mouse_tick(uint64_t j) override;
   void wait_until(double t) override;
 
  private:
+  void take_frame();
+  void present(PresentWay way);
   void handle(const SDL_Event& event);
   void pump();
   void write_numbered_shot();
@@ -98,17 +107,14 @@ class Window : public HostHooks {
     return std::chrono::duration<double>(t - machine_wall_origin()).count();
   }
   // When the machine's next retrace falls, on this window's clock.
-  double next_retrace() const { return double(machine_retraces() + 1) / refresh_hz_; }
+  double next_retrace() const { return static_cast<double>(machine_retraces() + 1) / refresh_hz_; }
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  Monitor monitor_;
   std::unique_ptr<PictureInputs> inputs_ = std::make_unique<PictureInputs>();
   std::vector<uint32_t> scratch_;  // for a texture whose lines are not packed, and for shots
   WindowInput input_;
-  ScriptPlayer* player_ = nullptr;
-  RecordingHooks* recorder_ = nullptr;
   bool shot_asked_ = false;  // PrintScreen: a shot at the next retrace
   double refresh_hz_;
   bool frame_pending_ = false;  // the texture holds a picture the screen does not show yet
@@ -216,15 +222,15 @@ void Window::take_frame() {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-  constexpr int PACKED = MONITOR_WIDTH * int(sizeof(uint32_t));
+  constexpr int PACKED = MONITOR_WIDTH * static_cast<int>(sizeof(uint32_t));
   if (pitch == PACKED) {
-    monitor_.draw(static_cast<uint32_t*>(pixels));
+    monitor().draw(static_cast<uint32_t*>(pixels));
   } else {
     scratch_.resize(MONITOR_PIXELS);
-    monitor_.draw(scratch_.data());
+    monitor().draw(scratch_.data());
     for (int y = 0; y < MONITOR_HEIGHT; ++y) {
-      std::memcpy(static_cast<uint8_t*>(pixels) + y * pitch, &scratch_[size_t(y) * MONITOR_WIDTH],
-                  PACKED);
+      std::memcpy(static_cast<uint8_t*>(pixels) + y * pitch,
+                  &scratch_[static_cast<size_t>(y) * MONITOR_WIDTH], PACKED);
     }
   }
   SDL_UnlockTexture(texture_);
@@ -263,9 +269,9 @@ void Window::write_numbered_shot() {
     std::string name = std::string(stem) + ".png";
     std::error_code ignored;
     if (std::filesystem::exists(name, ignored)) continue;
-    if (recorder_ != nullptr) recorder_->note_shot(stem);
+    if (recorder() != nullptr) recorder()->note_shot(stem);
     scratch_.resize(MONITOR_PIXELS);
-    monitor_.draw(scratch_.data());
+    monitor().draw(scratch_.data());
     std::string problem = write_png(name, scratch_.data(), MONITOR_WIDTH, MONITOR_HEIGHT);
     std::filesystem::path where = std::filesystem::absolute(name, ignored);
     if (problem.empty()) {
@@ -319,7 +325,7 @@ void Window::pump() {
 // then the frame.
 void Window::on_retrace(uint64_t k) {
   pump();
-  if (player_ != nullptr) player_->on_retrace(k);
+  if (player() != nullptr) player()->on_retrace(k);
   input_.on_retrace(k);
   if (shot_asked_) {
     shot_asked_ = false;
@@ -333,7 +339,7 @@ void Window::on_retrace(uint64_t k) {
 
 void Window::on_mouse_tick(uint64_t j) {
   pump();
-  if (player_ != nullptr) player_->on_mouse_tick(j);
+  if (player() != nullptr) player()->on_mouse_tick(j);
   input_.on_mouse_tick(j);
 }
 
@@ -355,7 +361,7 @@ void Window::wait_until(double t) {
     // Input that comes meanwhile is kept for the tick or retrace that ends the wait.
     double left_ms = std::chrono::duration<double, std::milli>(target - now).count();
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, int(std::ceil(left_ms))) != 0) {
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(left_ms))) != 0) {
       handle(event);
       pump();
     }
@@ -370,35 +376,15 @@ int run_window(const HostOptions& options, std::optional<Script> script, Program
                  SDL_GetError());
     return 2;
   }
-  machine_reset(session_config(options, false));
   int status = 2;
   {
     Window window(options);
     std::string error;
-    if (!window.open(options, error)) {
+    if (window.open(options, error)) {
+      status = run_session(options, std::move(script), entry, window);
+    } else {
       std::fprintf(stderr, "talmorix: cannot open a window: %s (run with --headless)\n",
                    error.c_str());
-    } else {
-      RecordingHooks recorder(&window);
-      HostHooks* active = nullptr;
-      std::optional<ScriptPlayer> player;
-      if (hooks_for_run(options, &window, recorder, active)) {
-        if (script) {
-          player.emplace(std::move(*script),
-                         shot_taker(options.shots, window.monitor(), recorder), false);
-        }
-        window.set_player(player ? &*player : nullptr);
-        window.set_recorder(&recorder);
-        machine_set_hooks(active);
-        recorder.watch([&] {
-          if (player) player->power_on();
-        });
-        window.take_frame();
-        window.present(PresentWay::at_once);
-        status = run_program(entry, options);
-        machine_set_hooks(nullptr);
-        recorder.finish(status);
-      }
     }
   }
   SDL_Quit();
@@ -417,7 +403,8 @@ PictureRect picture_rect(int drawable_width, int drawable_height) {
   int scale = std::min(drawable_width / MONITOR_WIDTH, drawable_height / MONITOR_HEIGHT);
   int width = MONITOR_WIDTH * scale, height = MONITOR_HEIGHT * scale;
   if (scale < 1) {  // smaller than the picture: shrunk whole, its shape kept
-    bool wide = int64_t(drawable_width) * MONITOR_HEIGHT > int64_t(drawable_height) * MONITOR_WIDTH;
+    bool wide = static_cast<int64_t>(drawable_width) * MONITOR_HEIGHT >
+                static_cast<int64_t>(drawable_height) * MONITOR_WIDTH;
     width = wide ? drawable_height * MONITOR_WIDTH / MONITOR_HEIGHT : drawable_width;
     height = wide ? drawable_height : drawable_width * MONITOR_HEIGHT / MONITOR_WIDTH;
   }

@@ -13,10 +13,11 @@
 // the host to wait until the next event is due (HostHooks::wait_until); the window sleeps in
 // SDL's event wait meanwhile, keeping what comes for the next mouse tick or retrace, and the
 // retrace falls on time however fast the screen's own refresh is. What the program does is
-// then exactly what a headless run of the same input does. Frames go to the screen in that wait, in step with the display's vsync
-// where the renderer has one, but only when the display's next blank comes before the
-// machine's next retrace (present_pacing.h): the emulated retrace, not the screen's, paces the
-// program, and the game runs at its own speed on a display of any refresh rate.
+// then exactly what a headless run of the same input does. Frames go to the screen in that
+// wait, in step with the display's vsync where the renderer has one, but only when the
+// display's next blank comes before the machine's next retrace (present_pacing.h): the
+// emulated retrace, not the screen's, paces the program, and the game runs at its own speed
+// on a display of any refresh rate.
 #pragma once
 
 #include <optional>

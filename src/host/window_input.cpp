@@ -1,3 +1,5 @@
+// The window's events into the machine's mouse and keyboard, kept for the next tick or
+// retrace.
 #ifdef TALMORIX_HAVE_SDL
 
 #include "host/window_input.h"
@@ -5,6 +7,7 @@
 #include <cmath>
 
 #include "platform/machine.h"
+#include "platform/pc98.h"
 
 namespace {
 
@@ -61,8 +64,8 @@ void WindowInput::motion(int dx, int dy) {
   double whole_x = std::trunc(x), whole_y = std::trunc(y);
   rest_x_ = x - whole_x;
   rest_y_ = y - whole_y;
-  motion_x_ += int(whole_x);
-  motion_y_ += int(whole_y);
+  motion_x_ += static_cast<int>(whole_x);
+  motion_y_ += static_cast<int>(whole_y);
 }
 
 void WindowInput::key(const SDL_KeyboardEvent& key, WindowRequests& requests) {
@@ -95,15 +98,15 @@ void WindowInput::key(const SDL_KeyboardEvent& key, WindowRequests& requests) {
     case SDLK_ESCAPE:
       // The key repeats as a held key does on the machine.
       keys_.push_back({down ? KeyDid::pressed : KeyDid::released, KEY_ESC});
-      if (down) keys_.push_back({KeyDid::typed, 27});
+      if (down) keys_.push_back({KeyDid::typed, CHAR_ESC});
       return;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
       keys_.push_back({down ? KeyDid::pressed : KeyDid::released, KEY_RETURN});
-      if (down) keys_.push_back({KeyDid::typed, 13});
+      if (down) keys_.push_back({KeyDid::typed, CHAR_RETURN});
       return;
     case SDLK_BACKSPACE:
-      if (down) keys_.push_back({KeyDid::typed, 8});
+      if (down) keys_.push_back({KeyDid::typed, CHAR_BACKSPACE});
       return;
     default:
       return;
@@ -151,7 +154,7 @@ void WindowInput::handle(const SDL_Event& event, WindowRequests& requests) {
       break;
     case SDL_TEXTINPUT:
       for (const char* c = event.text.text; *c != '\0'; ++c) {
-        if (*c >= 0x20 && *c <= 0x7E) keys_.push_back({KeyDid::typed, uint8_t(*c)});
+        if (*c >= 0x20 && *c <= 0x7E) keys_.push_back({KeyDid::typed, static_cast<uint8_t>(*c)});
       }
       break;
     default:

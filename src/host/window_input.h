@@ -10,10 +10,10 @@
 // does not reach the game; while captured, motion goes to the bus mouse as raw counts times
 // --mouse-scale, and the buttons are the mouse's buttons. Focus loss and Ctrl+F10 let the
 // mouse go. With --no-grab the mouse is never captured and reaches the game as it is.
-// The keyboard: ESC enters 27 and is held in the key matrix while down; printable characters
-// and Return enter the buffer; Pause and F12 are STOP, Ctrl+C is Ctrl-C. Alt+Enter and F11
-// switch full screen, PrintScreen asks for a shot, and closing the window (or SIGINT, SIGTERM,
-// which SDL turns into a quit event) switches the machine off.
+// The keyboard: ESC enters its character and is held in the key matrix while down; printable
+// characters and Return enter the buffer; Pause and F12 are STOP, Ctrl+C is Ctrl-C. Alt+Enter
+// and F11 switch full screen, PrintScreen asks for a shot, and closing the window (or SIGINT,
+// SIGTERM, which SDL turns into a quit event) switches the machine off.
 #pragma once
 
 #include <SDL.h>
@@ -34,7 +34,6 @@ class WindowInput {
 
   // Acts on one event; what the window itself must do is added to `requests`.
   void handle(const SDL_Event& event, WindowRequests& requests);
-  bool captured() const { return captured_; }
   // The window reports whether relative mode could be had.
   void set_captured(bool captured);
   // At every tick of the mouse clock: the counts and buttons since the last tick.

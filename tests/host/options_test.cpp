@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,12 @@ struct BadCase {
   const char* says;  // a piece of the message
 };
 
+// The words of a case, for the test's name.
+void print_words(const std::vector<std::string>& words, std::ostream* out) {
+  for (size_t i = 0; i < words.size(); ++i) *out << (i > 0 ? " " : "") << words[i];
+}
+void PrintTo(const BadCase& c, std::ostream* out) { print_words(c.words, out); }
+
 class BadOptions : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadOptions, AreRefusedWithAMessage) {
@@ -122,6 +130,105 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--date", "2024-3-09"}, "--date"},
                       BadCase{{"--data", "/no/such/directory/here"}, "no such directory"},
                       BadCase{{"--shots="}, "--shots"}));
+
+// The line of --help that describes `option` ("--scale"), "" when there is none.
+std::string help_line(const std::string& option) {
+  std::istringstream lines(options_help());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  " + option + " ", 0) == 0) return line;
+  }
+  return "";
+}
+
+TEST(Options, HelpStatesEachRangeAndDefault) {
+  struct Case {
+    const char* option;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--memory", "0..640 (default 512)"},
+      {"--scale", "1..16 (default: the largest that fits)"},
+      {"--refresh", "10..500 (default 56.42)"},
+      {"--mouse-scale", "0.01..100 (default 1)"},
+      {"--date", "1980-01-01..2099-12-31 (default: today)"},
+      {"--shots", "(default: the current directory)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(help_line(c.option).find(c.says), std::string::npos) << help_line(c.option);
+  }
+}
+
+// A value outside an option's range is refused with a message that states the range, as
+// --help states it.
+struct RangeCase {
+  std::vector<std::string> words;
+  const char* message;
+  const char* range;  // what the option's line in --help says as well
+};
+
+void PrintTo(const RangeCase& c, std::ostream* out) { print_words(c.words, out); }
+
+class RangeErrors : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(RangeErrors, StateTheRangeThatHelpStates) {
+  const RangeCase& c = GetParam();
+  HostOptions options;
+  OptionsResult result = parse(c.words, options);
+  EXPECT_EQ(result.outcome, OptionsOutcome::error);
+  EXPECT_EQ(result.message, c.message);
+  std::string option = c.words[0].substr(0, c.words[0].find('='));
+  EXPECT_NE(help_line(option).find(std::string(", ") + c.range), std::string::npos)
+      << help_line(option);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RangeErrors,
+    ::testing::Values(
+        RangeCase{{"--scale", "0"}, "talmorix: bad value for --scale: '0' (expected N, 1..16)",
+                  "1..16"},
+        RangeCase{{"--scale=17"}, "talmorix: bad value for --scale: '17' (expected N, 1..16)",
+                  "1..16"},
+        RangeCase{{"--scale"}, "talmorix: --scale needs a value (N, 1..16)", "1..16"},
+        RangeCase{{"--memory", "641"},
+                  "talmorix: bad value for --memory: '641' (expected KB, 0..640)", "0..640"},
+        RangeCase{{"--refresh", "9.99"},
+                  "talmorix: bad value for --refresh: '9.99' (expected HZ, 10..500)", "10..500"},
+        RangeCase{{"--refresh", "fast"},
+                  "talmorix: bad value for --refresh: 'fast' (expected HZ, 10..500)", "10..500"},
+        RangeCase{{"--mouse-scale", "100.5"},
+                  "talmorix: bad value for --mouse-scale: '100.5' (expected F, 0.01..100)",
+                  "0.01..100"},
+        RangeCase{{"--date", "2100-01-01"},
+                  "talmorix: bad value for --date: '2100-01-01' (expected YYYY-MM-DD, "
+                  "1980-01-01..2099-12-31)",
+                  "1980-01-01..2099-12-31"}));
+
+// The ends of each range are taken.
+TEST(Options, TheEndsOfEachRangeAreTaken) {
+  struct Case {
+    std::vector<std::string> words;
+    bool (*holds)(const HostOptions&);
+  };
+  const Case cases[] = {
+      {{"--scale", "1"}, [](const HostOptions& o) { return o.scale == 1; }},
+      {{"--scale", "16"}, [](const HostOptions& o) { return o.scale == 16; }},
+      {{"--memory", "0"}, [](const HostOptions& o) { return o.memory_kb == 0; }},
+      {{"--memory", "640"}, [](const HostOptions& o) { return o.memory_kb == 640; }},
+      {{"--refresh", "10"}, [](const HostOptions& o) { return o.refresh_hz == 10; }},
+      {{"--refresh", "500"}, [](const HostOptions& o) { return o.refresh_hz == 500; }},
+      {{"--mouse-scale", "0.01"}, [](const HostOptions& o) { return o.mouse_scale == 0.01; }},
+      {{"--mouse-scale", "100"}, [](const HostOptions& o) { return o.mouse_scale == 100; }},
+      {{"--date", "1980-01-01"}, [](const HostOptions& o) { return o.date.year == 1980; }},
+      {{"--date", "2099-12-31"},
+       [](const HostOptions& o) { return o.date.year == 2099 && o.date.day == 31; }},
+  };
+  for (const Case& c : cases) {
+    HostOptions options;
+    OptionsResult result = parse(c.words, options);
+    EXPECT_EQ(result.outcome, OptionsOutcome::run) << c.words[0] << " " << result.message;
+    EXPECT_TRUE(c.holds(options)) << c.words[0] << " " << c.words[1];
+  }
+}
 
 TEST(Options, LeapDayIsADate) {
   HostOptions options;

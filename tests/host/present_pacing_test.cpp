@@ -70,19 +70,24 @@ TEST(PresentPacing, APresentThatReturnedAtOnceShowsNoBlank) {
   EXPECT_NEAR(pacing.synced_end(1.005), 1.005 + PERIOD, 1e-9);
 }
 
+// Whether the pacing still syncs a present that has a whole second to spare.
+bool syncs(const PresentPacing& pacing) {
+  return pacing.choose(0.0, 1.0, false) == PresentWay::synced;
+}
+
 TEST(PresentPacing, OverrunsForgetTheBlankAndInARowGiveUpTheSync) {
   PresentPacing pacing(true, PERIOD);
   pacing.presented(PresentWay::synced, 0.990, 1.0, 1.01);
   pacing.presented(PresentWay::synced, 1.005, 1.03, 1.02);  // returned after its retrace
   EXPECT_NEAR(pacing.synced_end(1.04), 1.04 + PERIOD, 1e-9);
-  EXPECT_TRUE(pacing.vsync());
+  EXPECT_TRUE(syncs(pacing));
   pacing.presented(PresentWay::synced, 1.1, 1.105, 1.2);  // on time: the count starts again
   for (int i = 1; i < PresentPacing::OVERRUNS_TO_GIVE_UP; ++i) {
     pacing.presented(PresentWay::synced, 1.0 + i, 1.05 + i, 1.02 + i);
-    EXPECT_TRUE(pacing.vsync()) << i;
+    EXPECT_TRUE(syncs(pacing)) << i;
   }
   pacing.presented(PresentWay::synced, 5.0, 5.05, 5.02);
-  EXPECT_FALSE(pacing.vsync());
+  EXPECT_FALSE(syncs(pacing));
   EXPECT_EQ(pacing.choose(6.0, 7.0, false), PresentWay::at_once);
 }
 

@@ -156,14 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DownAndUp", "down right\nwait 3\nup right\nwait 1",
              {{0, What::right, 1}, {2, What::right, 1}, {3, What::right, 0}}},
         Case{"KeyEscTypesAndIsHeldForTwoRetraces", "wait 1\nkey ESC\nwait 5",
-             {{0, What::typed_count, 0}, {1, What::typed_count, 1}, {1, What::last_typed, 27},
-              {1, What::key_held, 1, KEY_ESC}, {2, What::key_held, 1, KEY_ESC},
-              {3, What::key_held, 0, KEY_ESC}}},
+             {{0, What::typed_count, 0}, {1, What::typed_count, 1},
+              {1, What::last_typed, CHAR_ESC}, {1, What::key_held, 1, KEY_ESC},
+              {2, What::key_held, 1, KEY_ESC}, {3, What::key_held, 0, KEY_ESC}}},
         Case{"KeyReturn", "key RETURN\nwait 3",
-             {{0, What::last_typed, 13}, {1, What::key_held, 1, KEY_RETURN},
+             {{0, What::last_typed, CHAR_RETURN}, {1, What::key_held, 1, KEY_RETURN},
               {2, What::key_held, 0, KEY_RETURN}}},
         Case{"KeySpace", "key SPACE\nwait 3",
-             {{0, What::last_typed, 32}, {1, What::key_held, 1, KEY_SPACE},
+             {{0, What::last_typed, CHAR_SPACE}, {1, What::key_held, 1, KEY_SPACE},
               {2, What::key_held, 0, KEY_SPACE}}},
         Case{"KeyLetter", "key a\nwait 3",
              {{0, What::last_typed, 'a'}, {0, What::key_held, 1, KEY_A},
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
              {{2, What::key_held, 1, KEY_X}, {3, What::key_held, 1, KEY_X},
               {4, What::key_held, 0, KEY_X}, {4, What::typed_count, 2}}},
         Case{"HoldAndFreeEsc", "hold ESC\nwait 5\nfree ESC\nwait 1",
-             {{0, What::last_typed, 27}, {0, What::typed_count, 1},
+             {{0, What::last_typed, CHAR_ESC}, {0, What::typed_count, 1},
               {4, What::key_held, 1, KEY_ESC}, {5, What::key_held, 0, KEY_ESC},
               {5, What::typed_count, 1}}},
         Case{"TypeFillsTheBuffer", "wait 1\ntype HI!\nwait 1",
@@ -223,7 +223,6 @@ TEST(ScriptEnd, TheWindowsPlayerLeavesTheMachineOn) {
   player.power_on();
   machine_advance(5 / 56.42 + 0.001);
   machine_set_hooks(nullptr);
-  EXPECT_TRUE(player.used_up());
   EXPECT_FALSE(machine_is_off());
   EXPECT_EQ(pc98().mouse.pending_x, 3);
 }

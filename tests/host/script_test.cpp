@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/pc98.h"
+
 namespace {
 
 TEST(Script, ReadsEveryCommand) {
@@ -48,8 +50,8 @@ TEST(Script, ReadsEveryCommand) {
   EXPECT_FALSE(c[3].down);
   EXPECT_EQ(c[4].op, ScriptOp::click);
   EXPECT_FALSE(c[4].left);
-  EXPECT_EQ(c[5].character, 27);
-  EXPECT_EQ(c[6].character, 13);
+  EXPECT_EQ(c[5].character, CHAR_ESC);
+  EXPECT_EQ(c[6].character, CHAR_RETURN);
   EXPECT_EQ(c[7].character, 32);
   EXPECT_EQ(c[8].op, ScriptOp::key);
   EXPECT_EQ(c[8].character, '#');
