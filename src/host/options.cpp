@@ -195,7 +195,8 @@ const char* options_help() {
   return text.c_str();
 }
 
-const char* options_version() { return "talmorix 1.00\n"; }
+// The project's version, handed down by the build from its one version number.
+const char* options_version() { return "talmorix " TALMORIX_VERSION "\n"; }
 
 std::string executable_directory() {
   std::error_code error;
