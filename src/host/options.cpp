@@ -21,7 +21,7 @@ const OptionEntry Options[] = {
     {"headless", Kind::flag, "", "no window; virtual time; the run ends with the game or the script"},
     {"script", Kind::text, "FILE", "input script: one command a line"},
     {"shots", Kind::directory, "DIR", "where `shot` writes its files (default: the current directory)"},
-    {"data", Kind::directory, "DIR", "the game directory to mount as A: (default: the executable's own or ../share/talmorix)"},
+    {"data", Kind::directory, "DIR", "the game directory to mount as A: (default: the executable's own, else its installed data)"},
     {"date", Kind::date, "YYYY-MM-DD", "the date that DOS reports (default: today)"},
     {"memory", Kind::whole, "KB", "memory free for the program, 0..640 (default 512)"},
     {"scale", Kind::whole, "N", "window size: N times 640 x 400, 1..16 (default: the largest that fits)"},
