@@ -103,8 +103,12 @@ TEST_F(Installed, ACopyInstalledUnderAPrefixFindsItsDataAndKeepsScoresWithThePla
             0)
       << said("install");
   fs::path share = prefix / "share" / "talmorix";
-  for (const char* file : {"bin/talmorix", "share/talmorix/TALMORIX.FNT",
-                           "share/talmorix/TALMORIX.C64", "share/talmorix/TALMORIX.PRF"}) {
+  for (const char* file :
+       {"bin/talmorix", "share/talmorix/TALMORIX.FNT", "share/talmorix/TALMORIX.C64",
+        "share/talmorix/TALMORIX.PRF", "share/applications/talmorix.desktop",
+        "share/icons/hicolor/16x16/apps/talmorix.png",
+        "share/icons/hicolor/256x256/apps/talmorix.png", "share/man/man6/talmorix.6.gz",
+        "share/metainfo/invalid.talmorix.talmorix.metainfo.xml"}) {
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
   }
   if (geteuid() != 0) {
