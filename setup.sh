@@ -65,8 +65,8 @@ make_package() {
   deb=$(ls "$here"/build-package/talmorix_*.deb)
   local report status=0
   report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
-  echo "lintian:"
-  grep -v 'running with root privileges' <<<"$report" || true
+  report=$(grep -v 'running with root privileges' <<<"$report" || true)
+  echo "lintian: ${report:-no errors, no warnings}"
   [ "$status" -eq 0 ] || { echo "lintian finds errors in $deb" >&2; exit 1; }
   echo "made $deb"
 }
