@@ -6,6 +6,8 @@
 #   ./setup.sh test-clang                the same tests built by clang, optimised (Release)
 #   ./setup.sh bench                     build and run the benchmarks
 #   ./setup.sh fuzz [SECONDS]            the libFuzzer targets, each for SECONDS (15)
+#   ./setup.sh package                   the Debian package, build-package/talmorix_*.deb
+#   ./setup.sh test-package              the package installed, played, verified and purged
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -13,10 +15,13 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
           libbenchmark-dev unifont xvfb xauth xdotool clang libclang-rt-14-dev)
+# For the package only: dpkg-shlibdeps and dpkg-buildflags, file (which CPack asks which
+# files are programs), the checkers of the desktop files and of the package, and man.
+package_tools=(dpkg-dev file desktop-file-utils appstream lintian man-db)
 
-install_missing() {
+install_missing() {  # install_missing [more packages]
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "${packages[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
       missing+=("$p")
   done
@@ -41,6 +46,97 @@ build() {  # build DIR [cmake options]: later options win over the default build
   shift
   cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
+}
+
+# The Debian package of a build with Debian's layout for games and Debian's compiler and
+# linker flags (hardening included), its desktop files checked, then lintian on the .deb,
+# whose path it leaves in $deb.
+make_package() {
+  local flags links
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  flags=$(cd "$here" && echo "$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)")
+  links=$(cd "$here" && dpkg-buildflags --get LDFLAGS)
+  build "$here/build-package" -DCMAKE_BUILD_TYPE=None -DTALMORIX_GAMES_LAYOUT=ON \
+    -DTALMORIX_TESTS=OFF -DTALMORIX_BENCH=OFF -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="$links"
+  desktop-file-validate "$here/packaging/talmorix.desktop"
+  appstreamcli validate --no-net "$here"/build-package/packaging/*.metainfo.xml
+  rm -f "$here"/build-package/talmorix_*.deb
+  (cd "$here/build-package" && cpack -G DEB >/dev/null)
+  deb=$(ls "$here"/build-package/talmorix_*.deb)
+  local report status=0
+  report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
+  report=$(grep -v 'running with root privileges' <<<"$report" || true)
+  echo "lintian: ${report:-no errors, no warnings}"
+  [ "$status" -eq 0 ] || { echo "lintian finds errors in $deb" >&2; exit 1; }
+  echo "made $deb"
+}
+
+# Installs the package with apt-get, plays a race on the installed copy as a player who is
+# not root, checks that the installed files are untouched, purges the package and checks that
+# nothing of it is left. It changes the machine, so it runs as root (or through sudo) and
+# not while another talmorix package is installed.
+test_package() {
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+      sudo=(sudo)
+    else
+      echo "test-package installs the package: run it as root" >&2
+      exit 2
+    fi
+  fi
+  if dpkg-query -W -f='${Status}' talmorix 2>/dev/null | grep -q 'ok installed'; then
+    echo "a talmorix package is already installed; remove it first" >&2
+    exit 2
+  fi
+  make_package
+  build "$here/build"  # the test of the installed copy
+  trap '"${sudo[@]}" apt-get purge -y -qq talmorix >/dev/null 2>&1 || true' EXIT
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "$deb" >/dev/null
+  local files
+  files=$(dpkg-query -L talmorix)
+  for f in /usr/games/talmorix /usr/share/games/talmorix/TALMORIX.FNT \
+           /usr/share/applications/talmorix.desktop /usr/share/man/man6/talmorix.6.gz \
+           /usr/share/icons/hicolor/16x16/apps/talmorix.png \
+           /usr/share/icons/hicolor/256x256/apps/talmorix.png \
+           /usr/share/metainfo/invalid.talmorix.talmorix.metainfo.xml; do
+    grep -qx "$f" <<<"$files" || { echo "the package does not install $f" >&2; exit 1; }
+  done
+  desktop-file-validate /usr/share/applications/talmorix.desktop
+  [ "$(man -w 6 talmorix)" = /usr/share/man/man6/talmorix.6.gz ]
+
+  local played
+  played=$(TALMORIX_INSTALLED_GAME=/usr/games/talmorix "$here/build/tests/test_host" \
+             --gtest_filter='Installed.ThePackagedGame*' 2>&1) &&
+    grep -q '^\[  PASSED  \] 1 test' <<<"$played" ||
+    { echo "$played" >&2; echo "the installed game did not play as it should" >&2; exit 1; }
+  grep '^\[       OK \]' <<<"$played"
+  # The race changed nothing that the package installed, and left nothing in its directory.
+  local changed
+  changed=$(dpkg --verify talmorix) || true
+  [ -z "$changed" ] || { echo "installed files changed: $changed" >&2; exit 1; }
+  local extra
+  extra=$(find /usr/share/games/talmorix -mindepth 1 | grep -vxF "$files" || true)
+  [ -z "$extra" ] || { echo "left in the game directory: $extra" >&2; exit 1; }
+
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get purge -y -qq talmorix >/dev/null
+  trap - EXIT
+  local state
+  state=$(dpkg-query -W -f='${db:Status-Status}' talmorix 2>/dev/null || true)
+  if [ -n "$state" ] && [ "$state" != not-installed ]; then
+    echo "talmorix is $state after the purge" >&2
+    exit 1
+  fi
+  local left=()
+  while IFS= read -r f; do
+    # A directory that another package owns too (/usr/games, /usr/share/man ...) stays.
+    if [ -e "$f" ] && ! { [ -d "$f" ] && dpkg-query -S "$f" >/dev/null 2>&1; }; then
+      left+=("$f")
+    fi
+  done <<<"$files"
+  [ ${#left[@]} -eq 0 ] || { echo "left after the purge: ${left[*]}" >&2; exit 1; }
+  echo "package test: installed, played as a player, files verified, purged without a trace"
 }
 
 command=${1:-play}
@@ -99,8 +195,16 @@ case "$command" in
       echo "fuzz $target: $runs executions in ${seconds} s, no crash"
     done
     ;;
+  package)
+    install_missing "${package_tools[@]}"
+    make_package
+    ;;
+  test-package)
+    install_missing "${package_tools[@]}"
+    test_package
+    ;;
   *)
-    echo "usage: $0 play|test|test-sanitize|test-clang|bench|fuzz" >&2
+    echo "usage: $0 play|test|test-sanitize|test-clang|bench|fuzz|package|test-package" >&2
     exit 2
     ;;
 esac

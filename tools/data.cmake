@@ -41,11 +41,8 @@ list(APPEND talmorix_data_files ${talmorix_data_dir}/TALMORIX.PRF)
 
 add_custom_target(game_data ALL DEPENDS ${talmorix_data_files})
 
-# An installed copy finds them in PREFIX/share/talmorix, beside PREFIX/bin where the
-# executable goes (the host looks in ../share/talmorix when its own directory has no font).
-# Score files are not installed: the game makes them, under the player's own data directory
-# when this one cannot be written.
-install(FILES ${talmorix_data_files} DESTINATION share/talmorix)
+# packaging/ installs them where the installed executable looks for them.
+set(talmorix_data_files ${talmorix_data_files} PARENT_SCOPE)
 
 # The contact sheets of docs/, drawn again on request only:
 #   cmake --build BUILD --target contact_sheets

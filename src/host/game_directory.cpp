@@ -41,8 +41,10 @@ const char* set_value(const Environment& environment, const char* name) {
 std::string default_game_directory(const std::string& executable_dir) {
   fs::path own(executable_dir);
   if (holds_game(own)) return executable_dir;
-  fs::path installed = (own / INSTALLED_DATA).lexically_normal();
-  if (holds_game(installed)) return installed.string();
+  for (const char* data : {INSTALLED_DATA, PACKAGED_DATA}) {
+    fs::path installed = (own / data).lexically_normal();
+    if (holds_game(installed)) return installed.string();
+  }
   return executable_dir;
 }
 

@@ -10,11 +10,14 @@
 constexpr const char* GAME_MARK_FILE = "TALMORIX.FNT";
 // An installed copy: the executable in PREFIX/bin, its data in PREFIX/share/talmorix.
 constexpr const char* INSTALLED_DATA = "../share/talmorix";
+// The Debian package, as Debian lays out games: /usr/games/talmorix and its data in
+// /usr/share/games/talmorix.
+constexpr const char* PACKAGED_DATA = "../share/games/talmorix";
 
 // The game directory of an executable that lives in `executable_dir`: that directory itself
 // when it holds TALMORIX.FNT (in any case of letters, as the drive reads it); otherwise
-// ../share/talmorix beside it when that does; otherwise the executable's own directory, where
-// the start-up then says which file is missing.
+// ../share/talmorix beside it when that does, then ../share/games/talmorix; otherwise the
+// executable's own directory, where the start-up then says which file is missing.
 std::string default_game_directory(const std::string& executable_dir);
 
 // An environment variable's value, or nullptr when it is not set.

@@ -56,7 +56,7 @@ const OptionEntry Options[] = {
      .help = "where `shot` writes its files", .fallback = "the current directory"},
     {.name = "data", .kind = Kind::directory, .value_name = "DIR", .target = &HostOptions::data,
      .help = "the game directory to mount as A:",
-     .fallback = "the executable's own or ../share/talmorix"},
+     .fallback = "the executable's own, else its installed data"},
     {.name = "date", .kind = Kind::date, .value_name = "YYYY-MM-DD", .target = &HostOptions::date,
      .help = "the date that DOS reports", .low = DOS_FIRST_YEAR, .high = DOS_LAST_YEAR,
      .fallback = "today"},
@@ -307,7 +307,8 @@ const char* options_help() {
   return text.c_str();
 }
 
-const char* options_version() { return "talmorix 1.00\n"; }
+// The project's version, handed down by the build from its one version number.
+const char* options_version() { return "talmorix " TALMORIX_VERSION "\n"; }
 
 std::string executable_directory() {
   std::error_code error;

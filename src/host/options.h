@@ -42,7 +42,7 @@ OptionsResult parse_options(int argc, const char* const* argv, const std::string
                             const DosDate& today, HostOptions& options);
 
 const char* options_help();     // every option, one a line
-const char* options_version();  // "talmorix 1.00"
+const char* options_version();  // "talmorix 1.0.0": the build's project version
 
 // The directory of the running executable, from /proc/self/exe ("." when it cannot be read).
 std::string executable_directory();

@@ -40,7 +40,7 @@ class GameDirectory : public ::testing::Test {
   fs::path root;
 };
 
-TEST_F(GameDirectory, TheExecutablesOwnWhenItHoldsTheFontElseTheInstalledShare) {
+TEST_F(GameDirectory, TheExecutablesOwnWhenItHoldsTheFontElseTheInstalledOrPackagedShare) {
   struct Case {
     const char* name;
     std::vector<const char*> files;  // under root; the executable lives in root/bin
@@ -52,6 +52,10 @@ TEST_F(GameDirectory, TheExecutablesOwnWhenItHoldsTheFontElseTheInstalledShare) 
       {"installed", {"share/talmorix/TALMORIX.FNT"}, "share/talmorix"},
       {"both", {"bin/TALMORIX.FNT", "share/talmorix/TALMORIX.FNT"}, "bin"},
       {"share without the font", {"share/talmorix/TALMORIX.PRF", "bin/x"}, "bin"},
+      {"packaged", {"share/games/talmorix/TALMORIX.FNT"}, "share/games/talmorix"},
+      {"installed beside packaged",
+       {"share/talmorix/TALMORIX.FNT", "share/games/talmorix/TALMORIX.FNT"}, "share/talmorix"},
+      {"packaged without the font", {"share/games/talmorix/TALMORIX.C64", "bin/x"}, "bin"},
       {"neither", {"bin/x"}, "bin"},
   };
   for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/options.h"
 #include "platform/cpu.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
@@ -181,7 +182,7 @@ TEST_F(Headless, BadOptionsEndWithStatusTwoAndHelpWithZero) {
   EXPECT_NE(testing::internal::GetCapturedStdout().find("--headless"), std::string::npos);
   testing::internal::CaptureStdout();
   EXPECT_EQ(run({"--version"}, idle_forever), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "talmorix 1.00\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), options_version());
   EXPECT_FALSE(program_ran);
 }
 

@@ -1,10 +1,12 @@
 // `cmake --install` makes a copy that runs where it is put: the executable finds its data in
 // ../share/talmorix, and a player who cannot write there keeps the score files in their own
-// data directory, where the next run reads them.
+// data directory, where the next run reads them. The Debian package, once installed, plays
+// the same way from /usr/games (./setup.sh test-package).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -70,16 +72,17 @@ class Installed : public ::testing::Test {
     }
   }
 
-  // Runs the installed copy headless with `script` as a player without the right to write
-  // the installed files; its status.
-  int play(const std::string& name, const char* script) {
+  // Runs the installed `game` headless with `script` as a player without the right to write
+  // the installed files, whose data directory is `data_home` ("" for none: then
+  // ~/.local/share); its status.
+  int play(const std::string& game, const std::string& name, const char* script,
+           const std::string& data_home = "") {
     fs::path path = root_ / (name + ".script");
     std::ofstream(path) << script;
     bool root_user = geteuid() == 0;
-    return run_program({(root_ / "prefix" / "bin" / "talmorix").string(), "--headless",
-                        "--script", path.string(), "--shots", (root_ / "home" / "shots").string(),
-                        "--date", "2026-03-01"},
-                       {{"HOME", (root_ / "home").string()}, {"XDG_DATA_HOME", ""},
+    return run_program({game, "--headless", "--script", path.string(), "--shots",
+                        (root_ / "home" / "shots").string(), "--date", "2026-03-01"},
+                       {{"HOME", (root_ / "home").string()}, {"XDG_DATA_HOME", data_home},
                         {"TALMORIX_SCORES", ""}},
                        (root_ / (name + ".out")).string(), (root_ / (name + ".err")).string(), 60,
                        root_user ? NOBODY : uid_t(-1), root_user ? NOBODY : gid_t(-1));
@@ -88,6 +91,40 @@ class Installed : public ::testing::Test {
   std::string said(const std::string& name) const {
     return read_text_file((root_ / (name + ".out")).string()) +
            read_text_file((root_ / (name + ".err")).string());
+  }
+
+  // A race on the installed `game`, whose data are in `share`, by a player whose score files
+  // belong in `kept` (under `data_home`, as for play): the data are found (the title is the
+  // build tree's own), the score goes to `kept` and nowhere else, and the next run reads it.
+  void race_keeps_the_score_with_the_player(const std::string& game, const fs::path& share,
+                                            const fs::path& kept,
+                                            const std::string& data_home = "") {
+    ASSERT_EQ(play(game, "race", RaceScript, data_home), 3) << said("race");
+    fs::path built_title = root_ / "built" / "title.png";
+    ASSERT_EQ(run_program({TALMORIX_BINARY_DIR "/talmorix", "--headless", "--data",
+                           TALMORIX_BINARY_DIR, "--script", (root_ / "race.script").string(),
+                           "--shots", (root_ / "built").string(), "--date", "2026-03-01"},
+                          {{"TALMORIX_SCORES", (root_ / "built-scores").string()}},
+                          "/dev/null", "/dev/null", 60),
+              3);
+    EXPECT_EQ(read_text_file((root_ / "home" / "shots" / "title.png").string()),
+              read_text_file(built_title.string()));
+    EXPECT_FALSE(read_text_file(built_title.string()).empty());
+
+    std::vector<std::string> scores;
+    std::error_code error;
+    for (fs::directory_iterator it(kept, error), end; !error && it != end; it.increment(error)) {
+      scores.push_back(it->path().filename().string());
+    }
+    EXPECT_EQ(scores, std::vector<std::string>{"BUNNY.SCR"}) << kept;
+    for (const fs::directory_entry& entry : fs::directory_iterator(share)) {
+      EXPECT_NE(entry.path().extension(), ".SCR") << entry.path();
+    }
+
+    // The next run reads the player's score: the race's date is in the ranking.
+    ASSERT_EQ(play(game, "look", LookScript, data_home), 3) << said("look");
+    EXPECT_NE(read_text_file((root_ / "home" / "shots" / "select.txt").string()).find("03/01/26"),
+              std::string::npos);
   }
 
   fs::path root_;
@@ -103,42 +140,35 @@ TEST_F(Installed, ACopyInstalledUnderAPrefixFindsItsDataAndKeepsScoresWithThePla
             0)
       << said("install");
   fs::path share = prefix / "share" / "talmorix";
-  for (const char* file : {"bin/talmorix", "share/talmorix/TALMORIX.FNT",
-                           "share/talmorix/TALMORIX.C64", "share/talmorix/TALMORIX.PRF"}) {
+  for (const char* file :
+       {"bin/talmorix", "share/talmorix/TALMORIX.FNT", "share/talmorix/TALMORIX.C64",
+        "share/talmorix/TALMORIX.PRF", "share/applications/talmorix.desktop",
+        "share/icons/hicolor/16x16/apps/talmorix.png",
+        "share/icons/hicolor/256x256/apps/talmorix.png", "share/man/man6/talmorix.6.gz",
+        "share/metainfo/invalid.talmorix.talmorix.metainfo.xml"}) {
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
   }
   if (geteuid() != 0) {
     fs::permissions(share, fs::perms::owner_write | fs::perms::group_write |
                                fs::perms::others_write, fs::perm_options::remove);
   }
+  race_keeps_the_score_with_the_player((prefix / "bin" / "talmorix").string(), share,
+                                       root_ / "home" / ".local" / "share" / "talmorix");
+}
 
-  ASSERT_EQ(play("race", RaceScript), 3) << said("race");
-  // The title as the build tree's own copy shows it: the data were found.
-  fs::path built_title = root_ / "built" / "title.png";
-  ASSERT_EQ(run_program({TALMORIX_BINARY_DIR "/talmorix", "--headless", "--data",
-                         TALMORIX_BINARY_DIR, "--script", (root_ / "race.script").string(),
-                         "--shots", (root_ / "built").string(), "--date", "2026-03-01"},
-                        {{"TALMORIX_SCORES", (root_ / "built-scores").string()}},
-                        "/dev/null", "/dev/null", 60),
-            3);
-  EXPECT_EQ(read_text_file((root_ / "home" / "shots" / "title.png").string()),
-            read_text_file(built_title.string()));
-  EXPECT_FALSE(read_text_file(built_title.string()).empty());
-
-  fs::path kept = root_ / "home" / ".local" / "share" / "talmorix";
-  std::vector<std::string> scores;
-  for (const fs::directory_entry& entry : fs::directory_iterator(kept)) {
-    scores.push_back(entry.path().filename().string());
+// The Debian package as installed on this machine, whose executable ./setup.sh test-package
+// names in TALMORIX_INSTALLED_GAME (skipped without it): it finds its data in
+// /usr/share/games/talmorix, which no player may write, and keeps the score in the player's
+// XDG data directory.
+TEST_F(Installed, ThePackagedGameKeepsTheScoreInThePlayersXdgDataDirectory) {
+  const char* game = std::getenv("TALMORIX_INSTALLED_GAME");
+  if (game == nullptr || game[0] == '\0') {
+    GTEST_SKIP() << "TALMORIX_INSTALLED_GAME names no installed game";
   }
-  EXPECT_EQ(scores, std::vector<std::string>{"BUNNY.SCR"});
-  for (const fs::directory_entry& entry : fs::directory_iterator(share)) {
-    EXPECT_NE(entry.path().extension(), ".SCR") << entry.path();
-  }
-
-  // The next run reads the player's score: the race's date is in the ranking.
-  ASSERT_EQ(play("look", LookScript), 3) << said("look");
-  EXPECT_NE(read_text_file((root_ / "home" / "shots" / "select.txt").string()).find("03/01/26"),
-            std::string::npos);
+  fs::path share = fs::path(game).parent_path() / ".." / "share" / "games" / "talmorix";
+  ASSERT_TRUE(fs::exists(share / "TALMORIX.FNT")) << share;
+  fs::path data_home = root_ / "home" / "data";
+  race_keeps_the_score_with_the_player(game, share, data_home / "talmorix", data_home.string());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -77,7 +78,18 @@ TEST(Options, HelpAndVersionWinOverRunning) {
   HostOptions options;
   EXPECT_EQ(parse({"--headless", "--help"}, options).outcome, OptionsOutcome::help);
   EXPECT_EQ(parse({"--version", "5"}, options).outcome, OptionsOutcome::version);
-  EXPECT_EQ(std::string(options_version()), "talmorix 1.00\n");
+}
+
+// The version is the project's one number, as the build that made this test knows it.
+TEST(Options, VersionIsTheProjectVersionOfTheBuild) {
+  std::ifstream cache(TALMORIX_BINARY_DIR "/CMakeCache.txt");
+  std::string line, version;
+  while (std::getline(cache, line)) {
+    const std::string key = "CMAKE_PROJECT_VERSION:STATIC=";
+    if (line.rfind(key, 0) == 0) version = line.substr(key.size());
+  }
+  ASSERT_FALSE(version.empty()) << "no project version in the build's cache";
+  EXPECT_EQ(std::string(options_version()), "talmorix " + version + "\n");
 }
 
 TEST(Options, HelpListsEveryOption) {

@@ -1,5 +1,5 @@
 // talmorix-pack: makes the game's data files from the text sources in assets/, draws contact
-// sheets of image files, and checks course maps and the course index.
+// sheets of image files and the desktop icons, and checks course maps and the course index.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "packer/contact_sheet.h"
 #include "packer/course_check.h"
 #include "packer/files.h"
+#include "packer/icon.h"
 #include "packer/palettes.h"
 
 namespace {
@@ -27,6 +28,11 @@ constexpr const char* Usage =
     "      --ink COLOUR --paper COLOUR --reverse   glyph colours (depth 0); a COLOUR is\n"
     "                                #rrggbb or red, blue, white, black, sky, snow\n"
     "      --scale N --columns N --aspect N\n"
+    "  icon FILE SIZE PNG [--hand ART]  draw the desktop icon of SIZE pixels square: the\n"
+    "                                skier of the pictures file FILE at whole multiples of\n"
+    "                                his pixels, or, at a size too small for him, ART (text\n"
+    "                                art of one square character drawn by hand, whose size\n"
+    "                                divides SIZE)\n"
     "  check-map MAP [--write OUT]   check a course map; write it with CR LF ends if sound\n"
     "  check-index FILE [--write OUT]  check a course index against the maps beside it\n";
 
@@ -134,6 +140,38 @@ int sheet(const std::vector<std::string>& args) {
   return 0;
 }
 
+int icon(const std::vector<std::string>& args) {
+  const bool hand = args.size() == 5 && args[3] == "--hand";
+  if (args.size() != 3 && !hand) return fail("icon takes FILE SIZE PNG [--hand ART]");
+  int size = 0;
+  char* end = nullptr;
+  const long v = std::strtol(args[1].c_str(), &end, 10);
+  if (args[1].empty() || *end != '\0' || v < 1 || v > 1024)
+    return fail("an icon's SIZE is 1..1024 pixels");
+  size = static_cast<int>(v);
+  std::string bytes, error;
+  if (!read_source(args[0], bytes)) return fail("cannot read " + args[0]);
+  auto images = bfnt_decode(std::vector<uint8_t>(bytes.begin(), bytes.end()), error);
+  if (!images) return fail(args[0] + ": " + error);
+  std::optional<Picture> picture;
+  if (icon_scale(*images, size) >= 1 || !hand) {
+    picture = skier_icon(*images, size, error);
+  } else {
+    std::string text;
+    if (!read_source(args[4], text)) return fail("cannot read " + args[4]);
+    const ArtResult art = parse_art(text);
+    for (const SourceFault& f : art.faults)
+      std::fprintf(stderr, "%s:%d: %s\n", args[4].c_str(), f.line, f.message.c_str());
+    if (!art.faults.empty()) return 1;
+    picture = hand_drawn_icon(art.image, size, error);
+    if (!picture) return fail(args[4] + ": " + error);
+  }
+  if (!picture) return fail(error);
+  const std::string png = png_bytes(*picture);
+  if (png.empty() || !write_whole_file(args[2], png)) return fail("cannot write " + args[2]);
+  return 0;
+}
+
 int report(const std::string& path, const std::vector<MapFault>& faults) {
   for (const MapFault& f : faults) {
     if (f.column > 0)
@@ -193,6 +231,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "pack") return pack(args);
   if (command == "sheet") return sheet(args);
+  if (command == "icon") return icon(args);
   if (command == "check-map") return check_map(args);
   if (command == "check-index") return check_index(args);
   if (command == "--help" || command == "help") {

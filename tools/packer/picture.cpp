@@ -22,6 +22,8 @@ void flush(png_structp) {}
 }  // namespace
 
 std::string png_bytes(const Picture& picture) {
+  const bool transparent = !picture.alpha.empty();
+  if (transparent && picture.alpha.size() != picture.pixels.size()) return "";
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return "";
@@ -31,17 +33,21 @@ std::string png_bytes(const Picture& picture) {
     return "";
   }
   png_set_write_fn(png, &out, append, flush);
+  const size_t channels = transparent ? 4 : 3;
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-               static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               static_cast<png_uint_32>(picture.height), 8,
+               transparent ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<size_t>(picture.width) * 3);
+  std::vector<png_byte> row(static_cast<size_t>(picture.width) * channels);
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
       const Rgb& p = picture.at(x, y);
-      row[size_t(x) * 3] = p.r;
-      row[size_t(x) * 3 + 1] = p.g;
-      row[size_t(x) * 3 + 2] = p.b;
+      png_byte* dot = &row[size_t(x) * channels];
+      dot[0] = p.r;
+      dot[1] = p.g;
+      dot[2] = p.b;
+      if (transparent) dot[3] = picture.alpha[size_t(y) * size_t(picture.width) + size_t(x)];
     }
     png_write_row(png, row.data());
   }

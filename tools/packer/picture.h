@@ -1,4 +1,4 @@
-// An RGB picture in memory and its PNG file.
+// An RGB picture in memory, opaque or with a transparency of its own, and its PNG file.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,8 @@ struct Rgb {
 
 struct Picture {
   int width = 0, height = 0;
-  std::vector<Rgb> pixels;  // row by row
+  std::vector<Rgb> pixels;    // row by row
+  std::vector<uint8_t> alpha;  // as the pixels, 0 transparent .. 255 opaque; empty: opaque
 
   Picture(int w, int h, Rgb fill) : width(w), height(h), pixels(size_t(w) * size_t(h), fill) {}
   Rgb& at(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
@@ -22,8 +23,8 @@ struct Picture {
   void fill(int x, int y, int w, int h, Rgb colour);
 };
 
-// The PNG file's bytes: 8-bit RGB, no time stamp or text, so a picture always gives the same
-// bytes. "" on failure.
+// The PNG file's bytes: 8-bit RGB, or RGBA when the picture has an alpha channel; no time
+// stamp or text, so a picture always gives the same bytes. "" on failure.
 std::string png_bytes(const Picture& picture);
 
 }  // namespace packer
