@@ -1,8 +1,5 @@
 #include "host/shot.h"
 
-#include <png.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -35,37 +32,6 @@ std::string tvram_dump() {
     }
   }
   return bytes;
-}
-
-std::string write_png(const std::string& path, const uint32_t* pixels, int width, int height) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return "cannot write " + path;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
-  std::vector<png_byte> row(size_t(width) * 3);
-  bool fine = png != nullptr && info != nullptr;
-  if (fine && setjmp(png_jmpbuf(png)) != 0) {
-    fine = false;
-  } else if (fine) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-      const uint32_t* source = pixels + size_t(y) * size_t(width);
-      for (int x = 0; x < width; ++x) {
-        row[size_t(3 * x)] = png_byte(source[x] >> 16);
-        row[size_t(3 * x + 1)] = png_byte(source[x] >> 8);
-        row[size_t(3 * x + 2)] = png_byte(source[x]);
-      }
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-  }
-  png_destroy_write_struct(png == nullptr ? nullptr : &png, info == nullptr ? nullptr : &info);
-  bool closed = std::fclose(file) == 0;
-  if (!fine || !closed) return "cannot write " + path;
-  return "";
 }
 
 std::string write_shot(const std::string& directory, const std::string& name, Monitor& monitor) {
