@@ -14,8 +14,12 @@
 const TalmorixInput = (() => {
   // The kinds of WebKey, in the order of web_input.h.
   const KEY = { character: 0, escDown: 1, escUp: 2, returnDown: 3, returnUp: 4, stop: 5, ctrlC: 6 };
+  // An Escape that comes this soon after the lock was lost is the one that freed the mouse
+  // (a browser may free it first and then deliver the key).
+  const FREEING_ESCAPE_MS = 250;
   let canvas = null;
-  let swallowed = new Set();  // buttons whose press took the lock: their release is not the game's
+  const swallowed = new Set();  // buttons whose press took the lock: their release is not the game's
+  let unlockedAt = -Infinity;
 
   const ready = () => typeof Module !== 'undefined' && Module.calledRun && window.talmorix &&
     window.talmorix.state.status === null;
@@ -39,7 +43,11 @@ const TalmorixInput = (() => {
     if (!forGame(event)) return;
     let taken = true;
     if (event.key === 'Escape') {
-      key(KEY.escDown);  // a held key repeats as it does on the machine
+      if (locked()) {
+        document.exitPointerLock();
+      } else if (performance.now() - unlockedAt >= FREEING_ESCAPE_MS) {
+        key(KEY.escDown);  // a held key repeats as it does on the machine
+      }
     } else if (event.key === 'Enter') {
       key(KEY.returnDown);
     } else if (event.key === 'Backspace') {
@@ -95,7 +103,11 @@ const TalmorixInput = (() => {
       if (locked()) call('_web_mouse_move', event.movementX, event.movementY);
     });
     canvas.addEventListener('contextmenu', (event) => event.preventDefault());
-    document.addEventListener('pointerlockchange', () => { if (!locked()) letGo(); });
+    document.addEventListener('pointerlockchange', () => {
+      if (locked()) return;
+      unlockedAt = performance.now();
+      letGo();
+    });
     document.addEventListener('keydown', (event) => keyDown(event, toggleFullscreen));
     document.addEventListener('keyup', keyUp);
     window.addEventListener('blur', letGo);

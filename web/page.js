@@ -149,5 +149,6 @@
     ended,
     readFile: (path) => Module.FS.readFile(path),
     fileExists: (path) => Module.FS.analyzePath(path).exists,
+    screenText: () => (Module.calledRun ? Module.UTF8ToString(Module._web_screen_text()) : ''),
   };
 })();

@@ -62,10 +62,17 @@ const TalmorixStorage = (() => {
     FS.writeFile(path, data);
   }
 
+  // Never fails the program's rename: a file that cannot be kept is said on the console.
   function persist(FS, path) {
     const name = path.slice(DIRECTORY.length + 1);
     if (!validName(name)) return;
-    const data = FS.readFile(path);  // a copy, taken while the program waits
+    let data;
+    try {
+      data = FS.readFile(path);  // a copy, taken while the program waits
+    } catch (error) {
+      console.warn(`talmorix: ${name} cannot be read to be kept: ${error.message || error.code}`);
+      return;
+    }
     writes = writes.then(() => transaction('readwrite', (store) => { store.put(data, name); }))
       .catch((error) => console.warn(`talmorix: ${name} was not stored: ${error.message}`));
   }

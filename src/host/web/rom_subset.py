@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The page's character ROM: the lines of a Unifont hex file that the game can show.
 
-    rom_subset.py UNIFONT_HEX OUT_HEX SOURCE...
+    rom_subset.py UNIFONT_HEX OUT_HEX OUT_TABLE SOURCE...
 
 The text screen shows what the program writes: printable ASCII and the half-width katakana
 (the single-width codes), the double-width characters of the program's own messages (the
@@ -9,6 +9,10 @@ Shift-JIS bytes of the string literals in SOURCE..., adjacent literals joined as
 joins them), and course titles and names, which are ASCII. Only the lines of those
 characters are kept, so the page carries a few kilobytes of shapes instead of megabytes; the
 host's reader of the file is the same, and every code it is not given shows its empty box.
+
+OUT_TABLE is the JIS X 0208 code and the Unicode character of each double-width character
+kept, as the lines of a C++ initializer: what the page's EUC-JP converter knows
+(jis_iconv.cpp), in place of the C library's tables of every East Asian character set.
 """
 import os
 import re
@@ -85,10 +89,21 @@ def wanted_characters(sources):
     return wanted
 
 
+def jis_code(character):
+    """The JIS X 0208 code of a character (first byte << 8 | second byte), or None."""
+    try:
+        euc = character.encode('euc_jp')
+    except UnicodeEncodeError:
+        return None
+    if len(euc) != 2 or euc[0] < 0xA1 or euc[1] < 0xA1:
+        return None
+    return (euc[0] & 0x7F) << 8 | (euc[1] & 0x7F)
+
+
 def main():
-    if len(sys.argv) < 3:
+    if len(sys.argv) < 4:
         sys.exit(__doc__)
-    wanted = {ord(c) for c in wanted_characters(sys.argv[3:])}
+    wanted = {ord(c) for c in wanted_characters(sys.argv[4:])}
     kept = []
     with open(sys.argv[1], encoding='ascii', errors='replace') as f:
         for line in f:
@@ -101,6 +116,10 @@ def main():
     os.makedirs(os.path.dirname(os.path.abspath(sys.argv[2])), exist_ok=True)
     with open(sys.argv[2], 'w', encoding='ascii') as out:
         out.writelines(kept)
+    pairs = sorted((jis_code(chr(c)), c) for c in wanted if jis_code(chr(c)) is not None)
+    with open(sys.argv[3], 'w', encoding='ascii') as out:
+        out.write('// Made by rom_subset.py: JIS X 0208 code, Unicode character.\n')
+        out.writelines(f'{{0x{jis:04X}, 0x{unicode:04X}}},\n' for jis, unicode in pairs)
 
 
 if __name__ == '__main__':

@@ -33,20 +33,24 @@ target_compile_options(talmorix PRIVATE -msimd128 -fexceptions)
 
 # The character ROM of the page: the lines of the hex file that the game's own text can
 # reach (single-width codes, the double-width characters of its messages), found again in
-# the sources at every build.
+# the sources at every build, and the table of those characters for the page's EUC-JP
+# converter.
 set(rom_subset ${CMAKE_BINARY_DIR}/rom/unifont_jp.hex)
+set(jis_table ${CMAKE_BINARY_DIR}/rom/web_jis_table.inc)
 file(GLOB_RECURSE game_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/flow/*.cpp
      ${CMAKE_SOURCE_DIR}/src/race/*.cpp ${CMAKE_SOURCE_DIR}/src/scores/*.cpp
      ${CMAKE_SOURCE_DIR}/src/graphics/*.cpp ${CMAKE_SOURCE_DIR}/src/text/*.cpp
      ${CMAKE_SOURCE_DIR}/src/input/*.cpp)
 add_custom_command(
-  OUTPUT ${rom_subset}
-  COMMAND python3 ${web_dir}/rom_subset.py ${TALMORIX_UNIFONT} ${rom_subset} ${game_sources}
+  OUTPUT ${rom_subset} ${jis_table}
+  COMMAND python3 ${web_dir}/rom_subset.py ${TALMORIX_UNIFONT} ${rom_subset} ${jis_table}
+          ${game_sources}
   DEPENDS ${web_dir}/rom_subset.py ${game_sources}
   COMMENT "Choosing the page's character ROM shapes"
   VERBATIM)
-add_custom_target(web_rom DEPENDS ${rom_subset})
+add_custom_target(web_rom DEPENDS ${rom_subset} ${jis_table})
 add_dependencies(talmorix web_rom)
+target_include_directories(talmorix PRIVATE ${CMAKE_BINARY_DIR}/rom)
 
 set(data_files TALMORIX.FNT TALMORIX.C64 TALMORIX.PRF)
 file(GLOB maps RELATIVE ${TALMORIX_DATA_DIR} ${TALMORIX_DATA_DIR}/*.MAP)
@@ -62,8 +66,10 @@ target_link_options(talmorix PRIVATE
   -fexceptions -msimd128
   # The program's waits give the browser its turn: its stack is unwound and rewound.
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+  # No function of the C++ library is ever on the stack while the program waits.
+  "SHELL:-sASYNCIFY_REMOVE=[\"std::*\"]"
   -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0
-  -sEXPORTED_RUNTIME_METHODS=FS
+  -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,addRunDependency,removeRunDependency
   ${preload})
 set_target_properties(talmorix PROPERTIES SUFFIX ".js")
 

@@ -5,14 +5,17 @@
 // The page's files: the game's data files in /game, packed into the site at build time; the
 // score files in /scores, which the page keeps in the browser's storage (web/storage.js).
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "flow/program.h"
 #include "host/headless.h"
 #include "host/options.h"
+#include "host/screen_text.h"
 #include "host/script.h"
 #include "host/web/web_host.h"
 #include "host/web/web_input.h"
@@ -61,6 +64,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // This runtime starts a process with a umask of 0777, which would make every new score
+  // file unreadable, to the game as well; 022 is what a desktop session has.
+  umask(022);
   int status = run(argc, argv);
   std::fflush(stdout);
   std::fflush(stderr);
@@ -79,4 +85,11 @@ EMSCRIPTEN_KEEPALIVE void web_key(int what, int character) {
   web_input().key(WebKey(what), uint8_t(character));
 }
 EMSCRIPTEN_KEEPALIVE void web_let_go() { web_input().let_go(); }
+
+// The text screen for a person (or a test driver) to read, as a shot's NAME.txt has it.
+EMSCRIPTEN_KEEPALIVE const char* web_screen_text() {
+  static std::string text;
+  text = screen_text();
+  return text.c_str();
+}
 }
