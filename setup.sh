@@ -5,6 +5,8 @@
 #   ./setup.sh test-sanitize             the same tests built with ASan + UBSan
 #   ./setup.sh bench                     build and run the benchmarks
 #   ./setup.sh fuzz [SECONDS]            the libFuzzer targets, each for SECONDS (15)
+#   ./setup.sh web                       the page: a static site in build-web/ (emscripten)
+#   ./setup.sh test-web                  the page's tests in the installed Chromium
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -13,8 +15,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
           libbenchmark-dev unifont xvfb xauth clang libclang-rt-14-dev)
 
-install_missing() {
+install_missing() {  # [more packages]
   local missing=()
+  packages+=("$@")
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
       missing+=("$p")
@@ -40,6 +43,18 @@ build() {  # build DIR [cmake options]
   shift
   cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
+}
+
+# The page: the game's data files from a native build, the module from Debian's emscripten,
+# whose tools need NODE_PATH to find their own modules when node comes from elsewhere. Its
+# libraries come ready-built with it (a frozen cache): nothing is downloaded.
+build_web() {
+  cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$here/build" -j "$jobs" --target game_data talmorix
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  emcmake cmake -S "$here" -B "$here/build-web" -DCMAKE_BUILD_TYPE=Release \
+    -DTALMORIX_DATA_DIR="$here/build" >/dev/null
+  cmake --build "$here/build-web" -j "$jobs"
 }
 
 command=${1:-play}
@@ -91,8 +106,25 @@ case "$command" in
       echo "fuzz $target: $runs executions in ${seconds} s, no crash"
     done
     ;;
+  web)
+    install_missing emscripten
+    build_web
+    echo "The site is in $here/build-web; serve it with"
+    echo "  (cd build-web && python3 -m http.server 8000)"
+    echo "and open http://localhost:8000/ in a browser."
+    ;;
+  test-web)
+    install_missing emscripten chromium
+    build_web
+    command -v npm >/dev/null || { echo "npm is missing: install Node.js with npm" >&2; exit 1; }
+    # The test driver (puppeteer-core) from the lock file; it drives the installed Chromium
+    # and never downloads a browser.
+    (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    (cd "$here/tests/web" && TALMORIX_SITE="$here/build-web" TALMORIX_NATIVE="$here/build/talmorix" \
+      node --test)
+    ;;
   *)
-    echo "usage: $0 play|test|test-sanitize|bench|fuzz" >&2
+    echo "usage: $0 play|test|test-sanitize|bench|fuzz|web|test-web" >&2
     exit 2
     ;;
 esac

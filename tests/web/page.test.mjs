@@ -7,6 +7,9 @@
 //                    build/talmorix), with the packed data files beside it
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -103,6 +106,12 @@ describe('the page', () => {
     }
     const scores = Buffer.from(await page.evaluate(() => Array.from(window.talmorix.readFile('/scores/BUNNY.SCR'))));
     assert.ok(scores.equals(reference.file('BUNNY.SCR')), 'the score file is the native one');
+    const stored = await page.evaluate(async () => {
+      await TalmorixStorage.settled();
+      return (await TalmorixStorage.all()).map(([name, data]) => [name, Array.from(data)]);
+    });
+    assert.deepEqual(stored.map(([name]) => name), ['BUNNY.SCR'], 'only the complete file is stored');
+    assert.ok(Buffer.from(stored[0][1]).equals(scores), 'the stored file is the one written');
     assert.deepEqual(problems, []);
     await page.close();
   });
@@ -127,9 +136,10 @@ describe('the page', () => {
 
     await page.mouse.move(at.x, at.y);
     await click();  // takes the pointer; the game does not see this click
-    await sleep(200);
+    await sleep(1500);  // longer than the title takes to leave after a click
     assert.ok(await locked(), 'a click into the picture locks the pointer');
-    assert.match(await page.evaluate(() => window.talmorix.screenText()), /START/, 'the locking click is not the game\'s');
+    assert.doesNotMatch(await page.evaluate(() => window.talmorix.screenText()), /SELECT/,
+      'the locking click is not the game\'s');
 
     await click();  // START
     await waitForText(page, /SELECT THE COURCE[\s\S]*BUNNY HILL/, 10000);
@@ -180,5 +190,41 @@ describe('the page', () => {
     assert.match(selection, new RegExp(` 1l SKI {9}${run}  12/24/26`), 'the ranking after the reload holds the run');
     assert.deepEqual(problems, []);
     await page.close();
+  });
+
+  it('exports the score files as a tar archive and imports them into another browser', async () => {
+    const first = await openPage(chromium.browser);
+    await first.page.goto(`${site.url}?script=/scenarios/play_cycle.script&date=${DATE}`);
+    assert.equal(await first.page.evaluate(() => window.talmorix.ended), 0);
+    const archive = Buffer.from(await first.page.evaluate(async () => {
+      await TalmorixStorage.settled();
+      const blob = TalmorixStorage.tar(await TalmorixStorage.all());
+      return Array.from(new Uint8Array(await blob.arrayBuffer()));
+    }));
+    await first.page.close();
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-archive-'));
+    try {
+      const file = path.join(work, 'talmorix-scores.tar');
+      fs.writeFileSync(file, archive);
+      // Any tar reads it.
+      const listed = spawnSync('tar', ['-xvf', file, '-C', work], { encoding: 'utf8' });
+      assert.equal(listed.status, 0, listed.stderr);
+      assert.equal(listed.stdout.trim(), 'BUNNY.SCR');
+      assert.ok(fs.readFileSync(path.join(work, 'BUNNY.SCR')).equals(reference.file('BUNNY.SCR')));
+
+      const second = await openPage(chromium.browser);
+      await second.page.goto(site.url);
+      await waitForText(second.page, /START[\s\S]*EXIT/, 10000);
+      await (await second.page.$('#import')).uploadFile(file);
+      await second.page.waitForFunction(() => document.getElementById('console').value.includes('Imported 1 score file.'));
+      await second.page.reload();
+      await waitForText(second.page, /START[\s\S]*EXIT/, 10000);
+      const kept = Buffer.from(await second.page.evaluate(() => Array.from(window.talmorix.readFile('/scores/BUNNY.SCR'))));
+      assert.ok(kept.equals(reference.file('BUNNY.SCR')), 'the imported file is there after a reload');
+      assert.deepEqual(second.problems, []);
+      await second.page.close();
+    } finally {
+      fs.rmSync(work, { recursive: true, force: true });
+    }
   });
 });

@@ -62,13 +62,15 @@ endforeach()
 # Where the native host reads the ROM, so that char_rom.cpp finds it unchanged.
 list(APPEND preload "SHELL:--preload-file ${rom_subset}@/usr/share/unifont/unifont_jp.hex")
 
-target_link_options(talmorix PRIVATE
+# How the page's module is made, the benchmark's as well.
+set(module_options
   -fexceptions -msimd128
   # The program's waits give the browser its turn: its stack is unwound and rewound.
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   # No function of the C++ library is ever on the stack while the program waits.
   "SHELL:-sASYNCIFY_REMOVE=[\"std::*\"]"
-  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=0)
+target_link_options(talmorix PRIVATE ${module_options} -sENVIRONMENT=web
   -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,addRunDependency,removeRunDependency
   ${preload})
 set_target_properties(talmorix PROPERTIES SUFFIX ".js")
@@ -79,3 +81,15 @@ foreach(file ${page_files})
   get_filename_component(name ${file} NAME)
   configure_file(${file} ${site_dir}/${name} COPYONLY)
 endforeach()
+
+# The dense race frame in WebAssembly, for node with the host's files
+# (bench/web_bench.cpp compares it with the native build of the same program).
+add_executable(dense_frame ${CMAKE_SOURCE_DIR}/bench/web/dense_frame.cpp)
+target_include_directories(dense_frame PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(dense_frame PRIVATE game_flow platform)
+target_compile_options(dense_frame PRIVATE -msimd128 -fexceptions)
+target_compile_definitions(dense_frame PRIVATE TALMORIX_DATA_DIR="${TALMORIX_DATA_DIR}")
+target_link_options(dense_frame PRIVATE ${module_options} -sENVIRONMENT=node -sNODERAWFS=1
+  -sEXIT_RUNTIME=1)
+set_target_properties(dense_frame PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY
+                      ${CMAKE_BINARY_DIR}/bench)
