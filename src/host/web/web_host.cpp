@@ -74,7 +74,10 @@ class WebHooks : public HostHooks {
     // at least this often from a machine that runs late.
     if (left_ms <= 0 && now - last_yield_ < MAX_BUSY) return;
     // The browser's timers count whole milliseconds: rounding up wakes the machine once per
-    // event, at most a millisecond late (more when the browser is busy or the tab hidden).
+    // event. Timers set from timers wait at least 4 ms, so events closer than that are run
+    // together, up to 4 ms late (more when the browser is busy or the tab hidden); a page
+    // that resumed in a fresh task each time to dodge that costs the tab a third more
+    // processor time for no difference the program can count in retraces.
     emscripten_sleep(left_ms > 0 ? unsigned(std::ceil(left_ms)) : 0);
     last_yield_ = SteadyClock::now();
   }
