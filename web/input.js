@@ -76,8 +76,7 @@ const TalmorixInput = (() => {
     if (down && !locked()) {
       swallowed.add(event.button);
       canvas.focus();
-      const request = canvas.requestPointerLock();
-      if (request && request.catch) request.catch(() => {});
+      lock();
       event.preventDefault();
       return;
     }
@@ -88,6 +87,24 @@ const TalmorixInput = (() => {
     if (!locked()) return;
     event.preventDefault();
     call('_web_mouse_button', which, down ? 1 : 0);
+  }
+
+  // The mouse's own counts, without the desktop's acceleration, where the browser offers
+  // them; the plain lock otherwise.
+  function lock() {
+    let request;
+    try {
+      request = canvas.requestPointerLock({ unadjustedMovement: true });
+    } catch {
+      request = canvas.requestPointerLock();
+    }
+    // A browser that returns a promise refuses the raw counts by rejecting it.
+    if (request && request.catch) {
+      request.catch(() => {
+        const plain = canvas.requestPointerLock();
+        if (plain && plain.catch) plain.catch(() => {});
+      });
+    }
   }
 
   function letGo() {
