@@ -4,7 +4,8 @@
 //
 // Test-only address parameters: `script=URL` plays that input script headless on the
 // virtual clock, with its shots in /shots of the page's file system; `date=YYYY-MM-DD` is the
-// date DOS reports. window.talmorix gives a test driver the page's state and files.
+// date DOS reports; `args=WORDS` adds host options (`--memory 40`). window.talmorix gives a
+// test driver the page's state and files.
 'use strict';
 
 (() => {
@@ -109,6 +110,7 @@
   const args = ['--data', '/game'];
   if (script) args.push('--headless', '--script', '/test.script', '--shots', '/shots');
   if (params.get('date')) args.push('--date', params.get('date'));
+  if (params.get('args')) args.push(...params.get('args').split(' ').filter((word) => word !== ''));
 
   window.Module = {
     arguments: args,

@@ -227,4 +227,53 @@ describe('the page', () => {
       fs.rmSync(work, { recursive: true, force: true });
     }
   });
+
+  it('shows a start-up failure in the console area, as the native program writes it', async () => {
+    const failing = runNative(native, path.dirname(native), path.join(scenarios, 'startup_memory_rows.script'),
+      DATE, { args: ['--memory', '40'] });
+    try {
+      assert.equal(failing.status, 1);
+      const { page, problems } = await openPage(chromium.browser);
+      await page.goto(`${site.url}?script=/scenarios/startup_memory_rows.script&args=--memory%2040`);
+      assert.equal(await page.evaluate(() => window.talmorix.ended), 1);
+      const text = await page.evaluate(() => document.getElementById('console').value);
+      assert.ok(failing.stdout.length > 0);
+      assert.ok(text.startsWith(failing.stdout), `the console area:\n${text}`);
+      assert.match(await page.evaluate(() => document.getElementById('ended-text').textContent), /status 1/);
+      assert.deepEqual(problems, []);
+      await page.close();
+    } finally {
+      failing.remove();
+    }
+  });
+
+  it('draws the game\'s Japanese message with the native shapes', async () => {
+    // A course index and a map of its own, which the game reads from the score directory
+    // before the game directory: imported into the page as a player would import scores.
+    const extra = path.join(scenarios, 'data/bad_map');
+    const broken = runNative(native, path.dirname(native), path.join(scenarios, 'bad_map.script'), DATE, { extra });
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-archive-'));
+    try {
+      assert.equal(broken.status, 0);
+      const file = path.join(work, 'bad_map.tar');
+      const packed = spawnSync('tar', ['-cf', file, '-C', extra, ...fs.readdirSync(extra)], { encoding: 'utf8' });
+      assert.equal(packed.status, 0, packed.stderr);
+      const { page, problems } = await openPage(chromium.browser);
+      await page.goto(site.url);
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      await (await page.$('#import')).uploadFile(file);
+      await page.waitForFunction(() => document.getElementById('console').value.includes('Imported 2 score files.'));
+      await page.goto(`${site.url}?script=/scenarios/bad_map.script&date=${DATE}`);
+      assert.equal(await page.evaluate(() => window.talmorix.ended), 0);
+      const png = Buffer.from(await page.evaluate(() => Array.from(window.talmorix.readFile('/shots/title_after_message.png'))));
+      const tvram = Buffer.from(await page.evaluate(() => Array.from(window.talmorix.readFile('/shots/title_after_message.tvram'))));
+      assert.ok(decodePng(png).rgb.equals(decodePng(broken.shot('title_after_message', 'png')).rgb), 'the picture with the message');
+      assert.ok(tvram.equals(broken.shot('title_after_message', 'tvram')));
+      assert.deepEqual(problems, []);
+      await page.close();
+    } finally {
+      broken.remove();
+      fs.rmSync(work, { recursive: true, force: true });
+    }
+  });
 });

@@ -10,9 +10,9 @@ joins them), and course titles and names, which are ASCII. Only the lines of tho
 characters are kept, so the page carries a few kilobytes of shapes instead of megabytes; the
 host's reader of the file is the same, and every code it is not given shows its empty box.
 
-OUT_TABLE is the JIS X 0208 code and the Unicode character of each double-width character
-kept, as the lines of a C++ initializer: what the page's EUC-JP converter knows
-(jis_iconv.cpp), in place of the C library's tables of every East Asian character set.
+OUT_TABLE is JIS X 0208 as the lines of a C++ initializer: the Unicode character of each of
+its 94 x 94 codes (0 where it has none), for the page's converter (jis_iconv.cpp), in place
+of the C library's tables of every East Asian character set.
 """
 import os
 import re
@@ -89,15 +89,13 @@ def wanted_characters(sources):
     return wanted
 
 
-def jis_code(character):
-    """The JIS X 0208 code of a character (first byte << 8 | second byte), or None."""
+def jis_unicode(first, second):
+    """The Unicode character of the JIS X 0208 code first, second (21h..7Eh each), or 0."""
     try:
-        euc = character.encode('euc_jp')
-    except UnicodeEncodeError:
-        return None
-    if len(euc) != 2 or euc[0] < 0xA1 or euc[1] < 0xA1:
-        return None
-    return (euc[0] & 0x7F) << 8 | (euc[1] & 0x7F)
+        text = bytes([first | 0x80, second | 0x80]).decode('euc_jp')
+    except UnicodeDecodeError:
+        return 0
+    return ord(text) if len(text) == 1 and ord(text) < 0x10000 else 0
 
 
 def main():
@@ -116,10 +114,11 @@ def main():
     os.makedirs(os.path.dirname(os.path.abspath(sys.argv[2])), exist_ok=True)
     with open(sys.argv[2], 'w', encoding='ascii') as out:
         out.writelines(kept)
-    pairs = sorted((jis_code(chr(c)), c) for c in wanted if jis_code(chr(c)) is not None)
     with open(sys.argv[3], 'w', encoding='ascii') as out:
-        out.write('// Made by rom_subset.py: JIS X 0208 code, Unicode character.\n')
-        out.writelines(f'{{0x{jis:04X}, 0x{unicode:04X}}},\n' for jis, unicode in pairs)
+        out.write('// Made by rom_subset.py: JIS X 0208, row by row, the Unicode character of each code.\n')
+        for first in range(0x21, 0x7F):
+            row = [jis_unicode(first, second) for second in range(0x21, 0x7F)]
+            out.write('{' + ', '.join(f'0x{c:04X}' for c in row) + '},\n')
 
 
 if __name__ == '__main__':

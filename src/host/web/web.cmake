@@ -33,8 +33,7 @@ target_compile_options(talmorix PRIVATE -msimd128 -fexceptions)
 
 # The character ROM of the page: the lines of the hex file that the game's own text can
 # reach (single-width codes, the double-width characters of its messages), found again in
-# the sources at every build, and the table of those characters for the page's EUC-JP
-# converter.
+# the sources at every build, and the table of JIS X 0208 for the page's converters.
 set(rom_subset ${CMAKE_BINARY_DIR}/rom/unifont_jp.hex)
 set(jis_table ${CMAKE_BINARY_DIR}/rom/web_jis_table.inc)
 file(GLOB_RECURSE game_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/flow/*.cpp

@@ -5,7 +5,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-export function runNative(talmorix, dataDir, script, date) {
+// `extra`: a folder whose files join the game directory; `args`: more host options.
+export function runNative(talmorix, dataDir, script, date, { extra = null, args = [] } = {}) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-native-'));
   const game = path.join(work, 'game');
   const shots = path.join(work, 'shots');
@@ -13,10 +14,13 @@ export function runNative(talmorix, dataDir, script, date) {
   for (const name of fs.readdirSync(dataDir)) {
     if (/^TALMORIX\.(FNT|C64|PRF)$|\.MAP$/.test(name)) fs.copyFileSync(path.join(dataDir, name), path.join(game, name));
   }
+  if (extra) {
+    for (const name of fs.readdirSync(extra)) fs.copyFileSync(path.join(extra, name), path.join(game, name));
+  }
   const env = { ...process.env };
   delete env.TALMORIX_SCORES;
   const run = spawnSync(talmorix, ['--headless', '--data', game, '--script', script, '--shots', shots,
-    '--date', date], { env, encoding: 'latin1' });
+    '--date', date, ...args], { env, encoding: 'utf8' });
   return {
     status: run.status,
     stdout: run.stdout,
