@@ -14,8 +14,8 @@ endif()
 set(web_dir ${CMAKE_SOURCE_DIR}/src/host/web)
 set(site_dir ${CMAKE_BINARY_DIR})
 
-# The page's processor: WebAssembly with its 128-bit vectors, which the monitor's blending
-# and the game's fills use through the compiler's vector types.
+# WebAssembly with its 128-bit vectors (the monitor's blending is written in the compiler's
+# vector types), and C++ exceptions, by which the stand-in ends a program (power off, exit).
 foreach(target platform game_input game_text game_graphics game_race game_scores game_flow)
   target_compile_options(${target} PRIVATE -msimd128 -fexceptions)
 endforeach()
@@ -68,8 +68,8 @@ set(module_options
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   # No function of the C++ library is ever on the stack while the program waits.
   "SHELL:-sASYNCIFY_REMOVE=[\"std::*\"]"
-  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=0)
-target_link_options(talmorix PRIVATE ${module_options} -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1)
+target_link_options(talmorix PRIVATE ${module_options} -sENVIRONMENT=web -sEXIT_RUNTIME=0
   -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,addRunDependency,removeRunDependency
   ${preload})
 set_target_properties(talmorix PROPERTIES SUFFIX ".js")
