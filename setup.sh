@@ -8,6 +8,8 @@
 #   ./setup.sh fuzz [SECONDS]            the libFuzzer targets, each for SECONDS (15)
 #   ./setup.sh package                   the Debian package, build-package/talmorix_*.deb
 #   ./setup.sh test-package              the package installed, played, verified and purged
+#   ./setup.sh web                       the page: a static site in build-web/ (emscripten)
+#   ./setup.sh test-web                  the page's tests in the installed Chromium
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -139,6 +141,18 @@ test_package() {
   echo "package test: installed, played as a player, files verified, purged without a trace"
 }
 
+# The page: the game's data files from a native build, the module from Debian's emscripten,
+# whose tools need NODE_PATH to find their own modules when node comes from elsewhere. Its
+# libraries come ready-built with it (a frozen cache): nothing is downloaded.
+build_web() {
+  cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$here/build" -j "$jobs" --target game_data talmorix
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  emcmake cmake -S "$here" -B "$here/build-web" -DCMAKE_BUILD_TYPE=Release \
+    -DTALMORIX_DATA_DIR="$here/build" >/dev/null
+  cmake --build "$here/build-web" -j "$jobs"
+}
+
 command=${1:-play}
 [ $# -gt 0 ] && shift
 case "$command" in
@@ -203,8 +217,25 @@ case "$command" in
     install_missing "${package_tools[@]}"
     test_package
     ;;
+  web)
+    install_missing emscripten
+    build_web
+    echo "The site is in $here/build-web; serve it with"
+    echo "  (cd build-web && python3 -m http.server 8000)"
+    echo "and open http://localhost:8000/ in a browser."
+    ;;
+  test-web)
+    install_missing emscripten chromium
+    build_web
+    command -v npm >/dev/null || { echo "npm is missing: install Node.js with npm" >&2; exit 1; }
+    # The test driver (puppeteer-core) from the lock file; it drives the installed Chromium
+    # and never downloads a browser.
+    (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    (cd "$here/tests/web" && TALMORIX_SITE="$here/build-web" TALMORIX_NATIVE="$here/build/talmorix" \
+      node --test)
+    ;;
   *)
-    echo "usage: $0 play|test|test-sanitize|test-clang|bench|fuzz|package|test-package" >&2
+    echo "usage: $0 play|test|test-sanitize|test-clang|bench|fuzz|package|test-package|web|test-web" >&2
     exit 2
     ;;
 esac
