@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "host/command_line.h"
 #include "host/game_directory.h"
 #include "host/headless.h"
 #include "host/options.h"
@@ -13,30 +14,10 @@
 
 int host_main(int argc, char** argv, ProgramEntry entry) {
   HostOptions options;
-  OptionsResult parsed = parse_options(argc, argv, default_game_directory(executable_directory()),
-                                       host_local_date(), options);
-  switch (parsed.outcome) {
-    case OptionsOutcome::help:
-      std::fputs(options_help(), stdout);
-      return 0;
-    case OptionsOutcome::version:
-      std::fputs(options_version(), stdout);
-      return 0;
-    case OptionsOutcome::error:
-      std::fprintf(stderr, "%s\n", parsed.message.c_str());
-      return 2;
-    case OptionsOutcome::run:
-      break;
-  }
-
   std::optional<Script> script;
-  if (!options.script.empty()) {
-    script.emplace();
-    std::string problem;
-    if (!load_script(options.script, *script, problem)) {
-      std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
-      return 2;
-    }
+  if (std::optional<int> status = read_command_line(
+          argc, argv, default_game_directory(executable_directory()), options, script)) {
+    return *status;
   }
   if (options.headless) return run_headless(options, std::move(script), entry);
 #ifdef TALMORIX_HAVE_SDL
