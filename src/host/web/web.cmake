@@ -2,8 +2,8 @@
 # static site in the build directory: index.html, the page's style and scripts, talmorix.js,
 # talmorix.wasm and talmorix.data (the game's data files from DIR, where a native build packed
 # them, and the character ROM's shapes that the game can show). The game and the stand-in are
-# the libraries of the native build, compiled unchanged; of the host, the pieces that need
-# neither a window nor libpng, and this folder's own.
+# the rooms of the native build, compiled unchanged; of the host room, the pieces that need
+# neither a window nor libpng; and this folder, a room of its own on the host.
 set(TALMORIX_DATA_DIR "" CACHE PATH "Where a native build put the packed data files")
 set(TALMORIX_UNIFONT "/usr/share/unifont/unifont_jp.hex" CACHE FILEPATH
     "The character ROM's source: GNU Unifont's Japanese hex file")
@@ -15,21 +15,20 @@ set(web_dir ${CMAKE_SOURCE_DIR}/src/host/web)
 set(site_dir ${CMAKE_BINARY_DIR})
 
 # WebAssembly with its 128-bit vectors (the monitor's blending is written in the compiler's
-# vector types), and C++ exceptions, by which the stand-in ends a program (power off, exit).
-foreach(target platform game_input game_text game_graphics game_race game_scores game_flow)
-  target_compile_options(${target} PRIVATE -msimd128 -fexceptions)
-endforeach()
+# vector types), and C++ exceptions, by which the stand-in ends a program (power off, exit):
+# on every target of ours.
+target_compile_options(talmorix_build_flags INTERFACE -msimd128 -fexceptions)
 
-set(host_sources)
-foreach(name session headless monitor monitor_lines picture_inputs char_rom screen_text script
-             script_player key_codes shot options game_directory record)
-  list(APPEND host_sources ${CMAKE_SOURCE_DIR}/src/host/${name}.cpp)
-endforeach()
-file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp)
-add_executable(talmorix ${host_sources} ${web_sources})
-target_include_directories(talmorix PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(talmorix PRIVATE game_flow platform)
-target_compile_options(talmorix PRIVATE -msimd128 -fexceptions)
+talmorix_room(host host LINKS platform_host
+              EXCLUDE main.cpp host_main.cpp window.cpp window_input.cpp present_pacing.cpp
+                      crash_guard.cpp png_file.cpp web/.*)
+target_compile_definitions(host PRIVATE TALMORIX_VERSION="${PROJECT_VERSION}")  # --version
+# The page's own iconv and PNG writer stand in for the C library's converters and libpng
+# (jis_iconv.cpp, png_stored.cpp): the linker takes them from here before the C library.
+talmorix_room(host_web host/web LINKS host EXCLUDE web_main.cpp)
+
+add_executable(talmorix ${web_dir}/web_main.cpp)
+target_link_libraries(talmorix PRIVATE host_web game_flow talmorix_build_flags)
 
 # The character ROM of the page: the lines of the hex file that the game's own text can
 # reach (single-width codes, the double-width characters of its messages), found again in
@@ -48,8 +47,9 @@ add_custom_command(
   COMMENT "Choosing the page's character ROM shapes"
   VERBATIM)
 add_custom_target(web_rom DEPENDS ${rom_subset} ${jis_table})
+add_dependencies(host_web web_rom)
 add_dependencies(talmorix web_rom)
-target_include_directories(talmorix PRIVATE ${CMAKE_BINARY_DIR}/rom)
+target_include_directories(host_web PRIVATE ${CMAKE_BINARY_DIR}/rom)
 
 set(data_files TALMORIX.FNT TALMORIX.C64 TALMORIX.PRF)
 file(GLOB maps RELATIVE ${TALMORIX_DATA_DIR} ${TALMORIX_DATA_DIR}/*.MAP)
@@ -85,8 +85,7 @@ endforeach()
 # (bench/web_bench.cpp compares it with the native build of the same program).
 add_executable(dense_frame ${CMAKE_SOURCE_DIR}/bench/web/dense_frame.cpp)
 target_include_directories(dense_frame PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(dense_frame PRIVATE game_flow platform)
-target_compile_options(dense_frame PRIVATE -msimd128 -fexceptions)
+target_link_libraries(dense_frame PRIVATE game_flow platform talmorix_build_flags)
 target_compile_definitions(dense_frame PRIVATE TALMORIX_DATA_DIR="${TALMORIX_DATA_DIR}")
 target_link_options(dense_frame PRIVATE ${module_options} -sENVIRONMENT=node -sNODERAWFS=1
   -sEXIT_RUNTIME=1)

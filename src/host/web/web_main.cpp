@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "flow/program.h"
+#include "host/command_line.h"
 #include "host/headless.h"
 #include "host/options.h"
 #include "host/screen_text.h"
@@ -32,28 +34,9 @@ int run(int argc, char** argv) {
   // TALMORIX_SCORES sends them on a desktop.
   setenv("TALMORIX_SCORES", SCORE_DIRECTORY, 1);
   HostOptions options;
-  OptionsResult parsed = parse_options(argc, argv, GAME_DIRECTORY, host_local_date(), options);
-  switch (parsed.outcome) {
-    case OptionsOutcome::help:
-      std::fputs(options_help(), stdout);
-      return 0;
-    case OptionsOutcome::version:
-      std::fputs(options_version(), stdout);
-      return 0;
-    case OptionsOutcome::error:
-      std::fprintf(stderr, "%s\n", parsed.message.c_str());
-      return 2;
-    case OptionsOutcome::run:
-      break;
-  }
   std::optional<Script> script;
-  if (!options.script.empty()) {
-    script.emplace();
-    std::string problem;
-    if (!load_script(options.script, *script, problem)) {
-      std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
-      return 2;
-    }
+  if (std::optional<int> status = read_command_line(argc, argv, GAME_DIRECTORY, options, script)) {
+    return *status;
   }
   if (!options.headless) return run_web(options, std::move(script), talmorix_main);
   int status = run_headless(options, std::move(script), talmorix_main);
@@ -82,7 +65,7 @@ EMSCRIPTEN_KEEPALIVE void web_mouse_button(int left, int down) {
   web_input().button(left != 0, down != 0);
 }
 EMSCRIPTEN_KEEPALIVE void web_key(int what, int character) {
-  web_input().key(WebKey(what), uint8_t(character));
+  web_input().key(static_cast<WebKey>(what), static_cast<uint8_t>(character));
 }
 EMSCRIPTEN_KEEPALIVE void web_let_go() { web_input().let_go(); }
 

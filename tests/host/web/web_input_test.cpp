@@ -1,11 +1,12 @@
-// The page's input queue: what the browser's events do to the machine once a hook hands them
-// over, and nothing before.
+// The page's input: what the browser's events do to the machine once a hook hands them
+// over, the mouse at the tick and the keys at the retrace, and nothing before.
 #include "host/web/web_input.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/pc98.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 std::string typed() {
   const KeyboardState& k = pc98().keyboard;
   std::string text;
-  for (int i = 0; i < k.count; ++i) text += char(k.buffer[(k.head + i) % 16]);
+  for (int i = 0; i < k.count; ++i) text += static_cast<char>(k.buffer[(k.head + i) % 16]);
   return text;
 }
 
@@ -21,85 +22,103 @@ bool held(uint8_t code) { return (pc98().keyboard.matrix[code >> 3] >> (code & 7
 
 class WebInputTest : public MachineTest {
  protected:
+  // The moments the machine takes the page's input in, as the page's hooks pass them on.
+  void tick() { input.on_mouse_tick(++ticks_); }
+  void retrace() { input.on_retrace(machine_retraces()); }
+  // Lets retraces pass on the machine (no hooks are set: nothing is delivered meanwhile).
+  void pass_retraces(uint64_t n) { machine_advance(static_cast<double>(n) / 56.42 + 0.0001); }
+
   WebInput input;
+
+ private:
+  uint64_t ticks_ = 0;
 };
 
-TEST_F(WebInputTest, NothingReachesTheMachineBeforeAHookHandsItOver) {
+TEST_F(WebInputTest, TheMouseWaitsForTheTickAndTheKeysForTheRetrace) {
   input.move(5, -3);
+  input.move(-1, 4);
   input.button(true, true);
   input.key(WebKey::character, 'A');
+  input.key(WebKey::esc_down);
   EXPECT_EQ(pc98().mouse.pending_x, 0);
   EXPECT_FALSE(pc98().mouse.left);
   EXPECT_EQ(typed(), "");
-  input.hand_mouse(1);
-  input.hand_keys();
-  EXPECT_EQ(pc98().mouse.pending_x, 5);
-  EXPECT_EQ(pc98().mouse.pending_y, -3);
+  tick();
+  EXPECT_EQ(pc98().mouse.pending_x, 4);
+  EXPECT_EQ(pc98().mouse.pending_y, 1);
   EXPECT_TRUE(pc98().mouse.left);
-  EXPECT_EQ(typed(), "A");
+  EXPECT_EQ(typed(), "");
+  EXPECT_FALSE(held(KEY_ESC));
+  retrace();
+  EXPECT_EQ(typed(), "A\x1b");
+  EXPECT_TRUE(held(KEY_ESC));
+  tick();
+  EXPECT_EQ(pc98().mouse.pending_x, 4) << "the movement is handed over once";
 }
 
-TEST_F(WebInputTest, MovementAddsUpAndIsHandedOnce) {
-  input.move(3, 1);
-  input.move(-1, 4);
-  input.hand_mouse(1);
-  input.hand_mouse(2);
-  EXPECT_EQ(pc98().mouse.pending_x, 2);
-  EXPECT_EQ(pc98().mouse.pending_y, 5);
-}
-
-// A click that comes as down and up at once is held for the minimum, so that the mouse
-// interrupt sees it; a longer one goes up when it went up.
-TEST_F(WebInputTest, AShortPressIsHeldForTheMinimumRetraces) {
+// A click that comes as down and up before one tick is held for the minimum, so that the
+// game sees it; a longer one goes up at the first tick after it went up.
+TEST_F(WebInputTest, AShortPressIsHeldForTheMinimumRetracesALongOneUntilItGoesUp) {
   struct Case {
-    uint64_t down_at, up_at;
-    uint64_t released_at;
+    uint64_t up_after;  // retraces after the press's first tick (0: before that tick)
+    uint64_t released_after;
   } cases[] = {
-      {10, 10, 10 + WebInput::MIN_PRESS_RETRACES},
-      {10, 11, 10 + WebInput::MIN_PRESS_RETRACES},
-      {10, 15, 15},
+      {0, WebInput::MIN_PRESS_RETRACES},
+      {1, WebInput::MIN_PRESS_RETRACES},
+      {5, 5},
   };
   for (const Case& c : cases) {
     machine_reset(quiet_config());
     WebInput fresh;
     fresh.button(false, true);
-    if (c.up_at == c.down_at) fresh.button(false, false);
-    for (uint64_t k = c.down_at; k <= c.released_at + 1; ++k) {
-      if (k == c.up_at && c.up_at != c.down_at) fresh.button(false, false);
-      fresh.hand_mouse(k);
-      EXPECT_EQ(pc98().mouse.right, k < c.released_at)
-          << "down at " << c.down_at << ", up at " << c.up_at << ", retrace " << k;
+    if (c.up_after == 0) fresh.button(false, false);
+    uint64_t start = machine_retraces(), ticks = 0;
+    fresh.on_mouse_tick(++ticks);
+    for (uint64_t k = 1; k <= c.released_after + 1; ++k) {
+      pass_retraces(1);
+      if (k == c.up_after) fresh.button(false, false);
+      fresh.on_mouse_tick(++ticks);
+      EXPECT_EQ(pc98().mouse.right, machine_retraces() - start < c.released_after)
+          << "up after " << c.up_after << ", retrace " << k;
     }
   }
 }
 
-TEST_F(WebInputTest, EscAndReturnTypeAndAreHeldWhileDown) {
+TEST_F(WebInputTest, EscAndReturnTypeAndAreHeldWhileDownStopAndCtrlCReachTheKeyboard) {
   input.key(WebKey::esc_down);
   input.key(WebKey::return_down);
-  input.key(WebKey::character, 8);
-  input.hand_keys();
+  input.key(WebKey::character, CHAR_BACKSPACE);
+  input.key(WebKey::stop);
+  input.key(WebKey::ctrl_c);
+  retrace();
   EXPECT_EQ(typed(), "\x1b\r\b");
   EXPECT_TRUE(held(KEY_ESC));
   EXPECT_TRUE(held(KEY_RETURN));
+  EXPECT_EQ(pc98().keyboard.stops, 1u);
+  EXPECT_EQ(pc98().keyboard.breaks, 1u);
   input.key(WebKey::esc_up);
   input.key(WebKey::return_up);
-  input.hand_keys();
+  retrace();
   EXPECT_FALSE(held(KEY_ESC));
   EXPECT_FALSE(held(KEY_RETURN));
 }
 
-TEST_F(WebInputTest, LettingGoReleasesButtonsAndKeysAndDropsQueuedMovement) {
+TEST_F(WebInputTest, LettingGoReleasesButtonsAndKeysAndDropsMovementNotHandedOver) {
   input.button(true, true);
   input.key(WebKey::esc_down);
-  input.hand_mouse(1);
-  input.hand_keys();
+  input.key(WebKey::return_down);
+  tick();
+  retrace();
+  pass_retraces(WebInput::MIN_PRESS_RETRACES);
   input.move(7, 7);
   input.let_go();
-  input.hand_mouse(2);
-  input.hand_keys();
+  tick();
+  retrace();
   EXPECT_FALSE(pc98().mouse.left);
   EXPECT_FALSE(held(KEY_ESC));
+  EXPECT_FALSE(held(KEY_RETURN));
   EXPECT_EQ(pc98().mouse.pending_x, 0);
+  EXPECT_EQ(pc98().mouse.pending_y, 0);
 }
 
 }  // namespace
