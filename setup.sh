@@ -143,13 +143,14 @@ test_package() {
 
 # The page: the game's data files from a native build, the module from Debian's emscripten,
 # whose tools need NODE_PATH to find their own modules when node comes from elsewhere. Its
-# libraries come ready-built with it (a frozen cache): nothing is downloaded.
-build_web() {
-  cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# libraries come ready-built with it (a frozen cache): nothing is downloaded. The options
+# given go to both builds.
+build_web() {  # build_web [cmake options]
+  cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$here/build" -j "$jobs" --target game_data talmorix
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
   emcmake cmake -S "$here" -B "$here/build-web" -DCMAKE_BUILD_TYPE=Release \
-    -DTALMORIX_DATA_DIR="$here/build" >/dev/null
+    -DTALMORIX_DATA_DIR="$here/build" "$@" >/dev/null
   cmake --build "$here/build-web" -j "$jobs"
 }
 
@@ -226,11 +227,14 @@ case "$command" in
     ;;
   test-web)
     install_missing emscripten chromium
-    build_web
+    build_web -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
     command -v npm >/dev/null || { echo "npm is missing: install Node.js with npm" >&2; exit 1; }
-    # The test driver (puppeteer-core) from the lock file; it drives the installed Chromium
-    # and never downloads a browser.
-    (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    # The test driver (puppeteer-core) as the lock file has it, installed once and again only
+    # when the lock file changes; it drives the installed Chromium and never downloads one.
+    if ! cmp -s "$here/tests/web/package-lock.json" "$here/tests/web/node_modules/.talmorix-lock"; then
+      (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null &&
+        cp package-lock.json node_modules/.talmorix-lock)
+    fi
     (cd "$here/tests/web" && TALMORIX_SITE="$here/build-web" TALMORIX_NATIVE="$here/build/talmorix" \
       node --test)
     ;;
