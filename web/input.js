@@ -1,5 +1,6 @@
 // The page's mouse and keys as the machine's, queued in the module (src/host/web/web_input.h)
-// and handed to the machine at its next hook.
+// and handed to the machine at its hooks: the mouse at the next tick of the mouse clock, the
+// keys at the next retrace.
 //
 // The mouse: a click into the picture asks for pointer lock, and that click does not reach
 // the game; while locked, the raw movement counts and both buttons go to the bus mouse, and
@@ -20,6 +21,7 @@ const TalmorixInput = (() => {
   let canvas = null;
   const swallowed = new Set();  // buttons whose press took the lock: their release is not the game's
   let unlockedAt = -Infinity;
+  let restX = 0, restY = 0;  // fractions of a count not yet handed over
 
   const ready = () => typeof Module !== 'undefined' && Module.calledRun && window.talmorix &&
     window.talmorix.state.status === null;
@@ -109,6 +111,7 @@ const TalmorixInput = (() => {
 
   function letGo() {
     swallowed.clear();
+    restX = restY = 0;
     call('_web_let_go');
   }
 
@@ -116,8 +119,20 @@ const TalmorixInput = (() => {
     canvas = element;
     canvas.addEventListener('mousedown', (event) => button(event, true));
     document.addEventListener('mouseup', (event) => button(event, false));
-    document.addEventListener('mousemove', (event) => {
-      if (locked()) call('_web_mouse_move', event.movementX, event.movementY);
+    // Chrome sends the pointer's moves once a display frame, all movement since the last one
+    // in one event, which then lands on one tick of the mouse clock of the two or so of each
+    // of the machine's frames, and the race reads only the latest tick's counts. Its raw
+    // updates come as the mouse reports, spread over the ticks as a real mouse's counts are.
+    const motion = 'onpointerrawupdate' in window ? 'pointerrawupdate' : 'mousemove';
+    document.addEventListener(motion, (event) => {
+      if (!locked()) return;
+      // Whole counts; a browser that reports fractions of them keeps the rest for the next.
+      restX += event.movementX;
+      restY += event.movementY;
+      const dx = Math.trunc(restX), dy = Math.trunc(restY);
+      restX -= dx;
+      restY -= dy;
+      if (dx !== 0 || dy !== 0) call('_web_mouse_move', dx, dy);
     });
     canvas.addEventListener('contextmenu', (event) => event.preventDefault());
     document.addEventListener('pointerlockchange', () => {
