@@ -1,6 +1,8 @@
 // The page in the installed Chromium: it loads clean and shows the title; a scripted run in
 // the page equals the native headless run of the same script; real input through the
-// browser plays a race to the goal and a ranking; the score file survives a reload.
+// browser steers a race to the goal and spells a ranking, and the page's recording of it
+// (--record) replays natively to the same end, so its input reached the machine only at the
+// machine's own moments; the score file survives a reload.
 //
 //   TALMORIX_SITE    the built site (default: build-web of this checkout)
 //   TALMORIX_NATIVE  the native program, whose headless runs are the reference (default:
@@ -42,6 +44,17 @@ function watchFrames(page) {
       for (let i = 0; i < rgba.length; i += 1) if ((i & 3) !== 3) h = Math.imul(h ^ rgba[i], 16777619);
       window.talmorixFrames.push([h >>> 0, time]);
     };
+  });
+}
+
+// Where the canvas shows the skier in a race (byte column 36, graphics line 150, 16 lines
+// high on two display lines each): which of those dots are red, his colour.
+async function skierPose(page) {
+  return page.evaluate(() => {
+    const dots = document.getElementById('screen').getContext('2d').getImageData(288, 300, 64, 32).data;
+    let pose = '';
+    for (let i = 0; i < dots.length; i += 4) pose += dots[i] > 128 && dots[i + 1] < 128 ? '1' : '0';
+    return pose;
   });
 }
 
@@ -116,80 +129,132 @@ describe('the page', () => {
     await page.close();
   });
 
-  it('takes real mouse and keys to a race, steered to the goal, and keeps its score over a reload', async () => {
+  it('takes real mouse and keys to a race steered to the goal, recorded as the native run replays it, and keeps its score over a reload', async () => {
+    // A short blank course of its own, which the game reads from the score directory before
+    // the game directory: a skier the pointer turned a little still reaches the goal.
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-short-'));
+    const course = path.join(work, 'course');
+    fs.mkdirSync(course);
+    fs.writeFileSync(path.join(course, 'TALMORIX.PRF'), 'SHORT.MAP\r\n');
+    fs.writeFileSync(path.join(course, 'SHORT.MAP'), `SHORT RUN\r\n${`${' '.repeat(40)}\r\n`.repeat(120)}`);
+    const archive = path.join(work, 'short.tar');
+    const packed = spawnSync('tar', ['-cf', archive, '-C', course, 'TALMORIX.PRF', 'SHORT.MAP'], { encoding: 'utf8' });
+    assert.equal(packed.status, 0, packed.stderr);
+    const stillScript = path.join(work, 'still.script');
+    fs.writeFileSync(stillScript, 'wait 60\nclick left\nwait 120\nclick left\nwait 1200\nshot ranking\nquit\n');
+    const still = runNative(native, path.dirname(native), stillScript, DATE, { extra: course });
     const { page, problems } = await openPage(chromium.browser);
-    await page.goto(`${site.url}?date=${DATE}`);
-    await waitForText(page, /START[\s\S]*EXIT/, 10000);
-    const box = await (await page.$('#screen')).boundingBox();
-    const at = { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
-    const move = async (dx, dy) => {
-      at.x += dx;
-      at.y += dy;
+    try {
+      assert.equal(still.status, 3);
+      const stillTime = still.shot('ranking', 'txt').toString('latin1').match(/ 1l {13}(\dr\d\ds\d\d)/);
+      assert.ok(stillTime, 'the native race with a still mouse has a time');
+
+      const address = `${site.url}?date=${DATE}&args=--record%20/live.script`;
+      await page.goto(address);
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      await (await page.$('#import')).uploadFile(archive);
+      await page.waitForFunction(() => document.getElementById('console').value.includes('Imported 2 score files.'));
+      await page.goto(address);
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      const box = await (await page.$('#screen')).boundingBox();
+      const at = { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
+      const move = async (dx, dy) => {
+        at.x += dx;
+        at.y += dy;
+        await page.mouse.move(at.x, at.y);
+      };
+      const click = async () => {
+        await page.mouse.down();
+        await sleep(80);
+        await page.mouse.up();
+      };
+      const locked = () => page.evaluate(() => document.pointerLockElement !== null);
+
       await page.mouse.move(at.x, at.y);
-    };
-    const click = async () => {
-      await page.mouse.down();
-      await sleep(80);
-      await page.mouse.up();
-    };
-    const locked = () => page.evaluate(() => document.pointerLockElement !== null);
+      await click();  // takes the pointer; the game does not see this click
+      await sleep(1500);  // longer than the title takes to leave after a click
+      assert.ok(await locked(), 'a click into the picture locks the pointer');
+      assert.doesNotMatch(await page.evaluate(() => window.talmorix.screenText()), /SELECT/,
+        'the locking click is not the game\'s');
 
-    await page.mouse.move(at.x, at.y);
-    await click();  // takes the pointer; the game does not see this click
-    await sleep(1500);  // longer than the title takes to leave after a click
-    assert.ok(await locked(), 'a click into the picture locks the pointer');
-    assert.doesNotMatch(await page.evaluate(() => window.talmorix.screenText()), /SELECT/,
-      'the locking click is not the game\'s');
+      await click();  // START
+      await waitForText(page, /SELECT THE COURCE[\s\S]*SHORT RUN/, 10000);
+      await sleep(500);
+      await click();  // the course
+      await waitForText(page, /^(?![\s\S]*SELECT)[\s\S]*\.\.\.\.\.\./, 10000);
+      await sleep(3000);  // past GO!
+      // The skier's pose on the canvas is straight exactly while the heading is in the dead
+      // zone around the fall line: the pointer turns him out of it to the right and back into
+      // it, a couple of counts at a time as a hand moves, so that he runs on to the goal.
+      const straight = await skierPose(page);
+      let turned = 0;
+      for (let i = 0; i < 300 && turned < 8; i += 1) {
+        await move(2, 0);
+        if ((await skierPose(page)) !== straight) turned += 1;
+      }
+      assert.equal(turned, 8, 'moving the pointer to the right turns the skier');
+      let back = false;
+      for (let i = 0; i < 600 && !back; i += 1) {
+        await move(-2, 0);
+        back = (await skierPose(page)) === straight;
+      }
+      assert.ok(back, 'moving it to the left turns him back down the fall line');
+      const ranking = await waitForText(page, /SCORE RANKING TOP 10/, 60000);
+      const time = ranking.match(/ 1l {13}(\d)r(\d\d)s(\d\d)/);
+      assert.ok(time, `a place in the ranking:\n${ranking}`);
+      assert.notEqual(`${time[1]}r${time[2]}s${time[3]}`, stillTime[1], 'the pointer turned the skier');
 
-    await click();  // START
-    await waitForText(page, /SELECT THE COURCE[\s\S]*BUNNY HILL/, 10000);
-    await sleep(500);
-    await click();  // the first course
-    await waitForText(page, /^(?![\s\S]*SELECT)[\s\S]*\.\.\.\.\.\./, 10000);
-    await sleep(3000);
-    for (let i = 0; i < 6; i += 1) { await move(5, 0); await sleep(40); }  // across the slope
-    await sleep(800);
-    for (let i = 0; i < 6; i += 1) { await move(-5, 0); await sleep(40); }  // and back
-    const ranking = await waitForText(page, /SCORE RANKING TOP 10/, 60000);
-    const time = ranking.match(/ 1l {13}(\d)r(\d\d)s(\d\d)/);
-    assert.ok(time, `a place in the ranking:\n${ranking}`);
-    const hundredths = Number(time[1]) * 6000 + Number(time[2]) * 100 + Number(time[3]);
-    assert.ok(hundredths > 1708, `steering across the slope slowed the run down the fall line (0:17.08): ${time[0]}`);
-
-    // S, K, I on the grid, then the end cell, as the scripted play cycle spells them.
-    for (const [dx, dy] of [[135, 25], [-80, 0], [-20, 0], [150, 10]]) {
-      await move(dx, dy);
-      await sleep(120);
+      // S, K, I on the grid, then the end cell, as the scripted play cycle spells them.
+      for (const [dx, dy] of [[135, 25], [-80, 0], [-20, 0], [150, 10]]) {
+        await move(dx, dy);
+        await sleep(120);
+        await click();
+        await sleep(250);
+      }
+      const named = await waitForText(page, /PUSH MOUSE BUTTON TO TITLE/, 10000);
+      const run = `${time[1]}r${time[2]}s${time[3]}`;
+      assert.match(named, new RegExp(` 1l SKI {9}${run}  12/24/26`), 'the name spelt on the grid');
       await click();
-      await sleep(250);
+      await waitForText(page, /^(?![\s\S]*RANKING)[\s\S]*START[\s\S]*EXIT/, 10000);
+
+      // Escape: the first frees the mouse and the game goes on; the second is the game's ESC,
+      // which ends the program on the title.
+      await page.keyboard.press('Escape');
+      await sleep(500);
+      assert.ok(!(await locked()), 'the first Escape frees the mouse');
+      assert.equal(await page.evaluate(() => window.talmorix.state.status), null, 'the game goes on');
+      await page.keyboard.press('Escape');
+      assert.equal(await page.evaluate(() => window.talmorix.ended), 0, 'ESC on the title ends the game');
+      assert.ok(await page.evaluate(() => !document.getElementById('ended').hidden), 'the page says the game ended');
+
+      // The page's input reached the machine only at its ticks and retraces: the recording
+      // of the run, replayed by the native program headless, ends the same way.
+      const recording = path.join(work, 'live.script');
+      fs.writeFileSync(recording, Buffer.from(await page.evaluate(() => Array.from(window.talmorix.readFile('/live.script')))));
+      const scores = Buffer.from(await page.evaluate(() => Array.from(window.talmorix.readFile('/scores/SHORT.SCR'))));
+      const replay = runNative(native, path.dirname(native), recording, DATE, { extra: course });
+      try {
+        assert.equal(replay.status, 0, 'the replay ends with EXIT as the page did');
+        assert.ok(replay.file('SHORT.SCR').equals(scores), 'the replay writes the page\'s score file');
+      } finally {
+        replay.remove();
+      }
+
+      await page.evaluate(() => document.getElementById('again').click());
+      await page.waitForNavigation();
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      await page.mouse.move(at.x, at.y);
+      await click();
+      await sleep(200);
+      await click();
+      const selection = await waitForText(page, /SELECT THE COURCE[\s\S]*SHORT RUN/, 10000);
+      assert.match(selection, new RegExp(` 1l SKI {9}${run}  12/24/26`), 'the ranking after the reload holds the run');
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+      still.remove();
+      fs.rmSync(work, { recursive: true, force: true });
     }
-    const named = await waitForText(page, /PUSH MOUSE BUTTON TO TITLE/, 10000);
-    const run = `${time[1]}r${time[2]}s${time[3]}`;
-    assert.match(named, new RegExp(` 1l SKI {9}${run}  12/24/26`), 'the name spelt on the grid');
-    await click();
-    await waitForText(page, /^(?![\s\S]*RANKING)[\s\S]*START[\s\S]*EXIT/, 10000);
-
-    // Escape: the first frees the mouse and the game goes on; the second is the game's ESC,
-    // which ends the program on the title.
-    await page.keyboard.press('Escape');
-    await sleep(500);
-    assert.ok(!(await locked()), 'the first Escape frees the mouse');
-    assert.equal(await page.evaluate(() => window.talmorix.state.status), null, 'the game goes on');
-    await page.keyboard.press('Escape');
-    assert.equal(await page.evaluate(() => window.talmorix.ended), 0, 'ESC on the title ends the game');
-    assert.ok(await page.evaluate(() => !document.getElementById('ended').hidden), 'the page says the game ended');
-
-    await page.evaluate(() => document.getElementById('again').click());
-    await page.waitForNavigation();
-    await waitForText(page, /START[\s\S]*EXIT/, 10000);
-    await page.mouse.move(at.x, at.y);
-    await click();
-    await sleep(200);
-    await click();
-    const selection = await waitForText(page, /SELECT THE COURCE[\s\S]*BUNNY HILL/, 10000);
-    assert.match(selection, new RegExp(` 1l SKI {9}${run}  12/24/26`), 'the ranking after the reload holds the run');
-    assert.deepEqual(problems, []);
-    await page.close();
   });
 
   it('exports the score files as a tar archive and imports them into another browser', async () => {
