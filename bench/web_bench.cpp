@@ -21,7 +21,8 @@ namespace {
 
 std::string web_build() {
   const char* named = std::getenv("TALMORIX_WEB_BUILD");
-  return named != nullptr && *named != '\0' ? named : std::string(TALMORIX_SOURCE_DIR) + "/build-web";
+  if (named != nullptr && *named != '\0') return named;
+  return std::string(TALMORIX_SOURCE_DIR) + "/build-web";
 }
 
 // The first line a command prints.

@@ -34,7 +34,8 @@ int euc_jp_character(const uint8_t* bytes, size_t left, uint32_t& unicode) {
     return 1;
   }
   if (left < 2) return 0;
-  unicode = bytes[0] >= 0xA1 && bytes[1] >= 0xA1 ? jis_unicode(bytes[0] & 0x7F, bytes[1] & 0x7F) : 0;
+  const bool both_high = bytes[0] >= 0xA1 && bytes[1] >= 0xA1;
+  unicode = both_high ? jis_unicode(bytes[0] & 0x7F, bytes[1] & 0x7F) : 0;
   return 2;
 }
 
@@ -67,23 +68,23 @@ int shift_jis_character(const uint8_t* bytes, size_t left, uint32_t& unicode) {
 }
 
 int utf32le(uint32_t c, char* out) {
-  for (int i = 0; i < 4; ++i) out[i] = char(c >> (8 * i));
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(c >> (8 * i));
   return 4;
 }
 
 int utf8(uint32_t c, char* out) {
   if (c < 0x80) {
-    out[0] = char(c);
+    out[0] = static_cast<char>(c);
     return 1;
   }
   if (c < 0x800) {
-    out[0] = char(0xC0 | c >> 6);
-    out[1] = char(0x80 | (c & 0x3F));
+    out[0] = static_cast<char>(0xC0 | c >> 6);
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
     return 2;
   }
-  out[0] = char(0xE0 | c >> 12);
-  out[1] = char(0x80 | (c >> 6 & 0x3F));
-  out[2] = char(0x80 | (c & 0x3F));
+  out[0] = static_cast<char>(0xE0 | c >> 12);
+  out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+  out[2] = static_cast<char>(0x80 | (c & 0x3F));
   return 3;
 }
 
@@ -93,13 +94,13 @@ extern "C" {
 
 iconv_t iconv_open(const char* to, const char* from) {
   if (std::strcmp(to, "UTF-32LE") == 0 && std::strcmp(from, "EUC-JP") == 0) {
-    return iconv_t(&Conversions[0]);
+    return reinterpret_cast<iconv_t>(&Conversions[0]);
   }
   if (std::strcmp(to, "UTF-8") == 0 && std::strcmp(from, "SHIFT_JIS") == 0) {
-    return iconv_t(&Conversions[1]);
+    return reinterpret_cast<iconv_t>(&Conversions[1]);
   }
   errno = EINVAL;
-  return iconv_t(-1);
+  return reinterpret_cast<iconv_t>(-1);
 }
 
 int iconv_close(iconv_t) { return 0; }
@@ -108,7 +109,7 @@ size_t iconv(iconv_t converter, char** in, size_t* in_left, char** out, size_t* 
   const auto* conversion = reinterpret_cast<const Conversion*>(converter);
   if (conversion != &Conversions[0] && conversion != &Conversions[1]) {
     errno = EBADF;
-    return size_t(-1);
+    return static_cast<size_t>(-1);
   }
   if (in == nullptr || *in == nullptr) return 0;  // neither has a shift state to reset
   const bool to_utf8 = *conversion == Conversion::shift_jis_to_utf8;
@@ -119,23 +120,23 @@ size_t iconv(iconv_t converter, char** in, size_t* in_left, char** out, size_t* 
                                : euc_jp_character(bytes, *in_left, unicode);
     if (length == 0) {
       errno = EINVAL;  // the input ends inside a character
-      return size_t(-1);
+      return static_cast<size_t>(-1);
     }
     if (unicode == 0 && bytes[0] != 0) {
       errno = EILSEQ;
-      return size_t(-1);
+      return static_cast<size_t>(-1);
     }
     char encoded[4];
     const int size = to_utf8 ? utf8(unicode, encoded) : utf32le(unicode, encoded);
-    if (*out_left < size_t(size)) {
+    if (*out_left < static_cast<size_t>(size)) {
       errno = E2BIG;
-      return size_t(-1);
+      return static_cast<size_t>(-1);
     }
-    std::memcpy(*out, encoded, size_t(size));
+    std::memcpy(*out, encoded, static_cast<size_t>(size));
     *out += size;
-    *out_left -= size_t(size);
+    *out_left -= static_cast<size_t>(size);
     *in += length;
-    *in_left -= size_t(length);
+    *in_left -= static_cast<size_t>(length);
   }
   return 0;
 }

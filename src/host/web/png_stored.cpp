@@ -20,17 +20,19 @@ uint32_t crc32(const std::string& bytes, size_t from) {
     return table;
   }();
   uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = from; i < bytes.size(); ++i) c = Table[(c ^ uint8_t(bytes[i])) & 0xFF] ^ (c >> 8);
+  for (size_t i = from; i < bytes.size(); ++i) {
+    c = Table[(c ^ static_cast<uint8_t>(bytes[i])) & 0xFF] ^ (c >> 8);
+  }
   return c ^ 0xFFFFFFFFu;
 }
 
 void put32(std::string& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += char(value >> shift);
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift);
 }
 
 // Length, type, data, and the CRC of type and data.
 void chunk(std::string& png, const char* type, const std::string& data) {
-  put32(png, uint32_t(data.size()));
+  put32(png, static_cast<uint32_t>(data.size()));
   size_t start = png.size();
   png += type;
   png += data;
@@ -42,14 +44,14 @@ void chunk(std::string& png, const char* type, const std::string& data) {
 std::string write_png(const std::string& path, const uint32_t* pixels, int width, int height) {
   // Each line: filter 0 (none), then red, green, blue.
   std::string raw;
-  raw.reserve(size_t(height) * (size_t(width) * 3 + 1));
+  raw.reserve(static_cast<size_t>(height) * (static_cast<size_t>(width) * 3 + 1));
   for (int y = 0; y < height; ++y) {
     raw += '\0';
-    const uint32_t* line = pixels + size_t(y) * size_t(width);
+    const uint32_t* line = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
     for (int x = 0; x < width; ++x) {
-      raw += char(line[x] >> 16);
-      raw += char(line[x] >> 8);
-      raw += char(line[x]);
+      raw += static_cast<char>(line[x] >> 16);
+      raw += static_cast<char>(line[x] >> 8);
+      raw += static_cast<char>(line[x]);
     }
   }
   // A zlib stream of stored blocks of at most 65535 bytes, then the Adler-32 of the data.
@@ -58,24 +60,24 @@ std::string write_png(const std::string& path, const uint32_t* pixels, int width
   size_t at = 0;
   do {
     size_t length = raw.size() - at < BLOCK ? raw.size() - at : BLOCK;
-    zlib += char(at + length == raw.size() ? 1 : 0);  // the last block
-    zlib += char(length & 0xFF);
-    zlib += char(length >> 8);
-    zlib += char(~length & 0xFF);
-    zlib += char((~length >> 8) & 0xFF);
+    zlib += static_cast<char>(at + length == raw.size() ? 1 : 0);  // the last block
+    zlib += static_cast<char>(length & 0xFF);
+    zlib += static_cast<char>(length >> 8);
+    zlib += static_cast<char>(~length & 0xFF);
+    zlib += static_cast<char>((~length >> 8) & 0xFF);
     zlib.append(raw, at, length);
     at += length;
   } while (at < raw.size());
   uint32_t a = 1, b = 0;
   for (char c : raw) {
-    a = (a + uint8_t(c)) % 65521;
+    a = (a + static_cast<uint8_t>(c)) % 65521;
     b = (b + a) % 65521;
   }
   put32(zlib, b << 16 | a);
 
   std::string header;
-  put32(header, uint32_t(width));
-  put32(header, uint32_t(height));
+  put32(header, static_cast<uint32_t>(width));
+  put32(header, static_cast<uint32_t>(height));
   header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, filters, no interlace
   std::string png = "\x89PNG\r\n\x1a\n";
   chunk(png, "IHDR", header);
