@@ -1,7 +1,9 @@
 // The page in the installed Chromium, measured: its weight (every byte it fetches, none
 // compressed), the time from navigation to the first frame of the complete title (the native
-// program's title picture), and the processor time of all the browser's processes while the
-// title waits. Prints one line of figures for bench/web_bench.cpp.
+// program's title picture) and to the page's first frame (its picture at power-on: the
+// page's own share; the program's start-up then takes its retraces on the machine's clock,
+// as in the window), and the processor time of all the browser's processes while the title
+// waits. Prints one line of figures for bench/web_bench.cpp.
 //
 //   node page_figures.mjs SITE_DIR TALMORIX_NATIVE
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -56,11 +58,13 @@ async function watchedPage(browser) {
   return opened;
 }
 
+// When the first frame of the complete title showed, and when the page's first frame did:
+// the picture that the page takes at power-on, before the program runs.
 async function timeToTitle(page, title) {
   for (let tries = 0; tries < 200; tries += 1) {
     const frames = await page.evaluate(() => window.talmorixFrames);
     const found = frames.find(([hash]) => hash === title);
-    if (found) return found[1];
+    if (found) return { title: found[1], powerOn: frames[0][1] };
     await sleep(50);
   }
   throw new Error('the title never showed');
@@ -100,7 +104,7 @@ const chromium = await launch();
 try {
   // Weight, and the first title frame of five fresh loads.
   let weight = 0;
-  const times = [];
+  const times = [], powerOns = [];
   for (let run = 0; run < 5; run += 1) {
     const { page } = await watchedPage(chromium.browser);
     let bytes = 0;
@@ -108,7 +112,9 @@ try {
       response.buffer().then((body) => { bytes += body.length; }, () => {});
     });
     await page.goto(site.url);
-    times.push(await timeToTitle(page, title));
+    const shown = await timeToTitle(page, title);
+    times.push(shown.title);
+    powerOns.push(shown.powerOn);
     await sleep(200);
     weight = Math.max(weight, bytes);
     await page.close();
@@ -127,6 +133,7 @@ try {
   await page.close();
 
   console.log(`page_KB ${(weight / 1024).toFixed(1)} first_title_ms ${median(times).toFixed(1)} ` +
+    `power_on_ms ${median(powerOns).toFixed(1)} ` +
     `title_cpu_pct ${(cpu * 100).toFixed(2)}`);
 } finally {
   await chromium.close();
