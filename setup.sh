@@ -140,6 +140,7 @@ test_package() {
   done <<<"$files"
   [ ${#left[@]} -eq 0 ] || { echo "left after the purge: ${left[*]}" >&2; exit 1; }
   echo "package test: installed, played as a player, files verified, purged without a trace"
+}
 
 # ---- the house style: .clang-format and .clang-tidy ---------------------------------------
 # Both tools hold what changed since a base commit (the work tree's own changes included) to
