@@ -85,8 +85,8 @@ class FrameTimer : public HostHooks {
   Clock::time_point last_ = Clock::now();
 };
 
-int dense_frames_program(int, char**) {
-  bench::start_game();
+int dense_frames_program(int argc, char** argv) {
+  start_up(argc, argv);
   for (;;) {
     CourseStore.row_count = load_course_map("A:\\DENSE.MAP");
     race_start_retrace = machine_retraces();
@@ -108,7 +108,9 @@ void BM_DenseRaceFrame(benchmark::State& state) {
   machine_reset(bench::quiet_config(bench::game_directory().path()));
   FrameTimer timer;
   machine_set_hooks(&timer);
-  if (state.KeepRunning()) machine_run(dense_frames_program, 0, nullptr);
+  if (state.KeepRunning() && machine_run(dense_frames_program, 0, nullptr) != MACHINE_OFF) {
+    state.SkipWithError("the game did not start");
+  }
   machine_set_hooks(nullptr);
   const double n = totals.frames > 0 ? double(totals.frames) : 1;
   state.counters["frame_us"] = totals.frame_ns / n / 1e3;
@@ -133,23 +135,26 @@ benchmark::State* race_state;
 int16_t race_result;
 uint64_t race_frames;
 
-int long_race_program(int, char**) {
-  bench::start_game();
+int long_race_program(int argc, char** argv) {
+  start_up(argc, argv);
   for (auto _ : *race_state) {
     CourseStore.row_count = load_course_map("A:\\LONG.MAP");
     const uint64_t first = machine_retraces();
     race_result = run_race(character_images);
     race_frames = machine_retraces() - first;
   }
-  bench::end_game();
+  shut_down();
   return 0;
 }
 
 void BM_WholeRace2000Rows(benchmark::State& state) {
   machine_reset(bench::quiet_config(bench::game_directory().path()));
   race_state = &state;
-  machine_run(long_race_program, 0, nullptr);
-  if (race_result != 0) state.SkipWithError("the race did not reach the goal");
+  if (machine_run(long_race_program, 0, nullptr) != 0) {
+    state.SkipWithError("the game did not start");
+  } else if (race_result != 0) {
+    state.SkipWithError("the race did not reach the goal");
+  }
   state.counters["retraces"] = double(race_frames);
   state.counters["races_per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["goal_s"] = 1;

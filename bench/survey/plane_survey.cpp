@@ -152,8 +152,8 @@ class SurveyHooks : public HostHooks {
   }
 };
 
-int survey_program(int, char**) {
-  bench::start_game();
+int survey_program(int argc, char** argv) {
+  start_up(argc, argv);
   CourseStore.row_count = load_course_map("A:\\DENSE.MAP");
   race_start_retrace = machine_retraces();
   in_race = true;
@@ -161,7 +161,7 @@ int survey_program(int, char**) {
   run_race(character_images);
   recording = false;
   in_race = false;
-  bench::end_game();
+  shut_down();
   return 0;
 }
 
