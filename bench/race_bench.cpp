@@ -2,17 +2,16 @@
 // memset of the plane bytes that frame writes; and whole races of a 2000-row course, headless,
 // with a still mouse.
 //
-// Which plane bytes a frame writes, and what their memset costs, comes from plane_survey
-// (survey/plane_survey.cpp), which watches the stores of the same race: the machine is
+// Which plane bytes a frame writes, and what their memset costs, comes from the survey
+// (survey/plane_survey.h), which watches the stores of the same race first: the machine is
 // deterministic, so the frames timed here, unwatched, are the very frames it surveyed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/survey/plane_survey.h"
 #include "race/objects.h"
 
 namespace {
@@ -25,28 +24,11 @@ double ns_since(Clock::time_point t0) {
 
 // ---- one dense frame -------------------------------------------------------------------------
 
-// What the survey found for frame i of the race (the frame that ends at its i-th retrace).
-struct FrameSurvey {
-  bool dense = false;  // every slot in use at its end
-  double bytes = 0, runs = 0, pieces_ns = 0, sweep_ns = 0;
-};
-std::vector<FrameSurvey> survey;
+std::vector<bench::FrameSurvey> survey;
 
 bool take_survey() {
-  if (!survey.empty()) return true;
-  const std::string command =
-      std::string(PLANE_SURVEY) + " '" + bench::game_directory().path() + "'";
-  FILE* report = popen(command.c_str(), "r");
-  if (report == nullptr) return false;
-  unsigned long long i, bytes;
-  int dense;
-  double runs, pieces, sweep;
-  while (std::fscanf(report, "%llu %d %llu %lf %lf %lf", &i, &dense, &bytes, &runs, &pieces,
-                     &sweep) == 6) {
-    if (survey.size() <= i) survey.resize(i + 1);
-    survey[i] = FrameSurvey{dense != 0, double(bytes), runs, pieces, sweep};
-  }
-  return pclose(report) == 0 && !survey.empty();
+  if (survey.empty()) survey = bench::survey_dense_race(bench::game_directory().path());
+  return !survey.empty();
 }
 
 uint64_t race_start_retrace;
@@ -67,7 +49,7 @@ class FrameTimer : public HostHooks {
     const double frame_ns = ns_since(last_);
     const uint64_t i = k - race_start_retrace;
     if (in_race && i < survey.size() && survey[i].dense) {
-      const FrameSurvey& frame = survey[i];
+      const bench::FrameSurvey& frame = survey[i];
       frame_state->SetIterationTime(frame_ns / 1e9);
       totals.frame_ns += frame_ns;
       totals.pieces_ns += frame.pieces_ns;
@@ -100,7 +82,7 @@ int dense_frames_program(int argc, char** argv) {
 // until there have been enough of them.
 void BM_DenseRaceFrame(benchmark::State& state) {
   if (!take_survey()) {
-    state.SkipWithError("plane_survey gave no report");
+    state.SkipWithError("the survey's race did not run");
     return;
   }
   totals = FrameTotals{};
