@@ -4,7 +4,8 @@
 //
 // Which plane bytes a frame writes, and what their memset costs, comes from the survey
 // (survey/plane_survey.h), which watches the stores of the same race first: the machine is
-// deterministic, so the frames timed here, unwatched, are the very frames it surveyed.
+// deterministic, so the frames timed here, unwatched, are the very frames it surveyed, and
+// each timed frame is checked against the survey's count of the slots in use.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -33,6 +34,14 @@ bool take_survey() {
 
 uint64_t race_start_retrace;
 bool in_race;
+bool went_otherwise;  // a race whose slots were not as surveyed
+
+bool all_slots_in_use() {
+  for (const ObjectSlot& slot : object_slots) {
+    if (!slot.active) return false;
+  }
+  return true;
+}
 
 benchmark::State* frame_state;
 struct FrameTotals {
@@ -48,6 +57,11 @@ class FrameTimer : public HostHooks {
   void on_retrace(uint64_t k) override {
     const double frame_ns = ns_since(last_);
     const uint64_t i = k - race_start_retrace;
+    if (in_race && i < survey.size() && survey[i].dense != all_slots_in_use()) {
+      went_otherwise = true;
+      machine_power_off();
+      return;
+    }
     if (in_race && i < survey.size() && survey[i].dense) {
       const bench::FrameSurvey& frame = survey[i];
       frame_state->SetIterationTime(frame_ns / 1e9);
@@ -86,12 +100,16 @@ void BM_DenseRaceFrame(benchmark::State& state) {
     return;
   }
   totals = FrameTotals{};
+  in_race = false;  // the previous repetition was switched off inside its race
+  went_otherwise = false;
   frame_state = &state;
   machine_reset(bench::quiet_config(bench::game_directory().path()));
   FrameTimer timer;
   machine_set_hooks(&timer);
   if (state.KeepRunning() && machine_run(dense_frames_program, 0, nullptr) != MACHINE_OFF) {
     state.SkipWithError("the game did not start");
+  } else if (went_otherwise) {
+    state.SkipWithError("a race went otherwise than the survey's");
   }
   machine_set_hooks(nullptr);
   const double n = totals.frames > 0 ? double(totals.frames) : 1;
