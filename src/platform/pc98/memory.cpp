@@ -24,10 +24,6 @@ constexpr uint32_t PLANE_WINDOW = 0x8000;
 // Set only while a tool studies the program's stores (machine.h).
 MemoryStoreObserver store_observer = nullptr;
 
-void tell_store(uint16_t segment, uint16_t offset, uint32_t bytes) {
-  if (store_observer != nullptr) [[unlikely]] store_observer(segment, offset, bytes);
-}
-
 uint32_t linear(uint16_t segment, uint16_t offset) {
   return ((static_cast<uint32_t>(segment) << 4) + offset) & ADDRESS_MASK;
 }
@@ -91,6 +87,10 @@ int plane_window(uint16_t segment, uint16_t offset, uint32_t bytes, uint16_t& pl
   return plane;
 }
 
+void store_byte(uint16_t segment, uint16_t offset, uint8_t value) {
+  write_byte(linear(segment, offset), value);
+}
+
 void store_word(uint16_t segment, uint16_t offset, uint16_t value) {
   // A word within one plane window reaches the planes in one pass.
   uint16_t plane_offset;
@@ -101,6 +101,42 @@ void store_word(uint16_t segment, uint16_t offset, uint16_t value) {
   }
   write_byte(linear(segment, offset), static_cast<uint8_t>(value));
   write_byte(linear(segment, static_cast<uint16_t>(offset + 1)), static_cast<uint8_t>(value >> 8));
+}
+
+void store_fill(uint16_t segment, uint16_t offset, uint16_t value, uint16_t word_count) {
+  uint16_t plane_offset;
+  int plane = plane_window(segment, offset, 2u * word_count, plane_offset);
+  if (plane >= 0) {
+    plane_fill(plane, plane_offset, value, word_count);
+    return;
+  }
+  for (uint16_t i = 0; i < word_count; ++i) {
+    store_word(segment, offset, value);
+    offset = static_cast<uint16_t>(offset + 2);
+  }
+}
+
+void store_bytes(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
+  uint16_t plane_offset;
+  int plane = plane_window(segment, offset, count, plane_offset);
+  if (plane >= 0) {
+    plane_write_bytes(plane, plane_offset, source, count);
+    return;
+  }
+  for (uint16_t i = 0; i < count; ++i) {
+    write_byte(linear(segment, offset), source[i]);
+    offset = static_cast<uint16_t>(offset + 1);
+  }
+}
+
+// A store while a tool watches: told, then made. Out of line and reached by a jump, so that
+// an unwatched store pays the test of the pointer and nothing more (no registers saved for a
+// call it does not make).
+template <auto store, typename... Args>
+[[gnu::noinline, gnu::cold]] void told_store(uint32_t bytes, uint16_t segment, uint16_t offset,
+                                             Args... args) {
+  store_observer(segment, offset, bytes);
+  store(segment, offset, args...);
 }
 
 }  // namespace
@@ -116,41 +152,31 @@ uint16_t peek(uint16_t segment, uint16_t offset) {
 }
 
 void pokeb(uint16_t segment, uint16_t offset, uint8_t value) {
-  tell_store(segment, offset, 1);
-  write_byte(linear(segment, offset), value);
+  if (store_observer != nullptr) [[unlikely]] {
+    return told_store<store_byte>(1, segment, offset, value);
+  }
+  store_byte(segment, offset, value);
 }
 
 void poke(uint16_t segment, uint16_t offset, uint16_t value) {
-  tell_store(segment, offset, 2);
+  if (store_observer != nullptr) [[unlikely]] {
+    return told_store<store_word>(2, segment, offset, value);
+  }
   store_word(segment, offset, value);
 }
 
 void poke_fill(uint16_t segment, uint16_t offset, uint16_t value, uint16_t word_count) {
-  tell_store(segment, offset, 2u * word_count);
-  uint16_t plane_offset;
-  int plane = plane_window(segment, offset, 2u * word_count, plane_offset);
-  if (plane >= 0) {
-    plane_fill(plane, plane_offset, value, word_count);
-    return;
+  if (store_observer != nullptr) [[unlikely]] {
+    return told_store<store_fill>(2u * word_count, segment, offset, value, word_count);
   }
-  for (uint16_t i = 0; i < word_count; ++i) {
-    store_word(segment, offset, value);
-    offset = static_cast<uint16_t>(offset + 2);
-  }
+  store_fill(segment, offset, value, word_count);
 }
 
 void poke_bytes(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
-  tell_store(segment, offset, count);
-  uint16_t plane_offset;
-  int plane = plane_window(segment, offset, count, plane_offset);
-  if (plane >= 0) {
-    plane_write_bytes(plane, plane_offset, source, count);
-    return;
+  if (store_observer != nullptr) [[unlikely]] {
+    return told_store<store_bytes>(count, segment, offset, source, count);
   }
-  for (uint16_t i = 0; i < count; ++i) {
-    write_byte(linear(segment, offset), source[i]);
-    offset = static_cast<uint16_t>(offset + 1);
-  }
+  store_bytes(segment, offset, source, count);
 }
 
 void peek_bytes(uint16_t segment, uint16_t offset, uint8_t* target, uint16_t count) {
