@@ -20,17 +20,19 @@ struct Run {
 };
 std::vector<Run> runs;
 
-// Plane windows: B at A8000h, R at B0000h, G at B8000h (32 KB each), I at E0000h.
+// The plane whose 32 KB window holds the linear address, or -1.
+int plane_at(uint32_t address) {
+  for (int plane = 0; plane < 4; ++plane) {
+    const uint32_t window = uint32_t(PlaneSegments[plane]) << 4;
+    if (address >= window && address < window + 0x8000) return plane;
+  }
+  return -1;
+}
+
 void note_store(uint16_t segment, uint16_t offset, uint32_t bytes) {
   const uint32_t address = ((uint32_t(segment) << 4) + offset) & 0xFFFFF;
-  int plane;
-  if (address >= 0xA8000 && address < 0xC0000) {
-    plane = int((address - 0xA8000) >> 15);
-  } else if (address >= 0xE0000 && address < 0xE8000) {
-    plane = 3;
-  } else {
-    return;
-  }
+  const int plane = plane_at(address);
+  if (plane < 0) return;
   const uint8_t mode = pc98().grcg.mode;
   const uint8_t planes = (mode & 0x80) ? uint8_t(~mode & 0x0F) : uint8_t(1u << plane);
   if (planes == 0) return;
