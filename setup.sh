@@ -310,8 +310,10 @@ lint() {  # [BASE]
     tidy_line_filter "$base" >"$report/filter"
     if [ ${#units[@]} -gt 0 ] && [ -s "$report/filter" ]; then
       mkdir "$report/tidy"
+      # The build's flags are GCC's; clang-tidy passes over the ones only GCC knows.
       printf '%s\n' "${units[@]}" | xargs -P "$jobs" -I{} sh -c '
-        clang-tidy-14 -p "$1" --quiet --line-filter="$(cat "$2")" "$3" \
+        clang-tidy-14 -p "$1" --quiet --line-filter="$(cat "$2")" \
+          --extra-arg=-Wno-unknown-warning-option "$3" \
           >"$4/$(echo "$3" | tr / _)" 2>&1 || true' _ "$here/build" "$report/filter" {} \
         "$report/tidy"
       # Each finding once (a header's can come through two units), with the paths of the
