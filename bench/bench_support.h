@@ -1,5 +1,8 @@
 // What the benchmarks share: a machine that keeps quiet, a game directory of their own with
-// the packed font and images beside courses made for the measurement, and medians.
+// the packed font and images beside courses made for the measurement, and medians. A
+// benchmark that runs a part of the game starts and ends it with the program's own start_up
+// and shut_down (flow/program.h), inside machine_run, whose argv[0] names the program's
+// directory.
 #pragma once
 
 #include <unistd.h>
@@ -13,16 +16,10 @@
 #include <vector>
 
 #include "flow/program.h"
-#include "graphics/display.h"
 #include "graphics/palette.h"
-#include "input/keyboard.h"
-#include "input/mouse.h"
-#include "input/retrace.h"
 #include "platform/machine.h"
 #include "race/course_map.h"
 #include "race/race.h"
-#include "text/font.h"
-#include "text/image_loader.h"
 
 namespace bench {
 
@@ -94,29 +91,6 @@ class GameDirectory {
 inline const GameDirectory& game_directory() {
   static const GameDirectory directory;
   return directory;
-}
-
-// The program's start-up and shut-down as far as a race needs them, in the program's order;
-// run inside machine_run.
-inline void start_game() {
-  allocate_course_rows(MAX_COURSE_ROWS);
-  font_install("A:\\TALMORIX.FNT");
-  ImageHeader header{};
-  character_images = image_load("A:\\TALMORIX.C64", &header, 0);
-  graphics_startup();
-  break_keys_off();
-  build_steering_tables();
-  mouse_install(0, 0, -40, 0, 40, 0);
-  retrace_install();
-}
-
-inline void end_game() {
-  retrace_remove();
-  mouse_remove();
-  free_course_rows(MAX_COURSE_ROWS);
-  font_restore();
-  break_keys_restore();
-  graphics_shutdown();
 }
 
 // Whether the title screen stands complete: its palette written in full, the graphics shown.

@@ -31,19 +31,27 @@ class StopWhen : public HostHooks {
   uint64_t after_;
 };
 
+// The machine's state when it was switched off at the screen; none when the program ended
+// before (a start-up failure).
+std::unique_ptr<Pc98State> screen_if_off(int status) {
+  if (status != MACHINE_OFF) return nullptr;
+  return std::make_unique<Pc98State>(pc98());
+}
+
 std::unique_ptr<Pc98State> title_screen() {
   machine_reset(bench::quiet_config(bench::game_directory().path()));
   StopWhen hooks(bench::title_complete, 0);
   machine_set_hooks(&hooks);
-  machine_run(talmorix_main, 0, nullptr);
+  const int status = machine_run(talmorix_main, 0, nullptr);
   machine_set_hooks(nullptr);
-  return std::make_unique<Pc98State>(pc98());
+  return screen_if_off(status);
 }
 
-int dense_race_program(int, char**) {
-  bench::start_game();
+int dense_race_program(int argc, char** argv) {
+  start_up(argc, argv);
   CourseStore.row_count = load_course_map("A:\\DENSE.MAP");
   run_race(character_images);
+  shut_down();
   return 0;
 }
 
@@ -53,15 +61,16 @@ std::unique_ptr<Pc98State> race_frame() {
   machine_reset(bench::quiet_config(bench::game_directory().path()));
   StopWhen hooks(always, machine_retraces() + 600);  // well after GO!, the slots all in use
   machine_set_hooks(&hooks);
-  machine_run(dense_race_program, 0, nullptr);
+  const int status = machine_run(dense_race_program, 0, nullptr);
   machine_set_hooks(nullptr);
-  return std::make_unique<Pc98State>(pc98());
+  return screen_if_off(status);
 }
 
 // The race frame's planes and palette under 80 x 25 cells of glyphs: user glyphs full of
 // dots in four colours, reverse and plain.
 std::unique_ptr<Pc98State> every_cell() {
   auto state = race_frame();
+  if (!state) return nullptr;
   for (auto& pattern : state->glyphs.patterns) {
     for (int b = 0; b < 32; ++b) pattern[b] = static_cast<uint8_t>(0x5A ^ (b * 29));
   }
@@ -81,6 +90,10 @@ void picture_beside_memcpy(benchmark::State& state, std::unique_ptr<Pc98State> (
   static std::unique_ptr<Pc98State> states[3];
   const int which = screen == title_screen ? 0 : screen == race_frame ? 1 : 2;
   if (!states[which]) states[which] = screen();
+  if (!states[which]) {
+    state.SkipWithError("the game did not come to the screen");
+    return;
+  }
   pc98() = *states[which];
 
   std::vector<uint32_t> picture(MONITOR_PIXELS), copy(MONITOR_PIXELS);

@@ -2,17 +2,17 @@
 // memset of the plane bytes that frame writes; and whole races of a 2000-row course, headless,
 // with a still mouse.
 //
-// Which plane bytes a frame writes, and what their memset costs, comes from plane_survey
-// (survey/plane_survey.cpp), which watches the stores of the same race: the machine is
-// deterministic, so the frames timed here, unwatched, are the very frames it surveyed.
+// Which plane bytes a frame writes, and what their memset costs, comes from the survey
+// (survey/plane_survey.h), which watches the stores of the same race first: the machine is
+// deterministic, so the frames timed here, unwatched, are the very frames it surveyed, and
+// each timed frame is checked against the survey's count of the slots in use.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/survey/plane_survey.h"
 #include "race/objects.h"
 
 namespace {
@@ -25,32 +25,23 @@ double ns_since(Clock::time_point t0) {
 
 // ---- one dense frame -------------------------------------------------------------------------
 
-// What the survey found for frame i of the race (the frame that ends at its i-th retrace).
-struct FrameSurvey {
-  bool dense = false;  // every slot in use at its end
-  double bytes = 0, runs = 0, pieces_ns = 0, sweep_ns = 0;
-};
-std::vector<FrameSurvey> survey;
+std::vector<bench::FrameSurvey> survey;
 
 bool take_survey() {
-  if (!survey.empty()) return true;
-  const std::string command =
-      std::string(PLANE_SURVEY) + " '" + bench::game_directory().path() + "'";
-  FILE* report = popen(command.c_str(), "r");
-  if (report == nullptr) return false;
-  unsigned long long i, bytes;
-  int dense;
-  double runs, pieces, sweep;
-  while (std::fscanf(report, "%llu %d %llu %lf %lf %lf", &i, &dense, &bytes, &runs, &pieces,
-                     &sweep) == 6) {
-    if (survey.size() <= i) survey.resize(i + 1);
-    survey[i] = FrameSurvey{dense != 0, double(bytes), runs, pieces, sweep};
-  }
-  return pclose(report) == 0 && !survey.empty();
+  if (survey.empty()) survey = bench::survey_dense_race(bench::game_directory().path());
+  return !survey.empty();
 }
 
 uint64_t race_start_retrace;
 bool in_race;
+bool went_otherwise;  // a race whose slots were not as surveyed
+
+bool all_slots_in_use() {
+  for (const ObjectSlot& slot : object_slots) {
+    if (!slot.active) return false;
+  }
+  return true;
+}
 
 benchmark::State* frame_state;
 struct FrameTotals {
@@ -66,8 +57,13 @@ class FrameTimer : public HostHooks {
   void on_retrace(uint64_t k) override {
     const double frame_ns = ns_since(last_);
     const uint64_t i = k - race_start_retrace;
+    if (in_race && i < survey.size() && survey[i].dense != all_slots_in_use()) {
+      went_otherwise = true;
+      machine_power_off();
+      return;
+    }
     if (in_race && i < survey.size() && survey[i].dense) {
-      const FrameSurvey& frame = survey[i];
+      const bench::FrameSurvey& frame = survey[i];
       frame_state->SetIterationTime(frame_ns / 1e9);
       totals.frame_ns += frame_ns;
       totals.pieces_ns += frame.pieces_ns;
@@ -85,8 +81,8 @@ class FrameTimer : public HostHooks {
   Clock::time_point last_ = Clock::now();
 };
 
-int dense_frames_program(int, char**) {
-  bench::start_game();
+int dense_frames_program(int argc, char** argv) {
+  start_up(argc, argv);
   for (;;) {
     CourseStore.row_count = load_course_map("A:\\DENSE.MAP");
     race_start_retrace = machine_retraces();
@@ -100,15 +96,21 @@ int dense_frames_program(int, char**) {
 // until there have been enough of them.
 void BM_DenseRaceFrame(benchmark::State& state) {
   if (!take_survey()) {
-    state.SkipWithError("plane_survey gave no report");
+    state.SkipWithError("the survey's race did not run");
     return;
   }
   totals = FrameTotals{};
+  in_race = false;  // the previous repetition was switched off inside its race
+  went_otherwise = false;
   frame_state = &state;
   machine_reset(bench::quiet_config(bench::game_directory().path()));
   FrameTimer timer;
   machine_set_hooks(&timer);
-  if (state.KeepRunning()) machine_run(dense_frames_program, 0, nullptr);
+  if (state.KeepRunning() && machine_run(dense_frames_program, 0, nullptr) != MACHINE_OFF) {
+    state.SkipWithError("the game did not start");
+  } else if (went_otherwise) {
+    state.SkipWithError("a race went otherwise than the survey's");
+  }
   machine_set_hooks(nullptr);
   const double n = totals.frames > 0 ? double(totals.frames) : 1;
   state.counters["frame_us"] = totals.frame_ns / n / 1e3;
@@ -133,23 +135,26 @@ benchmark::State* race_state;
 int16_t race_result;
 uint64_t race_frames;
 
-int long_race_program(int, char**) {
-  bench::start_game();
+int long_race_program(int argc, char** argv) {
+  start_up(argc, argv);
   for (auto _ : *race_state) {
     CourseStore.row_count = load_course_map("A:\\LONG.MAP");
     const uint64_t first = machine_retraces();
     race_result = run_race(character_images);
     race_frames = machine_retraces() - first;
   }
-  bench::end_game();
+  shut_down();
   return 0;
 }
 
 void BM_WholeRace2000Rows(benchmark::State& state) {
   machine_reset(bench::quiet_config(bench::game_directory().path()));
   race_state = &state;
-  machine_run(long_race_program, 0, nullptr);
-  if (race_result != 0) state.SkipWithError("the race did not reach the goal");
+  if (machine_run(long_race_program, 0, nullptr) != 0) {
+    state.SkipWithError("the game did not start");
+  } else if (race_result != 0) {
+    state.SkipWithError("the race did not reach the goal");
+  }
   state.counters["retraces"] = double(race_frames);
   state.counters["races_per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["goal_s"] = 1;

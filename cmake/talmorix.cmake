@@ -49,11 +49,6 @@ function(talmorix_test_folder name dir)
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest
                         GTest::gtest_main talmorix_build_flags)
-  # GCC 12 at -O3 takes std::string's operator+ that inserts in front (the tests' messages,
-  # "x" + std::to_string(n)) for an overlapping memcpy (GCC bug 105329).
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(test_${name} PRIVATE -Wno-restrict)
-  endif()
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src
                              ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(test_${name} PRIVATE

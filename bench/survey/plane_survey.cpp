@@ -1,32 +1,17 @@
-// The plane bytes of every frame of a dense race, and what a memset of them costs: the helper
-// of the race benchmark, which runs it and reads its report.
-//
-// It is linked with the stand-in's memory stores wrapped (-Wl,--wrap, see ../CMakeLists.txt),
-// so that each store of the game into a plane window is noted, as a run of bytes and the
-// planes it reached (every unprotected plane while the GRCG is on), before it goes on to the
-// stand-in. The machine is deterministic: the benchmark's own races, which run unwrapped, go
-// through the very same frames.
-//
-//   plane_survey GAME_DIRECTORY
-// prints one line a frame i (the frame that ends at the i-th retrace after the race began):
-//   i dense bytes runs piece_ns sweep_ns
-// dense: all 100 object slots in use at its end; bytes: plane bytes stored, overdraw
-// included; piece_ns: the same runs set by memset one by one, plane by plane, in a page of
-// the survey's own; sweep_ns: as many bytes set by one memset sweep; both medians of 5.
+#include "bench/survey/plane_survey.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "bench/bench_support.h"
 #include "race/objects.h"
 
+namespace bench {
 namespace {
-
-bool recording = false;
 
 struct Run {
   uint8_t planes;  // bit p: plane p (B R G I)
@@ -35,17 +20,19 @@ struct Run {
 };
 std::vector<Run> runs;
 
-// Plane windows: B at A8000h, R at B0000h, G at B8000h (32 KB each), I at E0000h.
+// The plane whose 32 KB window holds the linear address, or -1.
+int plane_at(uint32_t address) {
+  for (int plane = 0; plane < 4; ++plane) {
+    const uint32_t window = uint32_t(PlaneSegments[plane]) << 4;
+    if (address >= window && address < window + 0x8000) return plane;
+  }
+  return -1;
+}
+
 void note_store(uint16_t segment, uint16_t offset, uint32_t bytes) {
   const uint32_t address = ((uint32_t(segment) << 4) + offset) & 0xFFFFF;
-  int plane;
-  if (address >= 0xA8000 && address < 0xC0000) {
-    plane = int((address - 0xA8000) >> 15);
-  } else if (address >= 0xE0000 && address < 0xE8000) {
-    plane = 3;
-  } else {
-    return;
-  }
+  const int plane = plane_at(address);
+  if (plane < 0) return;
   const uint8_t mode = pc98().grcg.mode;
   const uint8_t planes = (mode & 0x80) ? uint8_t(~mode & 0x0F) : uint8_t(1u << plane);
   if (planes == 0) return;
@@ -59,35 +46,6 @@ void note_store(uint16_t segment, uint16_t offset, uint32_t bytes) {
   }
   runs.push_back(Run{planes, at, bytes});
 }
-
-}  // namespace
-
-extern "C" {
-void __real__Z4pokettt(uint16_t, uint16_t, uint16_t);
-void __real__Z5pokebtth(uint16_t, uint16_t, uint8_t);
-void __real__Z9poke_filltttt(uint16_t, uint16_t, uint16_t, uint16_t);
-void __real__Z10poke_bytesttPKht(uint16_t, uint16_t, const uint8_t*, uint16_t);
-
-void __wrap__Z4pokettt(uint16_t segment, uint16_t offset, uint16_t value) {
-  if (recording) note_store(segment, offset, 2);
-  __real__Z4pokettt(segment, offset, value);
-}
-void __wrap__Z5pokebtth(uint16_t segment, uint16_t offset, uint8_t value) {
-  if (recording) note_store(segment, offset, 1);
-  __real__Z5pokebtth(segment, offset, value);
-}
-void __wrap__Z9poke_filltttt(uint16_t segment, uint16_t offset, uint16_t value, uint16_t words) {
-  if (recording) note_store(segment, offset, 2u * words);
-  __real__Z9poke_filltttt(segment, offset, value, words);
-}
-void __wrap__Z10poke_bytesttPKht(uint16_t segment, uint16_t offset, const uint8_t* source,
-                                 uint16_t count) {
-  if (recording) note_store(segment, offset, count);
-  __real__Z10poke_bytesttPKht(segment, offset, source, count);
-}
-}
-
-namespace {
 
 using Clock = std::chrono::steady_clock;
 
@@ -127,12 +85,14 @@ template <typename Measure>
 double median_of_5(Measure measure) {
   std::vector<double> times;
   for (int r = 0; r < 5; ++r) times.push_back(measure());
-  return bench::median(times);
+  return median(times);
 }
 
 uint64_t race_start_retrace;
 bool in_race;
+std::vector<FrameSurvey>* frames;
 
+// At the end of each frame of the race: what its stores came to.
 class SurveyHooks : public HostHooks {
  public:
   void on_retrace(uint64_t k) override {
@@ -141,41 +101,42 @@ class SurveyHooks : public HostHooks {
       for (const Run& run : runs) bytes += uint64_t(run.length) * std::popcount(run.planes);
       int active = 0;
       for (const ObjectSlot& slot : object_slots) active += slot.active != 0;
-      const double pieces = median_of_5(pieces_ns);
-      const double sweep = median_of_5([bytes] { return sweep_ns(bytes); });
-      std::printf("%llu %d %llu %zu %.0f %.0f\n",
-                  static_cast<unsigned long long>(k - race_start_retrace),
-                  active == OBJECT_SLOTS ? 1 : 0, static_cast<unsigned long long>(bytes),
-                  runs.size(), pieces, sweep);
+      const uint64_t i = k - race_start_retrace;
+      if (frames->size() <= i) frames->resize(i + 1);
+      (*frames)[i] = FrameSurvey{active == OBJECT_SLOTS, double(bytes), double(runs.size()),
+                                 median_of_5(pieces_ns),
+                                 median_of_5([bytes] { return sweep_ns(bytes); })};
     }
     runs.clear();
   }
 };
 
-int survey_program(int, char**) {
-  bench::start_game();
+int survey_program(int argc, char** argv) {
+  start_up(argc, argv);
   CourseStore.row_count = load_course_map("A:\\DENSE.MAP");
   race_start_retrace = machine_retraces();
   in_race = true;
-  recording = true;
+  machine_set_memory_store_observer(note_store);
   run_race(character_images);
-  recording = false;
+  machine_set_memory_store_observer(nullptr);
   in_race = false;
-  bench::end_game();
+  shut_down();
   return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: plane_survey GAME_DIRECTORY\n");
-    return 2;
-  }
-  machine_reset(bench::quiet_config(argv[1]));
+std::vector<FrameSurvey> survey_dense_race(const std::string& game_directory) {
+  std::vector<FrameSurvey> survey;
+  frames = &survey;
+  runs.clear();
+  machine_reset(quiet_config(game_directory));
   SurveyHooks hooks;
   machine_set_hooks(&hooks);
   const int status = machine_run(survey_program, 0, nullptr);
   machine_set_hooks(nullptr);
-  return status;
+  if (status != 0) survey.clear();
+  return survey;
 }
+
+}  // namespace bench

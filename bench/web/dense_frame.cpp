@@ -35,8 +35,8 @@ class FrameTimer : public HostHooks {
   Clock::time_point last_ = Clock::now();
 };
 
-int dense_races(int, char**) {
-  bench::start_game();
+int dense_races(int argc, char** argv) {
+  start_up(argc, argv);
   for (;;) {
     CourseStore.row_count = load_course_map("A:\\DENSE.MAP");
     in_race = true;
@@ -51,8 +51,12 @@ int main() {
   machine_reset(bench::quiet_config(bench::game_directory().path()));
   FrameTimer timer;
   machine_set_hooks(&timer);
-  machine_run(dense_races, 0, nullptr);
+  const int status = machine_run(dense_races, 0, nullptr);
   machine_set_hooks(nullptr);
+  if (status != MACHINE_OFF) {
+    std::fprintf(stderr, "dense_frame: the game did not start (status %d)\n", status);
+    return 1;
+  }
   if (frame_us.empty()) {
     std::fprintf(stderr, "dense_frame: no frame had every object slot in use\n");
     return 1;

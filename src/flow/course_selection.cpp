@@ -4,15 +4,15 @@
 
 #include <cstring>
 
-#include "graphics/scene.h"
 #include "graphics/display.h"
 #include "graphics/fill.h"
 #include "graphics/palette.h"
+#include "graphics/scene.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/retrace.h"
-#include "platform/pc98.h"
 #include "platform/dos/dos.h"
+#include "platform/pc98.h"
 #include "scores/score_file.h"
 #include "text/program_paths.h"
 #include "text/text_screen.h"

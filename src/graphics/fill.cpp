@@ -158,8 +158,8 @@ void fill_polygon(int16_t n, const Point* vertices, int16_t colour, uint8_t patt
     if (vertices[i].y >= vertices[bottom].y) bottom = i;
   }
   if (vertices[bottom].y < 0 || vertices[top].y > LAST_PAGE_LINE) return;
-  const Outline outline{
-      vertices, n, vertices[bottom].y > LAST_PAGE_LINE ? LAST_PAGE_LINE : vertices[bottom].y};
+  const Outline outline{vertices, n,
+                        vertices[bottom].y > LAST_PAGE_LINE ? LAST_PAGE_LINE : vertices[bottom].y};
   EdgeWalker left_walker = start_walker(1, top, outline);
   EdgeWalker right_walker = start_walker(-1, top, outline);
 

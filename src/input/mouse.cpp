@@ -40,7 +40,6 @@ constexpr uint8_t MOUSE_LINE = 1u << SLAVE_IRQ_MOUSE;
 
 constexpr int8_t DEFAULT_DIVISOR = 30;  // 30 / 30: one position step per count
 
-
 // One counter, read as two nibbles while the latch holds it; the low read also samples the
 // buttons on port A.
 int8_t read_counter(uint8_t select_low, uint8_t select_high, uint8_t* sample) {

@@ -12,7 +12,6 @@ namespace {
 // controller's status (port A0h) has bit 5 set while a retrace is in progress.
 constexpr uint8_t IRQ2_BIT = 1u << IRQ_VSYNC;
 
-
 }  // namespace
 
 volatile uint16_t RetraceCounter = 0;

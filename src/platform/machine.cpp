@@ -25,6 +25,7 @@ void machine_set_hooks(HostHooks* new_hooks) { hooks = new_hooks; }
 void machine_reset(const MachineConfig& config) {
   configuration = config;
   hooks = nullptr;  // the previous owner of the hooks may be gone
+  machine_set_memory_store_observer(nullptr);
   for (auto& byte : pc98_state.low_memory) byte = 0;
   pc98_state.interrupts_enabled = true;
   display_reset();

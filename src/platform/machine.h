@@ -47,12 +47,22 @@ class HostHooks {
   virtual void wait_until(double t) { (void)t; }
 };
 
+// What a tool that studies the program (a benchmark, a test) is told of each store the
+// program makes into memory: pokeb, poke, poke_fill and poke_bytes, whatever the address
+// reaches (planes, text VRAM, the work area or the open bus). Once a call, with the bytes
+// the call covers (two a word; 0 for an empty block), before the store reaches the device,
+// so that the observer sees the machine (the charger's mode, the old bytes) as the store
+// finds it. Loads are not told, nor the stand-in's own changes to device state. With none
+// set, a store pays one test of a pointer and nothing more.
+using MemoryStoreObserver = void (*)(uint16_t segment, uint16_t offset, uint32_t bytes);
+
 // ---- power -------------------------------------------------------------------------------
 // Power-on state of every device; the previous run's files are closed (half-written ones
-// discarded) and its memory freed. Tests call it first. It also drops the hooks, so a host
-// sets them after the reset.
+// discarded) and its memory freed. Tests call it first. It also drops the hooks and the
+// memory-store observer, so a host or tool sets them after the reset.
 void machine_reset(const MachineConfig& config = MachineConfig{});
 void machine_set_hooks(HostHooks* hooks);  // nullptr for none
+void machine_set_memory_store_observer(MemoryStoreObserver observer);  // nullptr for none
 
 // Runs a DOS program: argv[0] is "A:\TALMORIX.EXE", then the given arguments. Returns its exit
 // status: what the entry returned or passed to dos_exit; MACHINE_OFF when the machine was

@@ -120,8 +120,8 @@ int16_t project(int16_t camera_x, int16_t camera_y, int16_t x, int16_t y, int16_
   const auto qy = static_cast<int16_t>(down * FOCAL_Y / d);
   *screen_x = static_cast<int16_t>(qx + CENTRE_X);
   *screen_y = static_cast<int16_t>(qy + CENTRE_Y);
-  const bool off =
-      *screen_x < 0 || *screen_x > LAST_PIXEL || *screen_y < 0 || *screen_y > LAST_VISIBLE_LINE;
+  const bool off = *screen_x < 0 || *screen_x > LAST_PIXEL || *screen_y < 0 ||
+                   *screen_y > LAST_VISIBLE_LINE;
   return off ? POINT_OFF_SCREEN : POINT_ON_SCREEN;
 }
 

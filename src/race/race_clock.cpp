@@ -96,15 +96,15 @@ void set_up_course_start() {
   int16_t pair = 0;
   for (int16_t depth = FAR_DEPTH; depth >= 3 * ROW_SPACING;
        depth = static_cast<int16_t>(depth - ROW_SPACING), ++pair) {
-    spawn_object(LEFT_EDGE_X, depth, 0, pair % 2);
-    spawn_object(column_x(ROW_COLUMNS - 1), depth, 2, pair % 2);
+    spawn_object(LEFT_EDGE_X, depth, 0, static_cast<int16_t>(pair % 2));
+    spawn_object(column_x(ROW_COLUMNS - 1), depth, 2, static_cast<int16_t>(pair % 2));
   }
   // Two pairs of walls at the start whose inner ends stand at 272 and 352, so that the
   // skier at 320 starts between them.
   for (int16_t depth = 2 * ROW_SPACING; depth >= ROW_SPACING;
        depth = static_cast<int16_t>(depth - ROW_SPACING), ++pair) {
-    spawn_object(START_X - 3 * COLUMN_WIDTH, depth, 0, pair % 2);
-    spawn_object(START_X + 2 * COLUMN_WIDTH, depth, 2, pair % 2);
+    spawn_object(START_X - 3 * COLUMN_WIDTH, depth, 0, static_cast<int16_t>(pair % 2));
+    spawn_object(START_X + 2 * COLUMN_WIDTH, depth, 2, static_cast<int16_t>(pair % 2));
   }
   draw_big_char(MINUTES_MARK_COLUMN, CLOCK_ROW, ATTR_RED, ':');
   draw_big_char(SECONDS_MARK_COLUMN, CLOCK_ROW, ATTR_RED, ';');

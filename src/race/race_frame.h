@@ -21,7 +21,6 @@ struct RaceState {
   int16_t page;       // graphics page shown in this frame
 };
 
-
 void start_race_state(RaceState& race);
 void steer(RaceState& race, int8_t dx);
 void pull_downhill(RaceState& race);

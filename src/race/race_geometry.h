@@ -43,6 +43,4 @@ constexpr int16_t SKIER_MIDDLE_X = SKIER_COLUMN * 8 + 32;
 constexpr int16_t SKIER_MIDDLE_Y = SKIER_LINE + 8;
 
 // A map column's world x.
-constexpr int16_t column_x(int16_t column) {
-  return static_cast<int16_t>(COLUMN_WIDTH * column);
-}
+constexpr int16_t column_x(int16_t column) { return static_cast<int16_t>(COLUMN_WIDTH * column); }

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "support/game_fixture.h"
 #include "support/bfnt_file.h"
+#include "support/game_fixture.h"
 
 namespace {
 

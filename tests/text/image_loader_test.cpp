@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "support/game_fixture.h"
 #include "support/bfnt_file.h"
+#include "support/game_fixture.h"
 
 namespace {
 

@@ -32,8 +32,7 @@ BfntImage shipped(const std::string& source) {
 
 Rgb race_colour(int index) {
   const packer::Colour c = (*packer::named_palette("race1"))[static_cast<size_t>(index)];
-  return {packer::screen_level(c.red), packer::screen_level(c.green),
-          packer::screen_level(c.blue)};
+  return {packer::screen_level(c.red), packer::screen_level(c.green), packer::screen_level(c.blue)};
 }
 
 uint8_t alpha(const Picture& p, int x, int y) {
@@ -153,7 +152,7 @@ TEST(Icon, TheHandDrawnIconIsItsArtAtOneAndAtTwoPixelsAPixel) {
     const int k = size / 16;
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x) {
-        const uint8_t v = pixels[static_cast<size_t>(y / k * 16 + x / k)];
+        const uint8_t v = pixels[static_cast<size_t>(y / k) * 16 + static_cast<size_t>(x / k)];
         ASSERT_EQ(alpha(*p, x, y), v == 0 ? 0 : 255) << size << " at " << x << "," << y;
         if (v != 0) {
           ASSERT_EQ(p->at(x, y), race_colour(v)) << size << " at " << x << "," << y;

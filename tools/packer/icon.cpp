@@ -32,7 +32,9 @@ std::optional<Box> stamped_box(const BfntImage& images, int code) {
   int left = images.width, right = -1, top = images.height, bottom = -1;
   for (int y = 0; y < images.height; ++y)
     for (int x = 0; x < images.width; ++x)
-      if (pixels[static_cast<size_t>(y * images.width + x)] & 1) {
+      if (pixels[static_cast<size_t>(y) * static_cast<size_t>(images.width) +
+                 static_cast<size_t>(x)] &
+          1) {
         left = std::min(left, x);
         right = std::max(right, x);
         top = std::min(top, y);
@@ -47,11 +49,16 @@ struct Canvas {
   int columns, rows;
   std::vector<uint8_t> pixels;
 
-  Canvas(int c, int r) : columns(c), rows(r), pixels(size_t(c) * size_t(r), 0) {}
+  Canvas(int c, int r)
+      : columns(c), rows(r), pixels(static_cast<size_t>(c) * static_cast<size_t>(r), 0) {}
   void put(int x, int y, uint8_t colour) {
-    if (x >= 0 && y >= 0 && x < columns && y < rows) pixels[size_t(y) * size_t(columns) + size_t(x)] = colour;
+    if (x >= 0 && y >= 0 && x < columns && y < rows)
+      pixels[static_cast<size_t>(y) * static_cast<size_t>(columns) + static_cast<size_t>(x)] =
+          colour;
   }
-  uint8_t at(int x, int y) const { return pixels[size_t(y) * size_t(columns) + size_t(x)]; }
+  uint8_t at(int x, int y) const {
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(columns) + static_cast<size_t>(x)];
+  }
 };
 
 // The scene on `columns` x `rows` graphics pixels: sky over snow, a tree on the left, the
@@ -81,7 +88,9 @@ Canvas scene(int columns, int rows, const BfntImage& images, const Box& skier) {
       images.characters[static_cast<size_t>(ICON_POSE - images.first)];
   for (int y = 0; y < skier.height; ++y)
     for (int x = 0; x < skier.width; ++x)
-      if (pose[static_cast<size_t>((skier.top + y) * images.width + skier.left + x)] & 1)
+      if (pose[static_cast<size_t>(skier.top + y) * static_cast<size_t>(images.width) +
+               static_cast<size_t>(skier.left + x)] &
+          1)
         canvas.put(left + x, top + y, SKIER);
   return canvas;
 }
@@ -113,7 +122,8 @@ Picture blow_up(const Canvas& canvas, const std::vector<Colour>& palette, int si
       if (colour == 0 || !inside_tile(x, y, size, radius)) continue;
       if (tile && !inside_tile(x - edge, y - edge, size - 2 * edge, radius - edge)) colour = EDGE;
       picture.at(x, y) = screen_colour(palette[colour]);
-      picture.alpha[size_t(y) * size_t(size) + size_t(x)] = 255;
+      picture.alpha[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)] =
+          255;
     }
   return picture;
 }
@@ -130,8 +140,10 @@ int icon_scale(const BfntImage& images, int size) {
 std::optional<Picture> skier_icon(const BfntImage& images, int size, std::string& error) {
   const auto skier = stamped_box(images, ICON_POSE);
   if (!skier) {
-    error = "no skier: the pictures file must be 64 x 16 pixels a character in 16 colours, "
-            "with the pose " + std::to_string(ICON_POSE) + " drawn";
+    error =
+        "no skier: the pictures file must be 64 x 16 pixels a character in 16 colours, "
+        "with the pose " +
+        std::to_string(ICON_POSE) + " drawn";
     return std::nullopt;
   }
   const int scale = icon_scale(images, size);

@@ -43,11 +43,13 @@ std::string png_bytes(const Picture& picture) {
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
       const Rgb& p = picture.at(x, y);
-      png_byte* dot = &row[size_t(x) * channels];
+      png_byte* dot = &row[static_cast<size_t>(x) * channels];
       dot[0] = p.r;
       dot[1] = p.g;
       dot[2] = p.b;
-      if (transparent) dot[3] = picture.alpha[size_t(y) * size_t(picture.width) + size_t(x)];
+      if (transparent)
+        dot[3] = picture.alpha[static_cast<size_t>(y) * static_cast<size_t>(picture.width) +
+                               static_cast<size_t>(x)];
     }
     png_write_row(png, row.data());
   }

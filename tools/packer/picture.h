@@ -14,7 +14,7 @@ struct Rgb {
 
 struct Picture {
   int width = 0, height = 0;
-  std::vector<Rgb> pixels;    // row by row
+  std::vector<Rgb> pixels;     // row by row
   std::vector<uint8_t> alpha;  // as the pixels, 0 transparent .. 255 opaque; empty: opaque
 
   Picture(int w, int h, Rgb fill) : width(w), height(h), pixels(size_t(w) * size_t(h), fill) {}

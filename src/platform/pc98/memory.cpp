@@ -1,7 +1,8 @@
 // The processor's memory bus: a real-mode address (segment x 16 + offset, wrapping at 1 MiB)
 // reaches the vector area and BIOS work area, text VRAM, or one of the four graphics plane
 // windows of the drawing page. Nothing else of the address space is of use to the program,
-// so the rest reads as an open bus (FFh) and ignores writes.
+// so the rest reads as an open bus (FFh) and ignores writes. A tool may be told of each store
+// first (MemoryStoreObserver, machine.h).
 #include "platform/pc98/devices.h"
 
 namespace {
@@ -19,6 +20,9 @@ constexpr uint32_t PLANES_BRG_END = 0xC0000;
 constexpr uint32_t PLANE_I = 0xE0000;
 constexpr uint32_t PLANE_I_END = 0xE8000;
 constexpr uint32_t PLANE_WINDOW = 0x8000;
+
+// Set only while a tool studies the program's stores (machine.h).
+MemoryStoreObserver store_observer = nullptr;
 
 uint32_t linear(uint16_t segment, uint16_t offset) {
   return ((static_cast<uint32_t>(segment) << 4) + offset) & ADDRESS_MASK;
@@ -83,21 +87,11 @@ int plane_window(uint16_t segment, uint16_t offset, uint32_t bytes, uint16_t& pl
   return plane;
 }
 
-}  // namespace
-
-uint8_t peekb(uint16_t segment, uint16_t offset) { return read_byte(linear(segment, offset)); }
-
-uint16_t peek(uint16_t segment, uint16_t offset) {
-  uint8_t low = read_byte(linear(segment, offset));
-  uint8_t high = read_byte(linear(segment, static_cast<uint16_t>(offset + 1)));
-  return static_cast<uint16_t>(low | (high << 8));
-}
-
-void pokeb(uint16_t segment, uint16_t offset, uint8_t value) {
+void store_byte(uint16_t segment, uint16_t offset, uint8_t value) {
   write_byte(linear(segment, offset), value);
 }
 
-void poke(uint16_t segment, uint16_t offset, uint16_t value) {
+void store_word(uint16_t segment, uint16_t offset, uint16_t value) {
   // A word within one plane window reaches the planes in one pass.
   uint16_t plane_offset;
   int plane = plane_window(segment, offset, 2, plane_offset);
@@ -109,7 +103,7 @@ void poke(uint16_t segment, uint16_t offset, uint16_t value) {
   write_byte(linear(segment, static_cast<uint16_t>(offset + 1)), static_cast<uint8_t>(value >> 8));
 }
 
-void poke_fill(uint16_t segment, uint16_t offset, uint16_t value, uint16_t word_count) {
+void store_fill(uint16_t segment, uint16_t offset, uint16_t value, uint16_t word_count) {
   uint16_t plane_offset;
   int plane = plane_window(segment, offset, 2u * word_count, plane_offset);
   if (plane >= 0) {
@@ -117,12 +111,12 @@ void poke_fill(uint16_t segment, uint16_t offset, uint16_t value, uint16_t word_
     return;
   }
   for (uint16_t i = 0; i < word_count; ++i) {
-    poke(segment, offset, value);
+    store_word(segment, offset, value);
     offset = static_cast<uint16_t>(offset + 2);
   }
 }
 
-void poke_bytes(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
+void store_bytes(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
   uint16_t plane_offset;
   int plane = plane_window(segment, offset, count, plane_offset);
   if (plane >= 0) {
@@ -133,6 +127,56 @@ void poke_bytes(uint16_t segment, uint16_t offset, const uint8_t* source, uint16
     write_byte(linear(segment, offset), source[i]);
     offset = static_cast<uint16_t>(offset + 1);
   }
+}
+
+// A store while a tool watches: told, then made. Out of line and reached by a jump, so that
+// an unwatched store pays the test of the pointer and nothing more (no registers saved for a
+// call it does not make).
+template <auto store, typename... Args>
+[[gnu::noinline, gnu::cold]] void told_store(uint32_t bytes, uint16_t segment, uint16_t offset,
+                                             Args... args) {
+  store_observer(segment, offset, bytes);
+  store(segment, offset, args...);
+}
+
+}  // namespace
+
+void machine_set_memory_store_observer(MemoryStoreObserver observer) { store_observer = observer; }
+
+uint8_t peekb(uint16_t segment, uint16_t offset) { return read_byte(linear(segment, offset)); }
+
+uint16_t peek(uint16_t segment, uint16_t offset) {
+  uint8_t low = read_byte(linear(segment, offset));
+  uint8_t high = read_byte(linear(segment, static_cast<uint16_t>(offset + 1)));
+  return static_cast<uint16_t>(low | (high << 8));
+}
+
+void pokeb(uint16_t segment, uint16_t offset, uint8_t value) {
+  if (store_observer != nullptr) [[unlikely]] {
+    return told_store<store_byte>(1, segment, offset, value);
+  }
+  store_byte(segment, offset, value);
+}
+
+void poke(uint16_t segment, uint16_t offset, uint16_t value) {
+  if (store_observer != nullptr) [[unlikely]] {
+    return told_store<store_word>(2, segment, offset, value);
+  }
+  store_word(segment, offset, value);
+}
+
+void poke_fill(uint16_t segment, uint16_t offset, uint16_t value, uint16_t word_count) {
+  if (store_observer != nullptr) [[unlikely]] {
+    return told_store<store_fill>(2u * word_count, segment, offset, value, word_count);
+  }
+  store_fill(segment, offset, value, word_count);
+}
+
+void poke_bytes(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
+  if (store_observer != nullptr) [[unlikely]] {
+    return told_store<store_bytes>(count, segment, offset, source, count);
+  }
+  store_bytes(segment, offset, source, count);
 }
 
 void peek_bytes(uint16_t segment, uint16_t offset, uint8_t* target, uint16_t count) {
