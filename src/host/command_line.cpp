@@ -8,17 +8,10 @@ std::optional<int> read_command_line(int argc, char** argv, const std::string& d
                                      HostOptions& options, std::optional<Script>& script) {
   OptionsResult parsed = parse_options(argc, argv, default_data, host_local_date(), options);
   switch (parsed.outcome) {
-    case OptionsOutcome::help:
-      std::fputs(options_help(), stdout);
-      return 0;
-    case OptionsOutcome::version:
-      std::fputs(options_version(), stdout);
-      return 0;
-    case OptionsOutcome::error:
-      std::fprintf(stderr, "%s\n", parsed.message.c_str());
-      return 2;
-    case OptionsOutcome::run:
-      break;
+    case OptionsOutcome::help: std::fputs(options_help(), stdout); return 0;
+    case OptionsOutcome::version: std::fputs(options_version(), stdout); return 0;
+    case OptionsOutcome::error: std::fprintf(stderr, "%s\n", parsed.message.c_str()); return 2;
+    case OptionsOutcome::run: break;
   }
   script.reset();
   if (!options.script.empty()) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "host/command_line.h"
 #include "host/game_directory.h"
@@ -15,8 +16,8 @@
 int host_main(int argc, char** argv, ProgramEntry entry) {
   HostOptions options;
   std::optional<Script> script;
-  if (std::optional<int> status = read_command_line(
-          argc, argv, default_game_directory(executable_directory()), options, script)) {
+  const std::string data = default_game_directory(executable_directory());
+  if (std::optional<int> status = read_command_line(argc, argv, data, options, script)) {
     return *status;
   }
   if (options.headless) return run_headless(options, std::move(script), entry);

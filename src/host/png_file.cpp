@@ -24,9 +24,9 @@ std::string write_png(const std::string& path, const uint32_t* pixels, int width
     for (int y = 0; y < height; ++y) {
       const uint32_t* source = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
       for (int x = 0; x < width; ++x) {
-        row[static_cast<size_t>(3 * x)] = static_cast<png_byte>(source[x] >> 16);
-        row[static_cast<size_t>(3 * x + 1)] = static_cast<png_byte>(source[x] >> 8);
-        row[static_cast<size_t>(3 * x + 2)] = static_cast<png_byte>(source[x]);
+        row[3 * static_cast<size_t>(x)] = static_cast<png_byte>(source[x] >> 16);
+        row[3 * static_cast<size_t>(x) + 1] = static_cast<png_byte>(source[x] >> 8);
+        row[3 * static_cast<size_t>(x) + 2] = static_cast<png_byte>(source[x]);
       }
       png_write_row(png, row.data());
     }

@@ -75,10 +75,10 @@ class Page : public HostBody {
   // resumed in a fresh task each time to dodge that costs the tab a third more processor time
   // for no difference the program can count in retraces.
   void wait_until(double t) override {
-    auto target = machine_wall_origin() + std::chrono::duration_cast<SteadyClock::duration>(
-                                              std::chrono::duration<double>(t));
-    double left_ms =
-        std::chrono::duration<double, std::milli>(target - SteadyClock::now()).count();
+    auto target =
+        machine_wall_origin() +
+        std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(t));
+    double left_ms = std::chrono::duration<double, std::milli>(target - SteadyClock::now()).count();
     if (left_ms > 0) give_way(static_cast<unsigned>(std::ceil(left_ms)));
   }
 

@@ -54,29 +54,19 @@ void WebInput::on_mouse_tick(uint64_t) {
 void WebInput::on_retrace(uint64_t) {
   for (const KeyEvent& event : keys_) {
     switch (event.what) {
-      case WebKey::character:
-        key_type(event.character);
-        break;
+      case WebKey::character: key_type(event.character); break;
       case WebKey::esc_down:  // a held key repeats as it does on the machine
         key_matrix_set(KEY_ESC, true);
         key_type(CHAR_ESC);
         break;
-      case WebKey::esc_up:
-        key_matrix_set(KEY_ESC, false);
-        break;
+      case WebKey::esc_up: key_matrix_set(KEY_ESC, false); break;
       case WebKey::return_down:
         key_matrix_set(KEY_RETURN, true);
         key_type(CHAR_RETURN);
         break;
-      case WebKey::return_up:
-        key_matrix_set(KEY_RETURN, false);
-        break;
-      case WebKey::stop:
-        key_stop();
-        break;
-      case WebKey::ctrl_c:
-        key_ctrl_c();
-        break;
+      case WebKey::return_up: key_matrix_set(KEY_RETURN, false); break;
+      case WebKey::stop: key_stop(); break;
+      case WebKey::ctrl_c: key_ctrl_c(); break;
     }
   }
   keys_.clear();
