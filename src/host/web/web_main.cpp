@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,7 +51,13 @@ int main(int argc, char** argv) {
   // This runtime starts a process with a umask of 0777, which would make every new score
   // file unreadable, to the game as well; 022 is what a desktop session has.
   umask(022);
-  int status = run(argc, argv);
+  int status = 1;
+  try {
+    status = run(argc, argv);
+  } catch (const std::exception& failure) {
+    // The host's own failure (its memory ran out): said, and the page says the program ended.
+    std::fprintf(stderr, "talmorix: %s\n", failure.what());
+  }
   std::fflush(stdout);
   std::fflush(stderr);
   page_program_ended(status);
