@@ -15,9 +15,12 @@ set(web_dir ${CMAKE_SOURCE_DIR}/src/host/web)
 set(site_dir ${CMAKE_BINARY_DIR})
 
 # WebAssembly with its 128-bit vectors (the monitor's blending is written in the compiler's
-# vector types), and C++ exceptions, by which the stand-in ends a program (power off, exit):
-# on every target of ours.
-target_compile_options(talmorix_build_flags INTERFACE -msimd128 -fexceptions)
+# vector types), C++ exceptions, by which the stand-in ends a program (power off, exit), and
+# optimisation across files at the link: the stand-in's memory stores, called at every store
+# of the game's drawing loops, are only then made part of those loops (without it the dense
+# race frame takes nearly three times as long): on every target of ours.
+target_compile_options(talmorix_build_flags INTERFACE -msimd128 -fexceptions -flto)
+target_link_options(talmorix_build_flags INTERFACE -flto)
 
 talmorix_room(host host LINKS platform_host
               EXCLUDE main.cpp host_main.cpp window.cpp window_input.cpp present_pacing.cpp
