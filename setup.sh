@@ -4,7 +4,8 @@
 #   ./setup.sh test                      install what is missing, build, run every test
 #   ./setup.sh test-sanitize             the same tests built with ASan + UBSan
 #   ./setup.sh bench                     build and run the benchmarks
-#   ./setup.sh fuzz [SECONDS]            the libFuzzer targets, each for SECONDS (15)
+#   ./setup.sh fuzz [SECONDS]            the libFuzzer targets side by side, each for SECONDS (15)
+#   ./setup.sh fuzz --runs COUNT         the same, each for COUNT executions
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -78,18 +79,38 @@ case "$command" in
     install_missing
     build "$here/build-fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DTALMORIX_FUZZ=ON -DTALMORIX_TESTS=OFF -DTALMORIX_BENCH=OFF
-    seconds=${1:-15}
-    for target in image_load course_map course_index score_file; do
-      corpus="$here/build-fuzz/corpus/$target"
+    # fuzz SECONDS: each target for that long; fuzz --runs COUNT: each for that many
+    # executions. The four run side by side, each on a core of its own.
+    limit=(-max_total_time="${1:-15}")
+    if [ "${1:-}" = --runs ]; then
+      limit=(-runs="${2:?fuzz --runs COUNT}")
+    fi
+    fuzz_one() {
+      local target=$1 corpus="$here/build-fuzz/corpus/$1" log="$here/build-fuzz/$1.log"
       mkdir -p "$corpus"
       cp -n "$here/tests/fuzz/corpus/$target"/* "$corpus"/ 2>/dev/null || true
-      "$here/build-fuzz/tests/fuzz/fuzz_$target" -max_total_time="$seconds" \
-        -print_final_stats=1 -rss_limit_mb=2048 "$corpus" 2>"$here/build-fuzz/$target.log" ||
-        { tail -n 40 "$here/build-fuzz/$target.log" >&2; exit 1; }
-      runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$here/build-fuzz/$target.log" |
-             grep -o '[0-9]*$')
-      echo "fuzz $target: $runs executions in ${seconds} s, no crash"
+      "$here/build-fuzz/tests/fuzz/fuzz_$target" "${limit[@]}" -print_final_stats=1 \
+        -rss_limit_mb=2048 "$corpus" 2>"$log" &
+      local status=0
+      wait $! || status=$?
+      local runs rate
+      runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
+      rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$')
+      if [ "$status" -ne 0 ]; then
+        tail -n 40 "$log" >&2
+        echo "fuzz $target: a crash after ${runs:-?} executions (status $status); see $log" >&2
+        return 1
+      fi
+      echo "fuzz $target: $runs executions, $rate a second, no crash"
+    }
+    pids=()
+    for target in image_load course_map course_index score_file; do
+      fuzz_one "$target" &
+      pids+=($!)
     done
+    failed=0
+    for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+    exit "$failed"
     ;;
   *)
     echo "usage: $0 play|test|test-sanitize|bench|fuzz" >&2

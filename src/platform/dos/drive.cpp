@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,11 +57,12 @@ std::string dos_fold(std::string_view name) {
 bool is_device_name(const std::string& name) {
   static const char* const Devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1",  "COM2",
                                         "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
-  const std::string stem = dos_fold(name.substr(0, name.find('.')));
+  const size_t stem = std::min(name.find('.'), name.size());
   for (const char* device : Devices) {
-    if (stem == device) {
-      return true;
-    }
+    if (std::strlen(device) != stem) continue;
+    size_t i = 0;
+    while (i < stem && upper(static_cast<uint8_t>(name[i])) == static_cast<uint8_t>(device[i])) ++i;
+    if (i == stem) return true;
   }
   return false;
 }
@@ -160,33 +162,50 @@ struct Drive {
   // The directories whose lock this process holds, and for how many writers.
   std::map<FileId, std::pair<int, int>> locks;  // descriptor, writers
   std::set<FileId> unreadable;  // files a read of which failed
+  std::map<std::string, std::string>* memory = nullptr;
 };
 
 Drive drive;
 
+// Read straight from the directory's own descriptor (its offset is the drive's alone): the
+// listing costs a seek and the reads of the entries.
 bool list_directory(int directory, Listing* listing) {
-  int copy = dup(directory);
-  if (copy < 0) {
+  if (lseek(directory, 0, SEEK_SET) != 0) {
     return false;
   }
-  DIR* stream = fdopendir(copy);
-  if (stream == nullptr) {
-    close(copy);
-    return false;
-  }
-  rewinddir(stream);
   listing->names.clear();
-  while (dirent* entry = readdir(stream)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") {
-      continue;
+  alignas(8) char buffer[32768];
+  for (;;) {
+    long got = syscall(SYS_getdents64, directory, buffer, sizeof buffer);
+    if (got < 0) {
+      return false;
     }
-    listing->names[dos_fold(name)].push_back(std::move(name));
+    if (got == 0) {
+      break;
+    }
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") {
+        listing->names[dos_fold(name)].push_back(std::move(name));
+      }
+    }
   }
-  closedir(stream);
   for (auto& [folded, hosts] : listing->names) {
     std::sort(hosts.begin(), hosts.end());
   }
+  return true;
+}
+
+bool pick_entry(const Listing& listing, const std::string& name, std::string* found) {
+  auto match = listing.names.find(dos_fold(name));
+  if (match == listing.names.end()) {
+    return false;
+  }
+  const std::vector<std::string>& hosts = match->second;
+  auto exact = std::find(hosts.begin(), hosts.end(), name);
+  *found = exact != hosts.end() ? *exact : hosts.front();
   return true;
 }
 
@@ -200,36 +219,26 @@ bool find_entry(int directory, const std::string& name, std::string* found) {
   }
   const FileId id{status.st_dev, status.st_ino};
   auto kept = drive.listings.find(id);
-  Listing fresh;
-  const Listing* listing = nullptr;
-  if (kept != drive.listings.end() && same_time(kept->second.changed, status.st_ctim) &&
-      same_time(kept->second.modified, status.st_mtim)) {
-    listing = &kept->second;
-  } else {
+  if (kept == drive.listings.end() || !same_time(kept->second.changed, status.st_ctim) ||
+      !same_time(kept->second.modified, status.st_mtim)) {
     if (kept != drive.listings.end()) {
       drive.listings.erase(kept);
     }
+    Listing fresh;
     if (!list_directory(directory, &fresh)) {
       return false;
     }
     fresh.changed = status.st_ctim;
     fresh.modified = status.st_mtim;
-    listing = &fresh;
-    if (settled(status)) {
-      if (drive.listings.size() >= LISTINGS_KEPT) {
-        drive.listings.clear();
-      }
-      listing = &(drive.listings[id] = std::move(fresh));
+    if (!settled(status)) {
+      return pick_entry(fresh, name, found);
     }
+    if (drive.listings.size() >= LISTINGS_KEPT) {
+      drive.listings.clear();
+    }
+    kept = drive.listings.emplace(id, std::move(fresh)).first;
   }
-  auto match = listing->names.find(dos_fold(name));
-  if (match == listing->names.end()) {
-    return false;
-  }
-  const std::vector<std::string>& hosts = match->second;
-  auto exact = std::find(hosts.begin(), hosts.end(), name);
-  *found = exact != hosts.end() ? *exact : hosts.front();
-  return true;
+  return pick_entry(kept->second, name, found);
 }
 
 // ---- walking ---------------------------------------------------------------------------------
@@ -240,18 +249,14 @@ int open_subdirectory(int directory, const std::string& host_name) {
                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// The directory of the last part of `parts`, walked from `base`: a descriptor the caller
-// closes, or -1 with the DOS error.
+// The directory of the last part of `parts`, walked from `base`: `base` itself for a file of
+// it, else a descriptor that release_directory closes; -1 with the DOS error.
 int walk_directories(int base, const Components& parts, int* error) {
-  int at = dup(base);
-  if (at < 0) {
-    *error = DOS_TOO_MANY_OPEN_FILES;
-    return -1;
-  }
+  int at = base;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     std::string entry;
     int next = find_entry(at, parts[i], &entry) ? open_subdirectory(at, entry) : -1;
-    close(at);
+    if (at != base) close(at);
     if (next < 0) {
       *error = DOS_PATH_NOT_FOUND;
       return -1;
@@ -259,6 +264,12 @@ int walk_directories(int base, const Components& parts, int* error) {
     at = next;
   }
   return at;
+}
+
+void release_directory(int directory) {
+  if (directory >= 0 && directory != drive.root && directory != drive.overlay) {
+    close(directory);
+  }
 }
 
 // What stands under `entry` of `directory`, the entry itself when it is a link.
@@ -281,8 +292,7 @@ int open_regular(int directory, const std::string& entry, int* error) {
     *error = DOS_ACCESS_DENIED;
     return -1;
   }
-  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-  return descriptor;
+  return descriptor;  // O_NONBLOCK does nothing to a regular file
 }
 
 // -1 with DOS_FILE_NOT_FOUND when `base` has no such file; another error when it has one
@@ -299,39 +309,36 @@ int open_in(int base, const Components& parts, int* error) {
   } else {
     descriptor = open_regular(directory, entry, error);
   }
-  close(directory);
+  release_directory(directory);
   return descriptor;
 }
 
 // The directories of `parts` in the overlay, made where the drive has them and the overlay
 // not yet, so that the overlay mirrors the drive's tree.
 int overlay_directories(const Components& parts, int* error) {
-  int in_drive = dup(drive.root);
-  int in_overlay = dup(drive.overlay);
+  int in_drive = drive.root;
+  int in_overlay = drive.overlay;
   *error = DOS_PATH_NOT_FOUND;
   for (size_t i = 0; i + 1 < parts.size() && in_overlay >= 0; ++i) {
-    std::string entry;
-    int drive_next = in_drive >= 0 && find_entry(in_drive, parts[i], &entry)
-                         ? open_subdirectory(in_drive, entry)
+    std::string drive_entry, overlay_entry;
+    int drive_next = in_drive >= 0 && find_entry(in_drive, parts[i], &drive_entry)
+                         ? open_subdirectory(in_drive, drive_entry)
                          : -1;
-    int overlay_next = find_entry(in_overlay, parts[i], &entry)
-                           ? open_subdirectory(in_overlay, entry)
+    int overlay_next = find_entry(in_overlay, parts[i], &overlay_entry)
+                           ? open_subdirectory(in_overlay, overlay_entry)
                            : -1;
-    if (overlay_next < 0 && drive_next >= 0) {
-      // Made in the spelling the drive has, once: a name the overlay holds otherwise (a link,
-      // a file) stays as it is and the write fails.
-      std::string drive_entry;
-      find_entry(in_drive, parts[i], &drive_entry);
-      if (mkdirat(in_overlay, drive_entry.c_str(), 0777) == 0) {
-        overlay_next = open_subdirectory(in_overlay, drive_entry);
-      }
+    if (overlay_next < 0 && drive_next >= 0 && overlay_entry.empty() &&
+        mkdirat(in_overlay, drive_entry.c_str(), 0777) == 0) {
+      // Made in the spelling the drive has; a name the overlay holds otherwise (a link, a
+      // file) stays as it is and the write fails.
+      overlay_next = open_subdirectory(in_overlay, drive_entry);
     }
-    if (in_drive >= 0) close(in_drive);
-    close(in_overlay);
+    release_directory(in_drive);
+    release_directory(in_overlay);
     in_drive = drive_next;
     in_overlay = overlay_next;
   }
-  if (in_drive >= 0) close(in_drive);
+  release_directory(in_drive);
   return in_overlay;
 }
 
@@ -355,7 +362,8 @@ bool lock_directory(int directory, FileId* id) {
     ++held->second.second;
     return true;
   }
-  int descriptor = dup(directory);
+  // A description of its own: a lock belongs to the open description, which a dup shares.
+  int descriptor = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) {
     return false;
   }
@@ -381,7 +389,8 @@ void unlock_directory(int directory) {
   }
   auto held = drive.locks.find(FileId{status.st_dev, status.st_ino});
   if (held != drive.locks.end() && --held->second.second == 0) {
-    close(held->second.first);  // closing the last descriptor of the lock lets it go
+    flock(held->second.first, LOCK_UN);
+    close(held->second.first);
     drive.locks.erase(held);
   }
 }
@@ -398,12 +407,8 @@ std::string temporary_name() {
   return name;
 }
 
-// A new file takes the permissions the host's umask gives; a replaced one keeps its own.
-mode_t permissions_for(int directory, const std::string& target) {
-  struct stat old;
-  if (entry_status(directory, target, &old)) {
-    return old.st_mode & 07777;
-  }
+// A new file takes the permissions the host's umask gives.
+mode_t new_file_permissions() {
   static const mode_t mask = [] {
     mode_t current = umask(0);
     umask(current);
@@ -470,6 +475,10 @@ void drive_unmount() {
 
 void drive_reset(const MachineConfig& config) {
   drive_unmount();
+  drive.memory = config.memory_files;
+  if (drive.memory != nullptr) {
+    return;
+  }
   drive.root = open_root(config.drive_root);
   if (!config.score_overlay.empty()) {
     drive.overlay = open_root(config.score_overlay);
@@ -477,6 +486,20 @@ void drive_reset(const MachineConfig& config) {
   for (int descriptor : {drive.root, drive.overlay}) {
     if (descriptor >= 0) sweep_stale_temporaries(descriptor);
   }
+}
+
+std::map<std::string, std::string>* drive_memory_files() { return drive.memory; }
+
+bool drive_memory_key(const char* dos_path, std::string* key) {
+  Components parts;
+  if (!split_path(dos_path, &parts)) {
+    return false;
+  }
+  key->clear();
+  for (const std::string& part : parts) {
+    *key += (key->empty() ? "" : "\\") + dos_fold(part);
+  }
+  return true;
 }
 
 int drive_open_for_reading(const char* dos_path, int* error) {
@@ -508,11 +531,12 @@ bool drive_start_write(const char* dos_path, DriveWrite* write, int* error) {
   FileId lock;
   if (!lock_directory(directory, &lock)) {
     *error = DOS_SHARING_VIOLATION;
-    close(directory);
+    release_directory(directory);
     return false;
   }
   write->directory = directory;
   write->target = parts.back();  // a new file, in the case the program gave
+  write->permissions = new_file_permissions();
   std::string entry;
   if (find_entry(directory, parts.back(), &entry)) {
     // MENDED: an existing file that the program could not read (no permission, a read that
@@ -532,8 +556,9 @@ bool drive_start_write(const char* dos_path, DriveWrite* write, int* error) {
       return false;
     }
     close(readable);
+    write->permissions = status.st_mode & 07777;  // a replaced file keeps its own
   }
-  const mode_t permissions = permissions_for(directory, write->target);
+  const mode_t permissions = write->permissions;
   for (int attempt = 0; attempt < 100 && write->descriptor < 0; ++attempt) {
     write->temporary = temporary_name();
     write->descriptor = openat(directory, write->temporary.c_str(),
@@ -578,7 +603,7 @@ void drive_abandon_write(DriveWrite* write) {
     unlinkat(write->directory, write->temporary.c_str(), 0);
   }
   unlock_directory(write->directory);
-  close(write->directory);
+  release_directory(write->directory);
   *write = DriveWrite{};
 }
 

@@ -4,6 +4,7 @@
 // and never passes to the host as it was written.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,7 @@ struct DriveWrite {
   std::string target;     // the host name the file gets at the end
   std::string temporary;  // where the contents grow until then
   int descriptor = -1;    // of the temporary
+  unsigned permissions = 0;  // what the file gets
 };
 
 // Starts a write of the file under this path: -1 with the DOS error code when the name
@@ -43,6 +45,11 @@ void drive_abandon_write(DriveWrite* write);
 
 // A read of the file behind this descriptor failed: the drive never replaces that file.
 void drive_note_read_failure(int descriptor);
+
+// The drive held in memory (MachineConfig::memory_files), nullptr for none, and the key of a
+// DOS path in it: its parts as DOS compares them. False when the path names no file.
+std::map<std::string, std::string>* drive_memory_files();
+bool drive_memory_key(const char* dos_path, std::string* key);
 
 // Host errno values as the DOS error codes of function 59h.
 int dos_error_from_host(int host_error, bool writing);

@@ -8,6 +8,8 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -23,6 +25,10 @@ struct DosFile {
   bool failed = false;  // a read or a write went wrong: closing a writer keeps the old file
   bool ended = false;   // text mode met Ctrl-Z: nothing after it is read
   DriveWrite write;     // writing: the temporary and the file that the close replaces
+  // A file of the drive held in memory: its key, and what a writer wrote.
+  std::string memory_key;
+  char* memory_bytes = nullptr;
+  size_t memory_size = 0;
 };
 
 namespace {
@@ -51,6 +57,34 @@ bool parse_mode(const char* mode, bool* writing, bool* text) {
     return mode[2] == '\0';
   }
   return mode[1] == '\0';
+}
+
+DosFile* open_in_memory(const char* path, bool writing) {
+  std::map<std::string, std::string>& files = *drive_memory_files();
+  std::string key;
+  auto found = drive_memory_key(path, &key) ? files.find(key) : files.end();
+  if (!writing && found == files.end()) {
+    fail_with(DOS_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  auto* file = new DosFile;
+  file->writing = writing;
+  file->memory_key = key;
+  file->host = writing ? open_memstream(&file->memory_bytes, &file->memory_size)
+                       : fmemopen(found->second.data(), found->second.size(), "rb");
+  if (file->host == nullptr) {
+    fail_with(DOS_ACCESS_DENIED);
+    delete file;
+    return nullptr;
+  }
+  return file;
+}
+
+// The writer's bytes become the file, once its stream is closed.
+bool finish_in_memory(DosFile* file) {
+  (*drive_memory_files())[file->memory_key].assign(file->memory_bytes, file->memory_size);
+  std::free(file->memory_bytes);
+  return true;
 }
 
 DosFile* open_for_writing(const char* path) {
@@ -189,6 +223,7 @@ void files_close_all() {
     std::fclose(file->host);
     if (file->writing) {
       drive_abandon_write(&file->write);
+      std::free(file->memory_bytes);
     }
     delete file;
   }
@@ -218,7 +253,9 @@ DosFile* dos_fopen(const char* path, const char* mode) {
     fail_with(DOS_TOO_MANY_OPEN_FILES);
     return nullptr;
   }
-  DosFile* file = writing ? open_for_writing(path) : open_for_reading(path);
+  DosFile* file = drive_memory_files() != nullptr ? open_in_memory(path, writing)
+                  : writing                         ? open_for_writing(path)
+                                                    : open_for_reading(path);
   if (file != nullptr) {
     file->text = text;
     open_files.push_back(file);
@@ -237,9 +274,13 @@ int dos_fclose(DosFile* file) {
   if (file->writing) {
     int error = DOS_WRITE_FAULT;
     complete = !file->failed && (std::fflush(file->host) == 0 || fail_with(dos_error_from_host(errno, true))) &&
-               (fsync(fileno(file->host)) == 0 || fail_with(dos_error_from_host(errno, true)));
+               (drive_memory_files() != nullptr || fsync(fileno(file->host)) == 0 ||
+                fail_with(dos_error_from_host(errno, true)));
     complete = (std::fclose(file->host) == 0 || fail_with(dos_error_from_host(errno, true))) && complete;
-    if (complete) {
+    if (drive_memory_files() != nullptr) {
+      complete = complete && finish_in_memory(file);
+      if (!complete) std::free(file->memory_bytes);
+    } else if (complete) {
       complete = drive_finish_write(&file->write, &error) || fail_with(error);
     } else {
       drive_abandon_write(&file->write);
