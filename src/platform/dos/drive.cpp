@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -54,31 +55,43 @@ std::string dos_fold(std::string_view name) {
 
 // The devices that DOS opens in place of a file of that name, with any extension and in any
 // directory. The drive has no devices behind file names, so such a name opens nothing.
-bool is_device_name(const std::string& name) {
-  static const char* const Devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1",  "COM2",
-                                        "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
-  const size_t stem = std::min(name.find('.'), name.size());
-  for (const char* device : Devices) {
-    if (std::strlen(device) != stem) continue;
-    size_t i = 0;
-    while (i < stem && upper(static_cast<uint8_t>(name[i])) == static_cast<uint8_t>(device[i])) ++i;
-    if (i == stem) return true;
+bool is_device_name(std::string_view name) {
+  static constexpr std::string_view Devices[] = {"CON",  "PRN",  "AUX",  "NUL",
+                                                 "COM1", "COM2", "COM3", "COM4",
+                                                 "LPT1", "LPT2", "LPT3", "CLOCK$"};
+  const std::string_view stem = name.substr(0, name.find('.'));
+  if (stem.size() < 3 || stem.size() > 6) {
+    return false;
+  }
+  for (std::string_view device : Devices) {
+    if (device.size() == stem.size() &&
+        std::equal(stem.begin(), stem.end(), device.begin(), [](char a, char b) {
+          return upper(static_cast<uint8_t>(a)) == static_cast<uint8_t>(b);
+        })) {
+      return true;
+    }
   }
   return false;
 }
 
 // Characters that a DOS file name cannot hold. A leading dot is refused too, so that the
 // drive's own temporary files and the host's hidden files are never found by name.
-bool valid_name(const std::string& name) {
-  if (name.empty() || name[0] == '.' || is_device_name(name)) {
+bool valid_name(std::string_view name) {
+  static const auto Forbidden = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = true;
+    for (const char* c = "\"*+,:;<=>?[]|"; *c != '\0'; ++c) table[static_cast<uint8_t>(*c)] = true;
+    return table;
+  }();
+  if (name.empty() || name[0] == '.') {
     return false;
   }
-  for (unsigned char c : name) {
-    if (c < 0x20 || std::strchr("\"*+,:;<=>?[]|", c) != nullptr) {
+  for (char c : name) {
+    if (Forbidden[static_cast<uint8_t>(c)]) {
       return false;
     }
   }
-  return true;
+  return !is_device_name(name);
 }
 
 // The parts of a path below the root, with "." and ".." already applied; false when the
@@ -103,11 +116,11 @@ bool split_path(const char* dos_path, Components* parts) {
   size_t start = 0;
   bool last_was_name = false;
   while (start <= path.size()) {
-    size_t end = path.find_first_of("\\/", start);
-    if (end == std::string_view::npos) {
-      end = path.size();
+    size_t end = start;
+    while (end < path.size() && path[end] != '\\' && path[end] != '/') {
+      ++end;
     }
-    std::string part(path.substr(start, end - start));
+    const std::string_view part = path.substr(start, end - start);
     last_was_name = false;
     if (part == "..") {
       if (!parts->empty()) {
@@ -117,7 +130,7 @@ bool split_path(const char* dos_path, Components* parts) {
       if (!valid_name(part)) {
         return false;
       }
-      parts->push_back(part);
+      parts->emplace_back(part);
       last_was_name = true;
     }
     start = end + 1;
@@ -491,13 +504,14 @@ void drive_reset(const MachineConfig& config) {
 std::map<std::string, std::string>* drive_memory_files() { return drive.memory; }
 
 bool drive_memory_key(const char* dos_path, std::string* key) {
-  Components parts;
+  static Components parts;  // the machine's one thread; kept to spare its allocations
   if (!split_path(dos_path, &parts)) {
     return false;
   }
   key->clear();
   for (const std::string& part : parts) {
-    *key += (key->empty() ? "" : "\\") + dos_fold(part);
+    if (!key->empty()) key->push_back('\\');
+    key->append(dos_fold(part));
   }
   return true;
 }
