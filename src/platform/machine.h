@@ -22,7 +22,7 @@ struct MachineConfig {
   uint32_t memory_kb = 512;     // the arena of far_malloc
   std::string drive_root = "."; // host directory mounted as A:
   std::string score_overlay;    // host directory that written files go to and are read from
-                                // first ("" for none)
+                                // first ("" for none; one that cannot be opened takes no file)
   // When set, drive A: is these files in memory instead of a host directory, each under its
   // DOS path as the drive folds it (drive_memory_key): for the fuzz targets, which test the
   // readers and the DOS file calls, not the host's files.

@@ -171,6 +171,7 @@ constexpr size_t LISTINGS_KEPT = 16;
 struct Drive {
   int root = -1;
   int overlay = -1;  // -1: none
+  bool overlay_lost = false;  // one was named but cannot be opened: nothing is written
   std::map<FileId, Listing> listings;
   // The directories whose lock this process holds, and for how many writers.
   std::map<FileId, std::pair<int, int>> locks;  // descriptor, writers
@@ -495,6 +496,7 @@ void drive_reset(const MachineConfig& config) {
   drive.root = open_root(config.drive_root);
   if (!config.score_overlay.empty()) {
     drive.overlay = open_root(config.score_overlay);
+    drive.overlay_lost = drive.overlay < 0;
   }
   for (int descriptor : {drive.root, drive.overlay}) {
     if (descriptor >= 0) sweep_stale_temporaries(descriptor);
@@ -533,7 +535,9 @@ int drive_open_for_reading(const char* dos_path, int* error) {
 
 bool drive_start_write(const char* dos_path, DriveWrite* write, int* error) {
   Components parts;
-  if (!split_path(dos_path, &parts) || drive.root < 0) {
+  // MENDED: a score directory that could not be made let the writes fall back to the game
+  // directory it was named to keep them out of. Then nothing is written at all.
+  if (!split_path(dos_path, &parts) || drive.root < 0 || drive.overlay_lost) {
     *error = DOS_PATH_NOT_FOUND;
     return false;
   }
