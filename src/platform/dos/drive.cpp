@@ -177,6 +177,7 @@ struct Drive {
   std::map<FileId, std::pair<int, int>> locks;  // descriptor, writers
   std::set<FileId> unreadable;  // files a read of which failed
   std::map<std::string, std::string>* memory = nullptr;
+  uint64_t listings_read = 0;
 };
 
 Drive drive;
@@ -187,6 +188,7 @@ bool list_directory(int directory, Listing* listing) {
   if (lseek(directory, 0, SEEK_SET) != 0) {
     return false;
   }
+  ++drive.listings_read;
   listing->names.clear();
   alignas(8) char buffer[32768];
   for (;;) {
@@ -504,6 +506,8 @@ void drive_reset(const MachineConfig& config) {
 }
 
 std::map<std::string, std::string>* drive_memory_files() { return drive.memory; }
+
+uint64_t drive_listings_read() { return drive.listings_read; }
 
 bool drive_memory_key(const char* dos_path, std::string* key) {
   static Components parts;  // the machine's one thread; kept to spare its allocations

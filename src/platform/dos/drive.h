@@ -43,6 +43,10 @@ bool drive_finish_write(DriveWrite* write, int* error);
 // The temporary removed, nothing replaced, the lock let go.
 void drive_abandon_write(DriveWrite* write);
 
+// How many times since the mount a directory was listed (the others were looked up in a
+// listing kept): what a test of many lookups counts.
+uint64_t drive_listings_read();
+
 // A read of the file behind this descriptor failed: the drive never replaces that file.
 void drive_note_read_failure(int descriptor);
 

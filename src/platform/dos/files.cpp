@@ -330,6 +330,9 @@ size_t dos_fread(void* buffer, size_t size, size_t count, DosFile* file) {
   size_t done = 0;
   if (!file->text) {
     done = std::fread(bytes, 1, total, file->host);
+    if (done < total && std::ferror(file->host)) {
+      note_read_failure(file);
+    }
   } else {
     for (; done < total; ++done) {
       int c = read_byte(file);
