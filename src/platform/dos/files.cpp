@@ -158,12 +158,13 @@ void note_read_failure(DosFile* file) {
   }
 }
 
-// One byte as the program reads it; -1 at the end.
+// One byte as the program reads it; -1 at the end. The machine's one thread owns every stream,
+// so the byte calls go without the C library's stream locks.
 int read_byte(DosFile* file) {
   if (file->ended) {
     return -1;
   }
-  int c = std::getc(file->host);
+  int c = getc_unlocked(file->host);
   if (c == EOF && std::ferror(file->host)) {
     note_read_failure(file);
     return -1;
@@ -176,7 +177,7 @@ int read_byte(DosFile* file) {
     return -1;
   }
   if (c == '\r') {
-    int next = std::getc(file->host);
+    int next = getc_unlocked(file->host);
     if (next == '\n') {
       return '\n';
     }
@@ -197,10 +198,10 @@ bool write_bytes(DosFile* file, const char* bytes, size_t count, size_t* written
     done = std::fwrite(bytes, 1, count, file->host);
   } else {
     for (; done < count; ++done) {
-      if (bytes[done] == '\n' && std::putc('\r', file->host) == EOF) {
+      if (bytes[done] == '\n' && putc_unlocked('\r', file->host) == EOF) {
         break;
       }
-      if (std::putc(bytes[done], file->host) == EOF) {
+      if (putc_unlocked(bytes[done], file->host) == EOF) {
         break;
       }
     }
