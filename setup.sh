@@ -6,6 +6,7 @@
 #   ./setup.sh bench                     build and run the benchmarks
 #   ./setup.sh fuzz [SECONDS]            the libFuzzer targets side by side, each for SECONDS (15)
 #   ./setup.sh fuzz --runs COUNT         the same, each for COUNT executions
+#   ./setup.sh soak [RACES] [KILLS]      long trials under the sanitizers (1000 and 1000)
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -112,8 +113,37 @@ case "$command" in
     for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
     exit "$failed"
     ;;
+  soak)
+    # soak [RACES] [KILLS]: the long trials, under ASan, UBSan and LeakSanitizer: random races
+    # over every course and random maps (half on each of two seeds), and kills of the binary
+    # while it writes score files. Not in CI, which runs the short ones with the tests.
+    install_missing
+    build "$here/build-sanitize" -DTALMORIX_SANITIZE=ON -DTALMORIX_BENCH=OFF
+    races=${1:-1000}
+    kills=${2:-1000}
+    logs="$here/build-sanitize/soak"
+    mkdir -p "$logs"
+    soak_part() {  # NAME FILTER: one part in a process of its own, its figures and its verdict
+      local status=0
+      TALMORIX_SOAK_RACES=$races TALMORIX_SOAK_KILLS=$kills ASAN_OPTIONS=detect_leaks=1 \
+        UBSAN_OPTIONS=print_stacktrace=1 "$here/build-sanitize/tests/scenarios/test_scenarios" \
+        --gtest_filter="$2" >"$logs/$1.log" 2>&1 || status=$?
+      grep -E '^(soak seed|kill trials)' "$logs/$1.log" || true
+      local leaks crashes
+      leaks=$(grep -c 'ERROR: LeakSanitizer' "$logs/$1.log" || true)
+      crashes=$(grep -cE 'ERROR: AddressSanitizer|runtime error:|deadly signal' "$logs/$1.log" || true)
+      echo "soak $1: status $status, crashes $crashes, leaks $leaks (log $logs/$1.log)"
+      [ "$status" -eq 0 ]
+    }
+    soak_part races-1 'Soak/SoakTest.*/seed_20261224' & first=$!
+    soak_part races-2 'Soak/SoakTest.*/seed_7' & second=$!
+    soak_part kills 'CrashSafety.*' & third=$!
+    failed=0
+    for pid in $first $second $third; do wait "$pid" || failed=1; done
+    exit "$failed"
+    ;;
   *)
-    echo "usage: $0 play|test|test-sanitize|bench|fuzz" >&2
+    echo "usage: $0 play|test|test-sanitize|bench|fuzz|soak" >&2
     exit 2
     ;;
 esac
