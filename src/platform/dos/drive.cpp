@@ -293,6 +293,11 @@ bool entry_status(int directory, const std::string& entry, struct stat* status) 
   return fstatat(directory, entry.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// MENDED: the drive looked names up by host path, so a link in the game directory (or the
+// score overlay) led out of it: S\X.SCR with S a link to another directory wrote there, and
+// a link EVIL.MAP to any file showed its first line as a course title. DOS has no links; the
+// drive now opens every part of a name through the descriptor of the directory before it,
+// never following one.
 // Opens an existing regular file for reading, never through a link; a FIFO or a device in
 // the directory neither opens nor holds the program up.
 int open_regular(int directory, const std::string& entry, int* error) {
