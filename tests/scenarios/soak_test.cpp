@@ -40,7 +40,8 @@ Screen screen_now(Screen last) {
 }
 
 struct Counts {
-  int races = 0, finished = 0, aborted = 0, map_refusals = 0, selections_left = 0, lost = 0;
+  int races = 0, finished = 0, aborted = 0, map_refusals = 0, selections_left = 0, lost = 0,
+      unsound = 0;
 };
 
 // Random maps, made from the seed: rows of every length and line end, bytes of every kind,
@@ -125,8 +126,11 @@ class SoakPlayer : public HostHooks {
   }
 
   void on_retrace(uint64_t k) override {
-    if (k > 600000) {
-      faults.push_back("the run went astray: still going after 600000 retraces");
+    // A race takes at most 8000 frames and a screen a few hundred: far past that, the run
+    // is astray.
+    const uint64_t limit = std::max<uint64_t>(600000, uint64_t(races_wanted_) * 12000);
+    if (k > limit) {
+      faults.push_back("the run went astray: still going after " + std::to_string(limit) + " retraces");
       machine_power_off();
       return;
     }
@@ -148,9 +152,13 @@ class SoakPlayer : public HostHooks {
       auto initial = initial_.find(entry.path().filename());
       if (initial != initial_.end() && initial->second == bytes) continue;
       std::string fault = score_file_fault(bytes);
-      if (!fault.empty()) faults.push_back(entry.path().filename().string() + " " + when + ": " + fault);
+      if (!fault.empty()) {
+        ++counts.unsound;
+        faults.push_back(entry.path().filename().string() + " " + when + ": " + fault);
+      }
     }
     for (const std::string& name : unfinished_files(dir_)) {
+      ++counts.unsound;
       faults.push_back(std::string("an unfinished file ") + when + ": " + name);
     }
   }
@@ -353,10 +361,10 @@ TEST_P(SoakTest, ManyRandomRacesLeaveEveryScoreFileSound) {
   player.check_scores("at the end");
 
   std::printf("soak seed %u: %d races (%d to the goal, %d aborted), %d map refusals, %d selections "
-              "left; unsound score files %zu, rankings lost %d\n",
+              "left; torn or unfinished score files %d, rankings lost %d, status %d\n",
               c.seed, player.counts.races, player.counts.finished, player.counts.aborted,
-              player.counts.map_refusals, player.counts.selections_left,
-              player.faults.size() - size_t(player.counts.lost), player.counts.lost);
+              player.counts.map_refusals, player.counts.selections_left, player.counts.unsound,
+              player.counts.lost, run.status);
   EXPECT_EQ(run.status, 0) << "input recorded in " << options.record;
   EXPECT_EQ(run.out, "Talmorix ver 1.00\n\n");
   EXPECT_GE(player.counts.races, races);
