@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "host/screen_text.h"
 #include "host/record.h"
 #include "input/mouse.h"
 #include "scenarios/game_run.h"
@@ -41,7 +42,7 @@ Screen screen_now(Screen last) {
 
 struct Counts {
   int races = 0, finished = 0, aborted = 0, map_refusals = 0, selections_left = 0, lost = 0,
-      unsound = 0;
+      unsound = 0, retries = 0;
 };
 
 // Random maps, made from the seed: rows of every length and line end, bytes of every kind,
@@ -105,6 +106,7 @@ std::string random_map(int kind, std::mt19937& random) {
 }
 
 constexpr int RANDOM_MAPS = 5;
+constexpr uint64_t RETRY_AFTER = 600;  // retraces, about 10 s
 
 // ./setup.sh soak asks for a long run through TALMORIX_SOAK_RACES, shared by the seeds; CI
 // keeps the short one.
@@ -130,7 +132,8 @@ class SoakPlayer : public HostHooks {
     // is astray.
     const uint64_t limit = std::max<uint64_t>(600000, uint64_t(races_wanted_) * 12000);
     if (k > limit) {
-      faults.push_back("the run went astray: still going after " + std::to_string(limit) + " retraces");
+      faults.push_back("the run went astray: still going after " + std::to_string(limit) +
+                       " retraces, on this screen:\n" + screen_text());
       machine_power_off();
       return;
     }
@@ -142,6 +145,13 @@ class SoakPlayer : public HostHooks {
       plan(now, k);
     }
     while (next_ < steps_.size() && steps_[next_].at <= k) act(steps_[next_++]);
+    // A step can come too soon (a click while the title still fades in, which the screen's
+    // flush then drops) and a screen can look like the last one (a time that takes no place
+    // leaves the race's mouse limits): a player who sees nothing happen tries again.
+    if (!steps_.empty() && next_ == steps_.size() && k > steps_.back().at + RETRY_AFTER) {
+      ++counts.retries;
+      plan(screen_, k);
+    }
   }
 
   // Every score file that differs from what the directory held at the start must be sound.
@@ -360,11 +370,12 @@ TEST_P(SoakTest, ManyRandomRacesLeaveEveryScoreFileSound) {
   recorder.finish(run.status);
   player.check_scores("at the end");
 
-  std::printf("soak seed %u: %d races (%d to the goal, %d aborted), %d map refusals, %d selections "
-              "left; torn or unfinished score files %d, rankings lost %d, status %d\n",
+  std::printf("soak seed %u: %d races (%d to a place in the ranking, %d aborted), %d map refusals, %d selections "
+              "left, %d steps tried again; torn or unfinished score files %d, rankings lost %d, "
+              "status %d\n",
               c.seed, player.counts.races, player.counts.finished, player.counts.aborted,
-              player.counts.map_refusals, player.counts.selections_left, player.counts.unsound,
-              player.counts.lost, run.status);
+              player.counts.map_refusals, player.counts.selections_left, player.counts.retries,
+              player.counts.unsound, player.counts.lost, run.status);
   EXPECT_EQ(run.status, 0) << "input recorded in " << options.record;
   EXPECT_EQ(run.out, "Talmorix ver 1.00\n\n");
   EXPECT_GE(player.counts.races, races);
