@@ -389,7 +389,9 @@ bool lock_directory(int directory, FileId* id) {
     return false;
   }
   const auto deadline = std::chrono::steady_clock::now() + LOCK_PATIENCE;
-  for (auto pause = std::chrono::microseconds(200);; pause = std::min(pause * 2, decltype(pause)(20000))) {
+  constexpr auto LONGEST_PAUSE = std::chrono::milliseconds(20);
+  for (std::chrono::microseconds pause(200);; pause = std::min<std::chrono::microseconds>(
+                                                  pause * 2, LONGEST_PAUSE)) {
     if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
       break;
     }

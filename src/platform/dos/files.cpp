@@ -274,11 +274,13 @@ int dos_fclose(DosFile* file) {
   bool complete = true;
   if (file->writing) {
     int error = DOS_WRITE_FAULT;
-    complete = !file->failed && (std::fflush(file->host) == 0 || fail_with(dos_error_from_host(errno, true))) &&
-               (drive_memory_files() != nullptr || fsync(fileno(file->host)) == 0 ||
-                fail_with(dos_error_from_host(errno, true)));
-    complete = (std::fclose(file->host) == 0 || fail_with(dos_error_from_host(errno, true))) && complete;
-    if (drive_memory_files() != nullptr) {
+    // Each step that fails says why (a full disk shows at the flush or the sync).
+    auto host_failed = [] { return fail_with(dos_error_from_host(errno, true)); };
+    const bool in_memory = drive_memory_files() != nullptr;
+    complete = !file->failed && (std::fflush(file->host) == 0 || host_failed()) &&
+               (in_memory || fsync(fileno(file->host)) == 0 || host_failed());
+    complete = (std::fclose(file->host) == 0 || host_failed()) && complete;
+    if (in_memory) {
       complete = complete && finish_in_memory(file);
       if (!complete) std::free(file->memory_bytes);
     } else if (complete) {
