@@ -12,8 +12,9 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# e2fsprogs: the scenario of an I/O error under a score file builds a small disk image.
 packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
-          libbenchmark-dev unifont xvfb xauth xdotool clang libclang-rt-14-dev)
+          libbenchmark-dev unifont xvfb xauth xdotool clang libclang-rt-14-dev e2fsprogs)
 
 install_missing() {
   local missing=()
