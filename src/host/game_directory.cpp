@@ -76,9 +76,8 @@ std::string score_overlay_for(const std::string& game_directory, const Environme
   std::error_code error;
   fs::create_directories(overlay, error);
   if (error || !fs::is_directory(overlay, error)) {
-    std::fprintf(stderr, "talmorix: cannot make %s for the score files: %s\n", overlay.c_str(),
-                 error ? error.message().c_str() : "not a directory");
-    return "";
+    std::fprintf(stderr, "talmorix: cannot make %s for the score files: %s; no score is saved\n",
+                 overlay.c_str(), error ? error.message().c_str() : "not a directory");
   }
   return overlay;
 }

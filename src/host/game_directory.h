@@ -34,7 +34,8 @@ std::string score_directory(bool game_directory_writable, const Environment& env
 bool directory_writable(const std::string& directory);
 
 // score_directory for the game directory `game_directory`, made when it is missing. A
-// directory that cannot be made is reported on standard error and "" is returned: the game
-// then writes where it can, and a score that cannot be kept is lost as on a full disk.
+// directory that cannot be made is reported on standard error and returned all the same: the
+// drive then writes nothing (never the game directory it was chosen to spare), and the game
+// says so for each score it cannot save.
 std::string score_overlay_for(const std::string& game_directory,
                               const Environment& environment = process_environment());

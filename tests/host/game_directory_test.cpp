@@ -109,7 +109,8 @@ TEST_F(GameDirectory, TheScoreDirectoryIsMadeOrTheProblemSaid) {
   touch(root / "file");
   scores = (root / "file" / "talmorix").string();  // below a plain file: cannot be made
   testing::internal::CaptureStderr();
-  EXPECT_EQ(score_overlay_for(root.string(), environment), "");
+  // Still the drive's overlay, so that the game directory takes no file in its place.
+  EXPECT_EQ(score_overlay_for(root.string(), environment), scores);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("score files"), std::string::npos);
 }
 
@@ -142,6 +143,22 @@ TEST_F(GameDirectory, AWholeRunWritesIntoTheScoreDirectory) {
   std::ifstream kept(root / "data" / "COURSE.SCR", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old\r\n");
   EXPECT_TRUE(fs::exists(root / "scores" / "COURSE.SCR"));
+}
+
+TEST_F(GameDirectory, AScoreDirectoryThatCannotBeMadeTakesNoFileAndSparesTheGameDirectory) {
+  touch(root / "data" / "COURSE.SCR", "old\r\n");
+  touch(root / "file");
+  setenv("TALMORIX_SCORES", (root / "file" / "talmorix").string().c_str(), 1);
+  std::vector<std::string> words{"talmorix", "--headless", "--data", (root / "data").string()};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(host_main(int(words.size()), argv.data(), write_a_score), 10);  // refused
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("no score is saved"), std::string::npos);
+  std::ifstream kept(root / "data" / "COURSE.SCR", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "data"), fs::directory_iterator()), 1);
 }
 
 }  // namespace
