@@ -9,6 +9,7 @@
 #include "host/headless.h"
 #include "host/options.h"
 #include "host/script.h"
+#include "host/stop_signals.h"
 #include "host/window.h"
 
 int host_main(int argc, char** argv, ProgramEntry entry) {
@@ -38,6 +39,7 @@ int host_main(int argc, char** argv, ProgramEntry entry) {
       return 2;
     }
   }
+  catch_stop_signals();
   if (options.headless) return run_headless(options, std::move(script), entry);
 #ifdef TALMORIX_HAVE_SDL
   return run_window(options, std::move(script), entry);

@@ -299,9 +299,9 @@ const char* options_help() {
       t += line + "\n";
     }
     t += "exit status: the game's own; 2 for a bad command line or script; 3 when the\n"
-         "machine was switched off first (script used up, quit, window closed, SIGINT,\n"
-         "SIGTERM); 4 when STOP or Ctrl-C ended the program while it had not switched\n"
-         "them off\n";
+         "machine was switched off first (script used up, quit, window closed or lost,\n"
+         "SIGINT, SIGTERM, SIGHUP); 4 when STOP or Ctrl-C ended the program while it had\n"
+         "not switched them off\n";
     return t;
   }();
   return text.c_str();

@@ -27,6 +27,7 @@
 #include "host/script_player.h"
 #include "host/session.h"
 #include "host/shot.h"
+#include "host/stop_signals.h"
 #include "host/window_input.h"
 
 namespace {
@@ -354,7 +355,7 @@ void Window::wait_until(double t) {
   }
   for (;;) {
     auto now = SteadyClock::now();
-    if (now >= target || machine_is_off()) return;
+    if (now >= target || machine_is_off() || stop_signal_caught() != 0) return;
     // SDL's wait counts whole milliseconds. Rounding up wakes the process once per event, at
     // most a millisecond after the event falls due: no count of retraces can tell, and the
     // idle title then costs half the wake-ups of a coarse wait followed by an exact sleep.

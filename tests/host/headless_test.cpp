@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,6 +51,15 @@ int note_and_end(int argc, char** argv) {
   dos_printf("console before the display\n");
   idle_retraces(5);
   return 7;
+}
+
+// Raises the signal of the test after a few retraces, then waits for ever.
+int signal_to_raise;
+int raise_then_idle(int, char**) {
+  program_ran = true;
+  idle_retraces(3);
+  raise(signal_to_raise);
+  for (;;) cpu_idle();
 }
 
 // Draws a little more at every retrace: a bar on the graphics screen and the retrace count
@@ -144,6 +155,16 @@ TEST_F(Headless, QuitSwitchesTheMachineOff) {
   EXPECT_EQ(run({"--script", script("s.txt", "wait 3\nquit\nwait 500")}, idle_forever),
             MACHINE_OFF);
   EXPECT_EQ(machine_retraces(), 3u);
+}
+
+TEST_F(Headless, StopSignalsSwitchTheMachineOffAtTheNextTick) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    signal_to_raise = signal_number;
+    EXPECT_EQ(run({"--script", script("s.txt", "wait 4000000000\n")}, raise_then_idle),
+              MACHINE_OFF)
+        << strsignal(signal_number);
+    EXPECT_EQ(machine_retraces(), 3u) << strsignal(signal_number);
+  }
 }
 
 TEST_F(Headless, TheProgramEndingFirstGivesItsStatusAndSeesTheMachineAsConfigured) {

@@ -238,8 +238,8 @@ TEST_F(WindowOnDisplay, ARaceSteeredByThePointerReplaysHeadlessToTheSameEnd) {
   }
 }
 
-TEST_F(WindowOnDisplay, SigintAndSigtermSwitchTheMachineOff) {
-  for (int signal_number : {SIGINT, SIGTERM}) {
+TEST_F(WindowOnDisplay, SigintSigtermAndSighupSwitchTheMachineOff) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     std::string name = "signal" + std::to_string(signal_number);
     fs::path script = root_ / (name + ".script");
     std::ofstream(script) << "wait 20\nshot up\n";
