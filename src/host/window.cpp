@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -371,10 +372,37 @@ void Window::wait_until(double t) {
 
 }  // namespace
 
+namespace {
+
+bool set_in_environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
 int run_window(const HostOptions& options, std::optional<Script> script, ProgramEntry entry) {
+  // Without a display SDL would fall back to its offscreen driver: a window nobody sees,
+  // waiting for input for ever. A driver the user names is the user's choice.
+  if (!set_in_environment("SDL_VIDEODRIVER") && !set_in_environment("DISPLAY") &&
+      !set_in_environment("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr,
+                 "talmorix: no display to open the window on (neither DISPLAY nor "
+                 "WAYLAND_DISPLAY is set); run with --headless\n");
+    return 2;
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "talmorix: cannot open a window: %s (run with --headless)\n",
                  SDL_GetError());
+    return 2;
+  }
+  // The display named does not answer, and SDL fell back to a driver that shows nothing.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!set_in_environment("SDL_VIDEODRIVER") && driver != nullptr &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    std::fprintf(stderr, "talmorix: cannot open a window: no display answers; run with "
+                         "--headless\n");
+    SDL_Quit();
     return 2;
   }
   int status = 2;
