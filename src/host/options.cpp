@@ -63,7 +63,7 @@ const OptionEntry Options[] = {
     {.name = "memory", .kind = Kind::whole, .value_name = "KB", .target = &HostOptions::memory_kb,
      .help = "memory free for the program", .low = 0, .high = 640},
     {.name = "scale", .kind = Kind::whole, .value_name = "N", .target = &HostOptions::scale,
-     .help = "window size: N times 640 x 400", .low = 1, .high = 16,
+     .help = "window size: N times 640 x 400 when it fits", .low = 1, .high = 16,
      .fallback = "the largest that fits"},
     {.name = "fullscreen", .kind = Kind::flag, .target = &HostOptions::fullscreen,
      .help = "start in full screen (Alt+Enter or F11 switches)"},

@@ -30,6 +30,7 @@
 #include "host/shot.h"
 #include "host/stop_signals.h"
 #include "host/window_input.h"
+#include "host/x11_window.h"
 
 namespace {
 
@@ -86,6 +87,10 @@ class Window : public HostBody {
 
   bool open(const HostOptions& options, std::string& error);
   void close();
+  // The window or the display's connection is gone: nothing of SDL's may be freed or shut
+  // down then (the requests would meet the lost window once SDL has put Xlib's own handlers
+  // back, which end the process).
+  bool lost() const { return x11_.window_lost(); }
 
   // The first picture, before the program has drawn anything.
   void before_start() override {
@@ -102,6 +107,7 @@ class Window : public HostBody {
   void handle(const SDL_Event& event);
   void pump();
   void write_numbered_shot();
+  void toggle_fullscreen();
   void watch_display();
   void set_vsync(bool on);
   // Host times on the machine's own scale: seconds since power-on.
@@ -117,6 +123,11 @@ class Window : public HostBody {
   std::unique_ptr<PictureInputs> inputs_ = std::make_unique<PictureInputs>();
   std::vector<uint32_t> scratch_;  // for a texture whose lines are not packed, and for shots
   WindowInput input_;
+  X11Window x11_;
+  // Full screen made by the window itself, where no window manager does it: the window's
+  // place and size before.
+  bool own_fullscreen_ = false;
+  SDL_Rect windowed_{0, 0, 0, 0};
   bool shot_asked_ = false;  // PrintScreen: a shot at the next retrace
   double refresh_hz_;
   bool frame_pending_ = false;  // the texture holds a picture the screen does not show yet
@@ -138,10 +149,18 @@ bool Window::open(const HostOptions& options, std::string& error) {
   SDL_Rect usable{0, 0, MONITOR_WIDTH, MONITOR_HEIGHT};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, MONITOR_WIDTH, MONITOR_HEIGHT};
   int scale = window_scale(options.scale, usable.w, usable.h);
+  if (options.scale > scale) {
+    std::fprintf(stderr,
+                 "talmorix: --scale %d (a window of %d x %d) does not fit the screen's %d x %d; "
+                 "scale %d, the largest that fits\n",
+                 options.scale, MONITOR_WIDTH * options.scale, MONITOR_HEIGHT * options.scale,
+                 usable.w, usable.h, scale);
+  }
   // The window's size is in the desktop's units; on a HiDPI desktop its drawable holds more
   // pixels than that, and the picture is scaled to the drawable.
+  // Made as a window first, full screen after (toggle_fullscreen), so that full screen is had
+  // the one way that works on this window system.
   uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Talmorix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              MONITOR_WIDTH * scale, MONITOR_HEIGHT * scale, flags);
   if (window_ == nullptr) {
@@ -178,9 +197,38 @@ bool Window::open(const HostOptions& options, std::string& error) {
   renderer_vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
                     (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   watch_display();
+  x11_.watch(window_);
   guarded_window = window_;
   install_crash_guard(release_mouse);
+  if (options.fullscreen) toggle_fullscreen();
   return true;
+}
+
+void Window::toggle_fullscreen() {
+  if (x11_.window_lost()) return;
+  if (own_fullscreen_) {
+    own_fullscreen_ = false;
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  } else if (x11_.on_x11() &&
+             (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0 &&
+             !x11_.manager_makes_full_screen()) {
+    SDL_Rect display{0, 0, 0, 0};
+    int index = SDL_GetWindowDisplayIndex(window_);
+    if (index < 0 || SDL_GetDisplayBounds(index, &display) != 0) return;
+    own_fullscreen_ = true;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+    SDL_RaiseWindow(window_);
+  } else {
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  redraw_ = true;
 }
 
 // The pacing follows the display the window is on: its refresh, and whether the renderer
@@ -200,6 +248,12 @@ void Window::close() {
     remove_crash_guard();
     guarded_window = nullptr;
   }
+  if (x11_.window_lost()) {  // what SDL made for it went with it
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    return;
+  }
   if (SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_FALSE);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -213,6 +267,7 @@ void Window::close() {
 // that waits for input then costs the host almost nothing. The picture is drawn straight into
 // the texture, which keeps it until the present.
 void Window::take_frame() {
+  if (x11_.window_lost()) return;
   if (texture_lost_) {
     SDL_DestroyTexture(texture_);
     texture_ = make_texture(renderer_);
@@ -246,13 +301,16 @@ void Window::set_vsync(bool on) {
 
 void Window::present(PresentWay way) {
   frame_pending_ = dropped_ = redraw_ = false;
+  if (x11_.window_lost()) return;
   set_vsync(way == PresentWay::synced);
   auto start = SteadyClock::now();
   int width = MONITOR_WIDTH, height = MONITOR_HEIGHT;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   PictureRect where = picture_rect(width, height);
   SDL_Rect target{where.x, where.y, where.width, where.height};
-  if (where.x > 0 || where.y > 0) {  // black bars beside or above the picture
+  // Black bars where the picture does not cover the drawable.
+  if (where.x > 0 || where.y > 0 || where.x + where.width < width ||
+      where.y + where.height < height) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
   }
@@ -287,6 +345,7 @@ void Window::write_numbered_shot() {
 }
 
 void Window::handle(const SDL_Event& event) {
+  x11_.handle(event);
   if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_EXPOSED:
@@ -305,11 +364,7 @@ void Window::handle(const SDL_Event& event) {
   }
   WindowRequests requests;
   input_.handle(event, requests);
-  if (requests.toggle_fullscreen) {
-    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    redraw_ = true;
-  }
+  if (requests.toggle_fullscreen) toggle_fullscreen();
   if (requests.capture) input_.set_captured(SDL_SetRelativeMouseMode(SDL_TRUE) == 0);
   if (requests.release) {
     SDL_SetRelativeMouseMode(SDL_FALSE);
@@ -406,6 +461,7 @@ int run_window(const HostOptions& options, std::optional<Script> script, Program
     return 2;
   }
   int status = 2;
+  bool lost = false;
   {
     Window window(options);
     std::string error;
@@ -415,27 +471,24 @@ int run_window(const HostOptions& options, std::optional<Script> script, Program
       std::fprintf(stderr, "talmorix: cannot open a window: %s (run with --headless)\n",
                    error.c_str());
     }
+    lost = window.lost();
   }
-  SDL_Quit();
+  if (!lost) SDL_Quit();
   return status;
 }
 
 #endif  // TALMORIX_HAVE_SDL
 
 int window_scale(int requested, int usable_width, int usable_height) {
-  if (requested > 0) return requested;
-  int scale = std::min(usable_width / MONITOR_WIDTH, usable_height / MONITOR_HEIGHT);
-  return scale < 1 ? 1 : scale;
+  int fits = std::max(1, std::min(usable_width / MONITOR_WIDTH, usable_height / MONITOR_HEIGHT));
+  return requested > 0 && requested <= fits ? requested : fits;
 }
 
 PictureRect picture_rect(int drawable_width, int drawable_height) {
-  int scale = std::min(drawable_width / MONITOR_WIDTH, drawable_height / MONITOR_HEIGHT);
+  int scale =
+      std::max(1, std::min(drawable_width / MONITOR_WIDTH, drawable_height / MONITOR_HEIGHT));
   int width = MONITOR_WIDTH * scale, height = MONITOR_HEIGHT * scale;
-  if (scale < 1) {  // smaller than the picture: shrunk whole, its shape kept
-    bool wide = static_cast<int64_t>(drawable_width) * MONITOR_HEIGHT >
-                static_cast<int64_t>(drawable_height) * MONITOR_WIDTH;
-    width = wide ? drawable_height * MONITOR_WIDTH / MONITOR_HEIGHT : drawable_width;
-    height = wide ? drawable_height : drawable_width * MONITOR_HEIGHT / MONITOR_WIDTH;
-  }
+  // The room left, or the part cut off, halved (towards zero): an odd pixel left over or cut
+  // off is the right one or the one below.
   return {(drawable_width - width) / 2, (drawable_height - height) / 2, width, height};
 }

@@ -14,13 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "display_fixture.h"
 #include "support/child_process.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-const std::string Executable = TALMORIX_BINARY_DIR "/talmorix";
 
 // Settled moments of the play cycle: the title, the course selection on two courses, the
 // race before GO!, the race under way, and the selection again after ESC aborted the race.
@@ -46,62 +43,6 @@ const char* const ComparedScript =
     "quit\n";
 const char* const ComparedShots[] = {"title",    "select",   "select_next",
                                      "race_ready", "race_run", "select_again"};
-
-class WindowOnDisplay : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!fs::exists(Executable)) GTEST_SKIP() << "the talmorix executable is not built";
-    std::string problem;
-    if (!display_.start(problem)) {
-      GTEST_SKIP() << problem << ": the window is not tested on a display";
-    }
-    std::random_device seed;
-    root_ = fs::temp_directory_path() /
-            ("talmorix-display-" + std::to_string(seed()) + std::to_string(seed()));
-    fs::create_directories(root_);
-  }
-  // A failed test keeps its files for a person to look at.
-  void TearDown() override {
-    if (root_.empty()) return;
-    if (HasFailure()) {
-      std::printf("the runs' files are kept in %s\n", root_.c_str());
-      return;
-    }
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
-  // A game directory of its own holding the built data files.
-  std::string game_directory(const std::string& name) {
-    fs::path directory = root_ / name;
-    fs::create_directories(directory);
-    for (const fs::directory_entry& entry : fs::directory_iterator(TALMORIX_BINARY_DIR)) {
-      std::string extension = entry.path().extension().string();
-      if (entry.is_regular_file() && (extension == ".FNT" || extension == ".C64" ||
-                                      extension == ".PRF" || extension == ".MAP")) {
-        fs::copy_file(entry.path(), directory / entry.path().filename());
-      }
-    }
-    return directory.string();
-  }
-
-  // The window on this display. In a sanitizer build its leak check is off: the desktop's
-  // libraries that SDL loads (D-Bus, the X and GL drivers) keep memory to the end on purpose.
-  std::vector<std::pair<std::string, std::string>> window_environment() const {
-    const char* sanitizer = getenv("ASAN_OPTIONS");
-    std::string options = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
-    return {{"DISPLAY", display_.name()}, {"SDL_VIDEODRIVER", "x11"}, {"TALMORIX_SCORES", ""},
-            {"XAUTHORITY", ""}, {"ASAN_OPTIONS", options}};
-  }
-
-  std::string what_it_said(const std::string& name) const {
-    return read_text_file((root_ / (name + ".out")).string()) +
-           read_text_file((root_ / (name + ".err")).string());
-  }
-
-  VirtualDisplay display_;
-  fs::path root_;
-};
 
 TEST_F(WindowOnDisplay, TheWindowShowsAtEachRetraceWhatTheHeadlessRunShows) {
   fs::path script = root_ / "compared.script";
@@ -241,22 +182,11 @@ TEST_F(WindowOnDisplay, ARaceSteeredByThePointerReplaysHeadlessToTheSameEnd) {
 TEST_F(WindowOnDisplay, SigintSigtermAndSighupSwitchTheMachineOff) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     std::string name = "signal" + std::to_string(signal_number);
-    fs::path script = root_ / (name + ".script");
-    std::ofstream(script) << "wait 20\nshot up\n";
-    fs::path up = root_ / (name + "-shots") / "up.png";
     ChildProcess window;
-    ASSERT_TRUE(window.start({Executable, "--data", game_directory(name), "--script",
-                              script.string(), "--shots", (root_ / (name + "-shots")).string(),
-                              "--scale", "1"},
-                             window_environment(), (root_ / (name + ".out")).string(),
-                             (root_ / (name + ".err")).string()));
-    int status = -1;
-    for (int i = 0; i < 3000 && !fs::exists(up); ++i) {
-      ASSERT_FALSE(window.wait(0.01, status)) << "ended early with " << status << "\n"
-                                              << what_it_said(name);
-    }
-    ASSERT_TRUE(fs::exists(up)) << what_it_said(name);
+    ASSERT_TRUE(start_window(window, name, "wait 20\nshot up\n", "up", {"--scale", "1"}))
+        << what_it_said(name);
     window.signal(signal_number);
+    int status = -1;
     ASSERT_TRUE(window.wait(5, status)) << strsignal(signal_number) << " did not end the run";
     EXPECT_EQ(status, 3) << strsignal(signal_number) << "\n" << what_it_said(name);
   }

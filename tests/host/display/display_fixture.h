@@ -1,0 +1,101 @@
+// The window of the real program on a virtual X display of its own (Xvfb, without a window
+// manager: a bare X server), each test with a directory of its own for its runs' files.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/child_process.h"
+
+namespace fs = std::filesystem;
+
+const std::string Executable = TALMORIX_BINARY_DIR "/talmorix";
+
+class WindowOnDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(Executable)) GTEST_SKIP() << "the talmorix executable is not built";
+    std::string problem;
+    if (!display_.start(problem, display_width_, display_height_)) {
+      GTEST_SKIP() << problem << ": the window is not tested on a display";
+    }
+    std::random_device seed;
+    root_ = fs::temp_directory_path() /
+            ("talmorix-display-" + std::to_string(seed()) + std::to_string(seed()));
+    fs::create_directories(root_);
+  }
+  // A failed test keeps its files for a person to look at.
+  void TearDown() override {
+    if (root_.empty()) return;
+    if (HasFailure()) {
+      std::printf("the runs' files are kept in %s\n", root_.c_str());
+      return;
+    }
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // A game directory of its own holding the built data files.
+  std::string game_directory(const std::string& name) {
+    fs::path directory = root_ / name;
+    fs::create_directories(directory);
+    for (const fs::directory_entry& entry : fs::directory_iterator(TALMORIX_BINARY_DIR)) {
+      std::string extension = entry.path().extension().string();
+      if (entry.is_regular_file() && (extension == ".FNT" || extension == ".C64" ||
+                                      extension == ".PRF" || extension == ".MAP")) {
+        fs::copy_file(entry.path(), directory / entry.path().filename());
+      }
+    }
+    return directory.string();
+  }
+
+  // The window on this display. In a sanitizer build its leak check is off: the desktop's
+  // libraries that SDL loads (D-Bus, the X and GL drivers) keep memory to the end on purpose.
+  std::vector<std::pair<std::string, std::string>> window_environment() const {
+    const char* sanitizer = getenv("ASAN_OPTIONS");
+    std::string options = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+    return {{"DISPLAY", display_.name()}, {"SDL_VIDEODRIVER", "x11"}, {"TALMORIX_SCORES", ""},
+            {"XAUTHORITY", ""}, {"XDG_CONFIG_HOME", (root_ / "config").string()},
+            {"ASAN_OPTIONS", options}};
+  }
+
+  // Starts the window on a game directory of its own with the script `text`, the shots in
+  // NAME-shots, and `more` options; true once the shot `first_shot` is written (the window
+  // then shows it). The mouse is not captured unless a click in the window asks for it: the
+  // pointer's motion does not reach the game.
+  bool start_window(ChildProcess& window, const std::string& name, const std::string& text,
+                    const std::string& first_shot, std::vector<std::string> more = {}) {
+    fs::path script = root_ / (name + ".script");
+    std::ofstream(script) << text;
+    std::vector<std::string> argv{Executable, "--data", game_directory(name), "--script",
+                                  script.string(), "--shots", (root_ / (name + "-shots")).string()};
+    argv.insert(argv.end(), more.begin(), more.end());
+    if (!window.start(argv, window_environment(), (root_ / (name + ".out")).string(),
+                      (root_ / (name + ".err")).string())) {
+      return false;
+    }
+    fs::path shot = root_ / (name + "-shots") / (first_shot + ".png");
+    int status = -1;
+    for (int i = 0; i < 6000 && !fs::exists(shot); ++i) {
+      if (window.wait(0.01, status)) return false;
+    }
+    return fs::exists(shot);
+  }
+
+  std::string what_it_said(const std::string& name) const {
+    return read_text_file((root_ / (name + ".out")).string()) +
+           read_text_file((root_ / (name + ".err")).string());
+  }
+
+  int display_width_ = 1024, display_height_ = 768;
+  VirtualDisplay display_;
+  fs::path root_;
+};
