@@ -13,7 +13,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
+packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev libx11-dev libgtest-dev libgmock-dev
           libbenchmark-dev unifont xvfb xauth xdotool clang libclang-rt-14-dev)
 # For the package only: dpkg-shlibdeps and dpkg-buildflags, file (which CPack asks which
 # files are programs), the checkers of the desktop files and of the package, and man.
