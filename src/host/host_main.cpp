@@ -14,8 +14,9 @@
 
 int host_main(int argc, char** argv, ProgramEntry entry) {
   HostOptions options;
-  OptionsResult parsed = parse_options(argc, argv, default_game_directory(executable_directory()),
-                                       host_local_date(), options);
+  OptionsResult parsed = parse_options(
+      argc, argv, default_options(default_game_directory(executable_directory()), host_local_date()),
+      options);
   switch (parsed.outcome) {
     case OptionsOutcome::help:
       std::fputs(options_help(), stdout);

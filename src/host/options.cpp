@@ -233,18 +233,25 @@ OptionsResult error(const std::string& message) {
 
 }  // namespace
 
-OptionsResult parse_options(int argc, const char* const* argv, const std::string& default_data,
-                            const DosDate& today, HostOptions& options) {
-  options = HostOptions{};
+HostOptions default_options(const std::string& default_data, const DosDate& today) {
+  HostOptions options;
   options.data = default_data;
   options.date = today;
+  return options;
+}
+
+OptionsResult parse_options(int argc, const char* const* argv, const HostOptions& base,
+                            HostOptions& options) {
+  options = base;
+  options.given.clear();
   Requests requests;
   bool host_options_ended = false;
+  std::vector<std::string> game_arguments;
 
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
     if (host_options_ended || argument.rfind("--", 0) != 0) {
-      options.game_arguments.push_back(argument);
+      game_arguments.push_back(argument);
       continue;
     }
     if (argument == "--") {  // everything after it is the game's, dashes and all
@@ -276,7 +283,9 @@ OptionsResult parse_options(int argc, const char* const* argv, const std::string
       return error("bad value for --" + name + ": '" + value + "' (expected " +
                    expected_text(*entry) + ")");
     }
+    options.given.insert(name);
   }
+  if (!game_arguments.empty()) options.game_arguments = game_arguments;
   if (requests.help) return {OptionsOutcome::help, ""};
   if (requests.version) return {OptionsOutcome::version, ""};
   return {OptionsOutcome::run, ""};

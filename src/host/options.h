@@ -3,6 +3,7 @@
 // line, in their order.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct HostOptions {
   double mouse_scale = 1.0;
   std::string record;      // "" for none
   std::vector<std::string> game_arguments;
+  // The options that the command line gave ("data", "shots", ...), whatever their values.
+  std::set<std::string> given;
 };
 
 enum class OptionsOutcome {
@@ -36,10 +39,16 @@ struct OptionsResult {
   std::string message;
 };
 
-// `default_data` is where the game lives unless --data says otherwise, `today` the date DOS
-// reports unless --date says otherwise. Both are the caller's so that parsing stays pure.
-OptionsResult parse_options(int argc, const char* const* argv, const std::string& default_data,
-                            const DosDate& today, HostOptions& options);
+// The options before the command line: `default_data` is where the game lives unless --data
+// says otherwise, `today` the date DOS reports unless --date says otherwise. Both are the
+// caller's so that parsing stays pure.
+HostOptions default_options(const std::string& default_data, const DosDate& today);
+
+// `options` becomes `base` (the defaults, and the settings file's over them) with the command
+// line over it: each option given replaces the base's value, and game arguments given replace
+// the base's game arguments.
+OptionsResult parse_options(int argc, const char* const* argv, const HostOptions& base,
+                            HostOptions& options);
 
 const char* options_help();     // every option, one a line
 const char* options_version();  // "talmorix 1.0.0": the build's project version
