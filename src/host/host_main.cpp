@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "host/game_directory.h"
 #include "host/headless.h"
@@ -12,10 +14,26 @@
 #include "host/stop_signals.h"
 #include "host/window.h"
 
+namespace {
+
+int run(const HostOptions& options, std::optional<Script> script, ProgramEntry entry) {
+  if (options.headless) return run_headless(options, std::move(script), entry);
+#ifdef TALMORIX_HAVE_SDL
+  return run_window(options, std::move(script), entry);
+#else
+  std::fprintf(stderr,
+               "talmorix: this build has no window (SDL2 was not found); run with --headless\n");
+  return 2;
+#endif
+}
+
+}  // namespace
+
 int host_main(int argc, char** argv, ProgramEntry entry) {
   HostOptions options;
+  const std::string executable_dir = executable_directory();
   OptionsResult parsed = parse_options(
-      argc, argv, default_options(default_game_directory(executable_directory()), host_local_date()),
+      argc, argv, default_options(default_game_directory(executable_dir), host_local_date()),
       options);
   switch (parsed.outcome) {
     case OptionsOutcome::help:
@@ -41,12 +59,15 @@ int host_main(int argc, char** argv, ProgramEntry entry) {
     }
   }
   catch_stop_signals();
-  if (options.headless) return run_headless(options, std::move(script), entry);
-#ifdef TALMORIX_HAVE_SDL
-  return run_window(options, std::move(script), entry);
-#else
-  std::fprintf(stderr,
-               "talmorix: this build has no window (SDL2 was not found); run with --headless\n");
-  return 2;
-#endif
+  int status = run(options, std::move(script), entry);
+  // The game's message names no path: the host says where it looked.
+  if (status == 1) {
+    if (std::string file = missing_start_up_file(options.data); !file.empty()) {
+      std::fprintf(stderr, "%s\n",
+                   missing_data_hint(file, options.data, options.given.count("data") != 0,
+                                     game_directory_candidates(executable_dir))
+                       .c_str());
+    }
+  }
+  return status;
 }
