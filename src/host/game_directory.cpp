@@ -74,22 +74,11 @@ std::string missing_data_hint(const std::string& file, const std::string& direct
          "; name the directory that holds the game's files with --data DIR";
 }
 
-Environment process_environment() {
-  return [](const char* name) -> const char* { return std::getenv(name); };
-}
-
 std::string score_directory(bool game_directory_writable, const Environment& environment) {
   if (const char* chosen = set_value(environment, "TALMORIX_SCORES")) return chosen;
   if (game_directory_writable) return "";
-  // Relative paths in XDG_DATA_HOME are to be ignored, as the base-directory rules say.
-  if (const char* data_home = set_value(environment, "XDG_DATA_HOME"); data_home != nullptr &&
-                                                                         data_home[0] == '/') {
-    return (fs::path(data_home) / "talmorix").string();
-  }
-  if (const char* home = set_value(environment, "HOME")) {
-    return (fs::path(home) / ".local" / "share" / "talmorix").string();
-  }
-  return "";
+  std::string data = data_home(environment);
+  return data.empty() ? "" : (fs::path(data) / "talmorix").string();
 }
 
 bool directory_writable(const std::string& directory) {

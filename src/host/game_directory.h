@@ -3,9 +3,10 @@
 // cannot be written, as in a copy installed for every user of the machine.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "host/user_directories.h"
 
 // The file whose presence marks a game directory.
 constexpr const char* GAME_MARK_FILE = "TALMORIX.FNT";
@@ -31,10 +32,6 @@ std::string missing_start_up_file(const std::string& directory);
 // name the right one. One line, without its line end.
 std::string missing_data_hint(const std::string& file, const std::string& directory,
                               bool given_by_option, const std::vector<std::string>& searched);
-
-// An environment variable's value, or nullptr when it is not set.
-using Environment = std::function<const char*(const char*)>;
-Environment process_environment();
 
 // The directory for the game's written files, "" for the game directory itself:
 // $TALMORIX_SCORES when it is set and not empty, whatever the game directory allows;

@@ -82,6 +82,8 @@ class Window : public HostBody {
   explicit Window(const HostOptions& options)
       : HostBody({.virtual_time = false, .power_off_when_script_used_up = false}),
         input_(options.grab, options.mouse_scale),
+        shots_(print_screen_directory(options.shots, options.given.count("shots") != 0,
+                                      process_environment())),
         refresh_hz_(options.refresh_hz) {}
   ~Window() override { close(); }
 
@@ -129,6 +131,7 @@ class Window : public HostBody {
   bool own_fullscreen_ = false;
   SDL_Rect windowed_{0, 0, 0, 0};
   bool shot_asked_ = false;  // PrintScreen: a shot at the next retrace
+  std::string shots_;        // where it goes
   double refresh_hz_;
   bool frame_pending_ = false;  // the texture holds a picture the screen does not show yet
   bool dropped_ = false;        // a pending frame was replaced before it went out
@@ -323,25 +326,14 @@ void Window::present(PresentWay way) {
 // At a retrace, as a script's shot, and noted in the recording as one: its replay takes it
 // at the same retrace.
 void Window::write_numbered_shot() {
-  for (int number = 1; number < 10000; ++number) {
-    char stem[32];
-    std::snprintf(stem, sizeof stem, "talmorix-%03d", number);
-    std::string name = std::string(stem) + ".png";
-    std::error_code ignored;
-    if (std::filesystem::exists(name, ignored)) continue;
-    if (recorder() != nullptr) recorder()->note_shot(stem);
-    scratch_.resize(MONITOR_PIXELS);
-    monitor().draw(scratch_.data());
-    std::string problem = write_png(name, scratch_.data(), MONITOR_WIDTH, MONITOR_HEIGHT);
-    std::filesystem::path where = std::filesystem::absolute(name, ignored);
-    if (problem.empty()) {
-      std::fprintf(stderr, "talmorix: shot written to %s\n", where.c_str());
-    } else {
-      std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
-    }
-    return;
+  std::string stem, path;
+  std::string problem = ::write_numbered_shot(shots_, monitor(), stem, path);
+  if (!stem.empty() && recorder() != nullptr) recorder()->note_shot(stem);
+  if (problem.empty()) {
+    std::fprintf(stderr, "talmorix: shot written to %s\n", path.c_str());
+  } else {
+    std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
   }
-  std::fprintf(stderr, "talmorix: no free shot name in the current directory\n");
 }
 
 void Window::handle(const SDL_Event& event) {

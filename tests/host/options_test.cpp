@@ -186,7 +186,7 @@ TEST(Options, HelpStatesEachRangeAndDefault) {
       {"--refresh", "10..500 (default 56.42)"},
       {"--mouse-scale", "0.01..100 (default 1)"},
       {"--date", "1980-01-01..2099-12-31 (default: today)"},
-      {"--shots", "(default: the current directory)"},
+      {"--shots", "(default: the current directory; PrintScreen's, the pictures directory)"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(help_line(c.option).find(c.says), std::string::npos) << help_line(c.option);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "x_screen.h"
 
 namespace fs = std::filesystem;
 
@@ -67,28 +68,38 @@ class WindowOnDisplay : public ::testing::Test {
             {"ASAN_OPTIONS", options}};
   }
 
-  // Starts the window on a game directory of its own with the script `text`, the shots in
-  // NAME-shots, and `more` options; true once the shot `first_shot` is written (the window
-  // then shows it). The mouse is not captured unless a click in the window asks for it: the
-  // pointer's motion does not reach the game.
+  // Starts the window on a game directory of its own with the script `text` and `more`
+  // options. With a `first_shot`, the script's shots go to NAME-shots and this is true once
+  // that one is written (the window then shows it); without one, --shots is not given and
+  // this is true once the window is on the screen. The mouse is not captured unless a click
+  // in the window asks for it: the pointer's motion does not reach the game.
   bool start_window(ChildProcess& window, const std::string& name, const std::string& text,
-                    const std::string& first_shot, std::vector<std::string> more = {}) {
+                    const std::string& first_shot, std::vector<std::string> more = {},
+                    std::vector<std::pair<std::string, std::string>> environment = {}) {
     fs::path script = root_ / (name + ".script");
     std::ofstream(script) << text;
     std::vector<std::string> argv{Executable, "--data", game_directory(name), "--script",
-                                  script.string(), "--shots", (root_ / (name + "-shots")).string()};
+                                  script.string()};
+    if (!first_shot.empty()) argv.insert(argv.end(), {"--shots", shots(name).string()});
     argv.insert(argv.end(), more.begin(), more.end());
-    if (!window.start(argv, window_environment(), (root_ / (name + ".out")).string(),
+    std::vector<std::pair<std::string, std::string>> all = window_environment();
+    all.insert(all.end(), environment.begin(), environment.end());
+    if (!window.start(argv, all, (root_ / (name + ".out")).string(),
                       (root_ / (name + ".err")).string())) {
       return false;
     }
-    fs::path shot = root_ / (name + "-shots") / (first_shot + ".png");
+    auto ready = [&] {
+      if (!first_shot.empty()) return fs::exists(shots(name) / (first_shot + ".png"));
+      return !shown_windows(display_.name()).empty();
+    };
     int status = -1;
-    for (int i = 0; i < 6000 && !fs::exists(shot); ++i) {
+    for (int i = 0; i < 6000 && !ready(); ++i) {
       if (window.wait(0.01, status)) return false;
     }
-    return fs::exists(shot);
+    return ready();
   }
+
+  fs::path shots(const std::string& name) const { return root_ / (name + "-shots"); }
 
   std::string what_it_said(const std::string& name) const {
     return read_text_file((root_ / (name + ".out")).string()) +

@@ -7,11 +7,13 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display_fixture.h"
@@ -176,6 +178,42 @@ TEST_F(WindowOnDisplay, ARaceSteeredByThePointerReplaysHeadlessToTheSameEnd) {
       ASSERT_FALSE(live.empty()) << shot << extension;
       EXPECT_TRUE(live == replay) << shot << extension << " differs";
     }
+  }
+}
+
+// PrintScreen in the window: into the player's pictures directory, or where --shots says;
+// each shot is said on standard error with its path.
+TEST_F(WindowOnDisplay, PrintScreenWritesIntoThePicturesDirectoryOrTheShotsDirectory) {
+  if (find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  struct Case {
+    const char* name;
+    std::vector<std::string> more;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"pictures", {"--scale", "1"}, root_ / "Pictures" / "talmorix-001.png"},
+      {"shots", {"--scale", "1", "--shots", (root_ / "chosen").string()},
+       root_ / "chosen" / "talmorix-001.png"},
+  };
+  for (const Case& c : cases) {
+    ChildProcess window;
+    ASSERT_TRUE(start_window(window, c.name, "wait 20\n", "", c.more,
+                             {{"XDG_PICTURES_DIR", (root_ / "Pictures").string()}}))
+        << what_it_said(c.name);
+    ASSERT_EQ(run_program({"xdotool", "key", "Print"},
+                          {{"DISPLAY", display_.name()}, {"XAUTHORITY", ""}}, "/dev/null",
+                          "/dev/null", 30),
+              0);
+    for (int i = 0; i < 1000 && !fs::exists(c.expected); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(fs::exists(c.expected)) << c.name << "\n" << what_it_said(c.name);
+    window.signal(SIGTERM);
+    int status = -1;
+    ASSERT_TRUE(window.wait(10, status));
+    EXPECT_NE(what_it_said(c.name).find("shot written to " + c.expected.string()),
+              std::string::npos)
+        << what_it_said(c.name);
   }
 }
 
