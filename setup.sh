@@ -145,6 +145,13 @@ case "$command" in
   play)
     install_missing
     build "$here/build"
+    # The score files of this copy live where an installed copy's do, in the player's data
+    # directory, not in build/: a clean rebuild keeps them.
+    if [ -z "${TALMORIX_SCORES:-}" ]; then
+      data_home=${XDG_DATA_HOME:-}
+      [[ $data_home == /* ]] || data_home=${HOME:+$HOME/.local/share}
+      [ -n "$data_home" ] && export TALMORIX_SCORES="$data_home/talmorix"
+    fi
     exec "$here/build/talmorix" "$@"
     ;;
   test)
