@@ -6,11 +6,13 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/game_directory.h"
 #include "host/headless.h"
 #include "host/options.h"
 #include "host/script.h"
+#include "host/settings.h"
 #include "host/stop_signals.h"
 #include "host/window.h"
 
@@ -32,9 +34,14 @@ int run(const HostOptions& options, std::optional<Script> script, ProgramEntry e
 int host_main(int argc, char** argv, ProgramEntry entry) {
   HostOptions options;
   const std::string executable_dir = executable_directory();
-  OptionsResult parsed = parse_options(
+  const std::string settings = settings_path(process_environment());
+  std::vector<std::string> settings_problems;
+  OptionsResult parsed = options_for_run(
       argc, argv, default_options(default_game_directory(executable_dir), host_local_date()),
-      options);
+      settings, options, settings_problems);
+  for (const std::string& problem : settings_problems) {
+    std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
+  }
   switch (parsed.outcome) {
     case OptionsOutcome::help:
       std::fputs(options_help(), stdout);
@@ -47,6 +54,14 @@ int host_main(int argc, char** argv, ProgramEntry entry) {
       return 2;
     case OptionsOutcome::run:
       break;
+  }
+
+  if (options.save_settings) {
+    if (std::string problem = write_settings(settings, options); !problem.empty()) {
+      std::fprintf(stderr, "talmorix: --save-settings: %s\n", problem.c_str());
+      return 2;
+    }
+    std::fprintf(stderr, "talmorix: settings written to %s\n", settings.c_str());
   }
 
   std::optional<Script> script;

@@ -45,7 +45,16 @@ struct OptionEntry {
   // member holds in HostOptions{}, or no default for a member that holds no number.
   const char* fallback = "";
   bool flag_sets = true;
+  // A player's taste, kept in the settings file under this name (nullptr: not kept there);
+  // a flag's setting is yes or no for the member, and says so in `setting_help` when the
+  // option's own help speaks the other way round.
+  const char* setting = nullptr;
+  const char* setting_help = nullptr;
 };
+
+// The game's own argument n, which the settings file keeps too: the mouse divisor, as the
+// game bounds it (it takes any number and counts those outside as the nearest of these).
+constexpr long FASTEST_DIVISOR = 5, SLOWEST_DIVISOR = 127;
 
 const OptionEntry Options[] = {
     {.name = "headless", .kind = Kind::flag, .target = &HostOptions::headless,
@@ -65,18 +74,21 @@ const OptionEntry Options[] = {
      .help = "memory free for the program", .low = 0, .high = 640},
     {.name = "scale", .kind = Kind::whole, .value_name = "N", .target = &HostOptions::scale,
      .help = "window size: N times 640 x 400 when it fits", .low = 1, .high = 16,
-     .fallback = "the largest that fits"},
+     .fallback = "the largest that fits", .setting = "scale"},
     {.name = "fullscreen", .kind = Kind::flag, .target = &HostOptions::fullscreen,
-     .help = "start in full screen (Alt+Enter or F11 switches)"},
+     .help = "start in full screen (Alt+Enter or F11 switches)", .setting = "fullscreen"},
     {.name = "refresh", .kind = Kind::real, .value_name = "HZ", .target = &HostOptions::refresh_hz,
      .help = "vertical retraces per second", .low = 10, .high = 500},
     {.name = "no-grab", .kind = Kind::flag, .target = &HostOptions::grab,
-     .help = "never capture the mouse in the window", .flag_sets = false},
+     .help = "never capture the mouse in the window", .flag_sets = false, .setting = "grab",
+     .setting_help = "capture the mouse on a click in the window"},
     {.name = "mouse-scale", .kind = Kind::real, .value_name = "F",
      .target = &HostOptions::mouse_scale, .help = "mouse counts per host mouse unit", .low = 0.01,
-     .high = 100},
+     .high = 100, .setting = "mouse-scale"},
     {.name = "record", .kind = Kind::text, .value_name = "FILE", .target = &HostOptions::record,
      .help = "write the input of the run as a script"},
+    {.name = "save-settings", .kind = Kind::flag, .target = &HostOptions::save_settings,
+     .help = "keep this run's scale, full screen, grab, mouse scale and n in the settings file"},
     {.name = "help", .kind = Kind::request, .target = OptionsOutcome::help, .help = "this list"},
     {.name = "version", .kind = Kind::request, .target = OptionsOutcome::version,
      .help = "the program's name and version"},
@@ -296,7 +308,8 @@ const char* options_help() {
   static const std::string text = [] {
     std::string t = "usage: talmorix [HOST OPTIONS] [n]\n"
                     "  n: the game's mouse divisor (30 moves one to one)\n"
-                    "host options (every argument that starts with -- is the host's):\n";
+                    "host options (every argument that starts with -- is the host's; a\n"
+                    "window run takes the settings file's first, the command line over it):\n";
     for (const OptionEntry& entry : Options) {
       std::string line = std::string("  --") + entry.name;
       if (takes_value(entry)) line += std::string(" ") + entry.value_name;
@@ -336,4 +349,75 @@ DosDate host_local_date() {
   if (year > DOS_LAST_YEAR) return DosDate{DOS_LAST_YEAR, 12, 31};
   return DosDate{static_cast<uint16_t>(year), static_cast<uint8_t>(local.tm_mon + 1),
                  static_cast<uint8_t>(local.tm_mday)};
+}
+
+std::vector<TasteSetting> taste_settings(const HostOptions& options) {
+  std::vector<TasteSetting> settings;
+  for (const OptionEntry& entry : Options) {
+    if (entry.setting == nullptr) continue;
+    TasteSetting setting{entry.setting, "",
+                         entry.setting_help != nullptr ? entry.setting_help : entry.help};
+    if (entry.kind == Kind::flag) {
+      setting.about += ": yes or no";
+      setting.value = options.*std::get<bool HostOptions::*>(entry.target) ? "yes" : "no";
+    } else {
+      if (std::string range = range_text(entry); !range.empty()) setting.about += ", " + range;
+      if (entry.fallback[0] != '\0') setting.about += std::string(" (not set: ") + entry.fallback + ")";
+      std::visit(
+          [&](auto target) {
+            if constexpr (std::is_member_object_pointer_v<decltype(target)>) {
+              using Field = std::remove_cvref_t<decltype(options.*target)>;
+              if constexpr (std::is_same_v<Field, int>) {
+                // 0 is what no value names: the default that the fallback states.
+                if (options.*target != 0) setting.value = std::to_string(options.*target);
+              } else if constexpr (std::is_same_v<Field, double>) {
+                setting.value = number_text(options.*target);
+              }
+            }
+          },
+          entry.target);
+    }
+    settings.push_back(setting);
+  }
+  TasteSetting divisor{"n", "",
+                       "the game's mouse divisor: 30 moves one to one, larger is slower, " +
+                           number_text(FASTEST_DIVISOR) + ".." + number_text(SLOWEST_DIVISOR) +
+                           " (not set: 30)"};
+  long n = 0;
+  if (!options.game_arguments.empty() &&
+      parse_whole(options.game_arguments[0], FASTEST_DIVISOR, SLOWEST_DIVISOR, n)) {
+    divisor.value = std::to_string(n);
+  }
+  settings.push_back(divisor);
+  return settings;
+}
+
+std::string take_setting(const std::string& name, const std::string& value,
+                         HostOptions& options) {
+  if (name == "n") {
+    long n = 0;
+    if (!parse_whole(value, FASTEST_DIVISOR, SLOWEST_DIVISOR, n)) {
+      return "bad value for n: '" + value + "' (expected " + number_text(FASTEST_DIVISOR) +
+             ".." + number_text(SLOWEST_DIVISOR) + ")";
+    }
+    options.game_arguments = {std::to_string(n)};
+    return "";
+  }
+  for (const OptionEntry& entry : Options) {
+    if (entry.setting == nullptr || name != entry.setting) continue;
+    if (entry.kind == Kind::flag) {
+      if (value != "yes" && value != "no") {
+        return "bad value for " + name + ": '" + value + "' (expected yes or no)";
+      }
+      options.*std::get<bool HostOptions::*>(entry.target) = value == "yes";
+      return "";
+    }
+    Requests ignored;
+    if (!take(entry, value, options, ignored)) {
+      return "bad value for " + name + ": '" + value + "' (expected " + expected_text(entry) +
+             ")";
+    }
+    return "";
+  }
+  return "unknown setting '" + name + "'";
 }

@@ -293,6 +293,7 @@ TEST(WindowRun, AScriptPlaysInTheWindowAndQuitEndsIt) {
   std::filesystem::path root = std::filesystem::temp_directory_path() /
                                ("talmorix-window-" + std::to_string(seed()) + std::to_string(seed()));
   std::filesystem::create_directories(root);
+  setenv("XDG_CONFIG_HOME", root.c_str(), 1);  // no settings file of the tester's
   std::ofstream(root / "s.txt") << "wait 5\nshot w\nquit\n";
   std::vector<std::string> words{"talmorix", "--data", root.string(), "--script",
                                  (root / "s.txt").string(), "--shots", root.string()};

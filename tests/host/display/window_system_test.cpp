@@ -227,4 +227,27 @@ TEST_F(WindowSystem, AScaleTooLargeTakesTheLargestThatFitsAndASmallWindowShowsTh
   if (HasFailure()) write_ppm((root_ / "small.ppm").string(), seen);
 }
 
+// The settings file gives the window its size; the command line wins over it.
+TEST_F(WindowSystem, TheSettingsFileSizesTheWindowAndTheCommandLineWinsOverIt) {
+  fs::create_directories(root_ / "config" / "talmorix");
+  std::ofstream(root_ / "config" / "talmorix" / "talmorix.conf") << "scale = 1\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> more;
+    int width, height;
+  };
+  const Case cases[] = {{"set", {}, 640, 400}, {"over", {"--scale", "2"}, 1280, 800}};
+  for (const Case& c : cases) {
+    ChildProcess window;
+    ASSERT_TRUE(start_window(window, c.name, TitleScript, "title", c.more)) << what_it_said(c.name);
+    ShownWindow shown{};
+    EXPECT_TRUE(window_becomes((1400 - c.width) / 2, (900 - c.height) / 2, c.width, c.height,
+                               shown))
+        << c.name << ": " << shown.width << "x" << shown.height;
+    window.signal(SIGTERM);
+    int status = -1;
+    ASSERT_TRUE(window.wait(10, status));
+  }
+}
+
 }  // namespace
