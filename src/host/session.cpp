@@ -100,6 +100,9 @@ int run_session(const HostOptions& options, std::optional<Script> script, Progra
   int status = run_program(entry, options);
   machine_set_hooks(nullptr);
   body.take_controls(nullptr, nullptr);
-  recorder.finish(status);
+  if (std::string problem; !recorder.finish(status, problem)) {
+    std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
+    return 2;
+  }
   return status;
 }

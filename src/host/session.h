@@ -70,6 +70,7 @@ class HostBody : public HostHooks {
 
 // Runs `entry` with the options and the script on `body`. Returns the exit status: the
 // program's own, MACHINE_OFF when the machine was switched off first, 2 when the recording
-// cannot be made (said on standard error; the program does not start then).
+// cannot be made (said on standard error; the program does not start then) or could not be
+// written whole (said on standard error after the run).
 int run_session(const HostOptions& options, std::optional<Script> script, ProgramEntry entry,
                 HostBody& body);

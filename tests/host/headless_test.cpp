@@ -192,6 +192,18 @@ TEST_F(Headless, WithoutAScriptTheRunLastsAsLongAsTheProgram) {
 TEST_F(Headless, ABadScriptEndsWithStatusTwoBeforeTheMachineStarts) {
   EXPECT_EQ(run({"--script", script("s.txt", "wait 1\nclick middle\n")}, idle_forever), 2);
   EXPECT_EQ(run({"--script", (root / "missing.txt").string()}, idle_forever), 2);
+  EXPECT_EQ(run({"--script", root.string()}, idle_forever), 2);
+  EXPECT_EQ(run({"--script", "/dev/zero"}, idle_forever), 2);
+  EXPECT_FALSE(program_ran);
+}
+
+TEST_F(Headless, ARecordingThatCannotBeWrittenEndsWithStatusTwo) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run({"--record", "/dev/full", "--script", script("s.txt", "wait 5\n")},
+                idle_forever),
+            2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("No space left on device"),
+            std::string::npos);
   EXPECT_FALSE(program_ran);
 }
 
