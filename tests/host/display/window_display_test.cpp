@@ -77,10 +77,18 @@ TEST_F(WindowOnDisplay, TheWindowShowsAtEachRetraceWhatTheHeadlessRunShows) {
 }
 
 // The menus from a script, the race steered by real pointer motion (XTest, through xdotool),
-// the whole run recorded; the recording replayed headless ends the same way: status 0 after
-// EXIT, the same score file, the same shots at the same retraces. The course is a short
-// blank run of its own, so that a skier the pointer left turned a little still reaches the
-// goal before the script spells the name.
+// the whole run recorded; the recording replayed headless ends the same way, with the same
+// status, the same score file and the same shots at the same retraces. The course is a
+// short blank run of its own, so that a skier the pointer left turned a little still
+// reaches the goal before the script spells the name.
+//
+// The pointer's moves come when the host lets xdotool run: on a busy host they stretch over
+// many seconds, later into the race or past its end, and a frame may see several of them at
+// once or none, so the skier may end the race turned, late or not at all, and the script's
+// clicks on the name grid may then meet the race still going. The run always ends (the
+// script's last command switches the machine off when the game has not ended through EXIT
+// before), and what the test asks holds whichever way it went: the replay ends as the live
+// run did, and the live run differs from the same script with the mouse held still.
 const char* const SteeredScript =
     "wait 60\n"
     "click left\n"
@@ -88,7 +96,13 @@ const char* const SteeredScript =
     "click left\n"
     "wait 300\n"
     "shot race\n"
-    "wait 900\n"
+    "wait 150\n"
+    "shot race_2\n"
+    "wait 150\n"
+    "shot race_3\n"
+    "wait 150\n"
+    "shot race_4\n"
+    "wait 450\n"
     "shot ranking\n"
     "move 185 35\n"
     "wait 5\n"
@@ -100,8 +114,9 @@ const char* const SteeredScript =
     "move 0 60\n"
     "wait 4\n"
     "click left\n"
-    "wait 300\n";
-const char* const SteeredShots[] = {"race", "ranking", "named"};
+    "wait 300\n"
+    "quit\n";
+const char* const SteeredShots[] = {"race", "race_2", "race_3", "race_4", "ranking", "named"};
 
 void make_short_course(const std::string& game) {
   std::ofstream(game + "/TALMORIX.PRF", std::ios::binary) << "SHORT.MAP\r\n";
@@ -161,24 +176,32 @@ TEST_F(WindowOnDisplay, ARaceSteeredByThePointerReplaysHeadlessToTheSameEnd) {
   }
   ASSERT_TRUE(fs::exists(race)) << what_it_said("live");
   ASSERT_EQ(run_program(steering(), {{"DISPLAY", display_.name()}, {"XAUTHORITY", ""}},
-                        "/dev/null", "/dev/null", 30),
+                        "/dev/null", "/dev/null", 120),
             0);
   ASSERT_TRUE(window.wait(90, status)) << "the window run did not end";
-  ASSERT_EQ(status, 0) << what_it_said("live");
-  ASSERT_EQ(headless("replay", replay_game, recording), 0) << what_it_said("replay");
+  // Through EXIT (0) or, where the pointer left the race going past the script's clicks,
+  // switched off by the script's last command (3).
+  ASSERT_TRUE(status == 0 || status == 3) << status << "\n" << what_it_said("live");
+  ASSERT_EQ(headless("replay", replay_game, recording), status) << what_it_said("replay");
 
-  std::string scores = read_text_file(live_game + "/SHORT.SCR");
-  // The pointer turned the skier: not the time of the race with the mouse held still.
-  EXPECT_NE(scores, still);
+  const std::string scores = read_text_file(live_game + "/SHORT.SCR");
+  if (status == 0) {
+    EXPECT_FALSE(scores.empty()) << "the game ended through EXIT without the race's score";
+  }
   EXPECT_EQ(read_text_file(replay_game + "/SHORT.SCR"), scores);
+  bool steered = scores != still;
   for (const char* shot : SteeredShots) {
     for (const char* extension : {".png", ".tvram"}) {
       std::string live = read_text_file((root_ / "live-shots" / shot).string() + extension);
       std::string replay = read_text_file((root_ / "replay-shots" / shot).string() + extension);
       ASSERT_FALSE(live.empty()) << shot << extension;
       EXPECT_TRUE(live == replay) << shot << extension << " differs";
+      steered = steered ||
+                live != read_text_file((root_ / "still-shots" / shot).string() + extension);
     }
   }
+  // The pointer turned the skier: the run is not the one with the mouse held still.
+  EXPECT_TRUE(steered) << "the live run is the still one: the pointer's moves did not count";
 }
 
 // PrintScreen in the window: into the player's pictures directory, or where --shots says;
