@@ -1,6 +1,7 @@
 // The real program asked for a window where there may be no display: without one it ends at
 // once with status 2 and the hint to run headless; a video driver the user names is kept.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -35,11 +36,16 @@ TEST(WindowStart, WithoutADisplayEndsAtOnceWithTheHintAndANamedDriverIsKept) {
       {"a display that is not there", ":59999", "", "", 2, "run with --headless"},
       {"the dummy driver named", "", "", "dummy", 3, ""},
   };
+  // In a sanitizer build the leak check is off: the libraries that SDL loads (D-Bus among
+  // them) keep memory to the end on purpose.
+  const char* sanitizer = getenv("ASAN_OPTIONS");
+  const std::string asan = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
   for (const Case& c : cases) {
     const std::string err = (root / "err").string();
     std::vector<std::pair<std::string, std::string>> environment{
-        {"DISPLAY", c.display}, {"WAYLAND_DISPLAY", c.wayland}, {"SDL_VIDEODRIVER", c.driver},
-        {"TALMORIX_SCORES", ""}, {"XDG_CONFIG_HOME", root.string()}};
+        {"DISPLAY", c.display},         {"WAYLAND_DISPLAY", c.wayland},
+        {"SDL_VIDEODRIVER", c.driver},  {"TALMORIX_SCORES", ""},
+        {"XDG_CONFIG_HOME", root.string()}, {"ASAN_OPTIONS", asan}};
     // 10 seconds is far more than either end takes; a window that waits for input lasts
     // until it is killed.
     EXPECT_EQ(run_program({Executable, "--data", TALMORIX_BINARY_DIR, "--script",
