@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -92,20 +93,30 @@ class WindowOnDisplay : public ::testing::Test {
       if (!first_shot.empty()) return fs::exists(shots(name) / (first_shot + ".png"));
       return !shown_windows(display_.name()).empty();
     };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = -1;
-    for (int i = 0; i < 6000 && !ready(); ++i) {
-      if (window.wait(0.01, status)) return false;
+    while (!ready()) {
+      if (window.wait(0.01, status)) {
+        start_problem_ = "the window run ended with status " + std::to_string(status);
+        return false;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        start_problem_ = "the window was not ready in 60 s";
+        return false;
+      }
     }
-    return ready();
+    return true;
   }
 
   fs::path shots(const std::string& name) const { return root_ / (name + "-shots"); }
 
+  // What a run wrote, and why start_window() gave up on it, if it did.
   std::string what_it_said(const std::string& name) const {
-    return read_text_file((root_ / (name + ".out")).string()) +
+    return start_problem_ + "\n" + read_text_file((root_ / (name + ".out")).string()) +
            read_text_file((root_ / (name + ".err")).string());
   }
 
+  std::string start_problem_;
   int display_width_ = 1024, display_height_ = 768;
   VirtualDisplay display_;
   fs::path root_;
