@@ -36,9 +36,10 @@ int host_main(int argc, char** argv, ProgramEntry entry) {
   const std::string executable_dir = executable_directory();
   const std::string settings = settings_path(process_environment());
   std::vector<std::string> settings_problems;
-  OptionsResult parsed = options_for_run(
-      argc, argv, default_options(default_game_directory(executable_dir), host_local_date()),
-      settings, options, settings_problems);
+  OptionsResult parsed =
+      options_for_run(argc, argv,
+                      default_options(default_game_directory(executable_dir), host_local_date()),
+                      settings, options, settings_problems);
   for (const std::string& problem : settings_problems) {
     std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
   }

@@ -56,6 +56,8 @@ struct OptionEntry {
 // game bounds it (it takes any number and counts those outside as the nearest of these).
 constexpr long FASTEST_DIVISOR = 5, SLOWEST_DIVISOR = 127;
 
+// A table read across, an option an entry: kept as written.
+// clang-format off
 const OptionEntry Options[] = {
     {.name = "headless", .kind = Kind::flag, .target = &HostOptions::headless,
      .help = "no window; virtual time; the run ends with the game or the script"},
@@ -93,6 +95,7 @@ const OptionEntry Options[] = {
     {.name = "version", .kind = Kind::request, .target = OptionsOutcome::version,
      .help = "the program's name and version"},
 };
+// clang-format on
 
 const OptionEntry* find_option(const std::string& name) {
   for (const OptionEntry& entry : Options) {
@@ -306,10 +309,11 @@ OptionsResult parse_options(int argc, const char* const* argv, const HostOptions
 
 const char* options_help() {
   static const std::string text = [] {
-    std::string t = "usage: talmorix [HOST OPTIONS] [n]\n"
-                    "  n: the game's mouse divisor (30 moves one to one)\n"
-                    "host options (every argument that starts with -- is the host's; a\n"
-                    "window run takes the settings file's first, the command line over it):\n";
+    std::string t =
+        "usage: talmorix [HOST OPTIONS] [n]\n"
+        "  n: the game's mouse divisor (30 moves one to one)\n"
+        "host options (every argument that starts with -- is the host's; a\n"
+        "window run takes the settings file's first, the command line over it):\n";
     for (const OptionEntry& entry : Options) {
       std::string line = std::string("  --") + entry.name;
       if (takes_value(entry)) line += std::string(" ") + entry.value_name;
@@ -362,7 +366,11 @@ std::vector<TasteSetting> taste_settings(const HostOptions& options) {
       setting.value = options.*std::get<bool HostOptions::*>(entry.target) ? "yes" : "no";
     } else {
       if (std::string range = range_text(entry); !range.empty()) setting.about += ", " + range;
-      if (entry.fallback[0] != '\0') setting.about += std::string(" (not set: ") + entry.fallback + ")";
+      if (entry.fallback[0] != '\0') {
+        setting.about += " (not set: ";
+        setting.about += entry.fallback;
+        setting.about += ")";
+      }
       std::visit(
           [&](auto target) {
             if constexpr (std::is_member_object_pointer_v<decltype(target)>) {
@@ -392,13 +400,21 @@ std::vector<TasteSetting> taste_settings(const HostOptions& options) {
   return settings;
 }
 
-std::string take_setting(const std::string& name, const std::string& value,
-                         HostOptions& options) {
+namespace {
+
+std::string bad_setting(const std::string& name, const std::string& value,
+                        const std::string& expected) {
+  return "bad value for " + name + ": '" + value + "' (expected " + expected + ")";
+}
+
+}  // namespace
+
+std::string take_setting(const std::string& name, const std::string& value, HostOptions& options) {
   if (name == "n") {
     long n = 0;
     if (!parse_whole(value, FASTEST_DIVISOR, SLOWEST_DIVISOR, n)) {
-      return "bad value for n: '" + value + "' (expected " + number_text(FASTEST_DIVISOR) +
-             ".." + number_text(SLOWEST_DIVISOR) + ")";
+      return bad_setting(name, value,
+                         number_text(FASTEST_DIVISOR) + ".." + number_text(SLOWEST_DIVISOR));
     }
     options.game_arguments = {std::to_string(n)};
     return "";
@@ -406,16 +422,13 @@ std::string take_setting(const std::string& name, const std::string& value,
   for (const OptionEntry& entry : Options) {
     if (entry.setting == nullptr || name != entry.setting) continue;
     if (entry.kind == Kind::flag) {
-      if (value != "yes" && value != "no") {
-        return "bad value for " + name + ": '" + value + "' (expected yes or no)";
-      }
+      if (value != "yes" && value != "no") return bad_setting(name, value, "yes or no");
       options.*std::get<bool HostOptions::*>(entry.target) = value == "yes";
       return "";
     }
     Requests ignored;
     if (!take(entry, value, options, ignored)) {
-      return "bad value for " + name + ": '" + value + "' (expected " + expected_text(entry) +
-             ")";
+      return bad_setting(name, value, expected_text(entry));
     }
     return "";
   }

@@ -265,8 +265,8 @@ bool RecordingHooks::finish(int status, std::string& problem) {
   if (std::fclose(file_) != 0 && write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
   file_ = nullptr;
   if (write_error_ == 0) return true;
-  problem = "--record: the recording in '" + path_ + "' is not whole: " +
-            std::strerror(write_error_);
+  problem = "--record: the recording in '" + path_ +
+            "' is not whole: " + std::strerror(write_error_);
   return false;
 }
 

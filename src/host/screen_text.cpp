@@ -14,8 +14,8 @@ void append_double(std::string& line, uint16_t word) {
   uint8_t first = static_cast<uint8_t>((word & 0x7F) + 0x20);
   uint8_t second = static_cast<uint8_t>(word >> 8);
   if (first == 0x76 || first == 0x77) {
-    const auto glyph = static_cast<size_t>((first - 0x76) * 128 + (second & 0x7F));
-    const std::optional<std::string>& shows = font_glyph_texts()[glyph];
+    const int glyph = (first - 0x76) * 128 + (second & 0x7F);
+    const std::optional<std::string>& shows = font_glyph_texts()[static_cast<size_t>(glyph)];
     line += shows ? *shows : ".";
     return;
   }

@@ -258,9 +258,7 @@ void Script::add(const ScriptCommand& command) {
   put_number(code_, static_cast<uint64_t>(command.line - last_line_));
   last_line_ = command.line;
   switch (command.op) {
-    case ScriptOp::wait:
-      put_number(code_, static_cast<uint64_t>(command.count));
-      break;
+    case ScriptOp::wait: put_number(code_, static_cast<uint64_t>(command.count)); break;
     case ScriptOp::move:
       put_number(code_, zigzag(command.count));
       put_number(code_, zigzag(command.dy));
@@ -274,16 +272,13 @@ void Script::add(const ScriptCommand& command) {
         put_number(code_, zigzag(report.dy));
       }
       break;
-    case ScriptOp::key:
-      code_.push_back(command.character);
-      break;
+    case ScriptOp::key: code_.push_back(command.character); break;
     case ScriptOp::type:
     case ScriptOp::shot:
       put_number(code_, command.text.size());
       code_.insert(code_.end(), command.text.begin(), command.text.end());
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -301,9 +296,7 @@ bool Script::Cursor::next(ScriptCommand& command) {
   command.text.clear();
   command.reports.clear();
   switch (command.op) {
-    case ScriptOp::wait:
-      command.count = static_cast<int64_t>(get_number(code, at_));
-      break;
+    case ScriptOp::wait: command.count = static_cast<int64_t>(get_number(code, at_)); break;
     case ScriptOp::move:
       command.count = unzigzag(get_number(code, at_));
       command.dy = unzigzag(get_number(code, at_));
@@ -322,9 +315,7 @@ bool Script::Cursor::next(ScriptCommand& command) {
       }
       break;
     }
-    case ScriptOp::key:
-      command.character = code[at_++];
-      break;
+    case ScriptOp::key: command.character = code[at_++]; break;
     case ScriptOp::type:
     case ScriptOp::shot: {
       const auto length = static_cast<size_t>(get_number(code, at_));
@@ -333,8 +324,7 @@ bool Script::Cursor::next(ScriptCommand& command) {
       at_ += length;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return true;
 }
@@ -400,8 +390,7 @@ bool parse_script(const std::string& text, Script& script, std::string& error) {
   return true;
 }
 
-bool load_script(const std::string& path, Script& script, std::string& error,
-                 size_t most_bytes) {
+bool load_script(const std::string& path, Script& script, std::string& error, size_t most_bytes) {
   script = Script{};
   auto refuse = [&](const std::string& why) {
     script = Script{};
@@ -409,7 +398,8 @@ bool load_script(const std::string& path, Script& script, std::string& error,
     return false;
   };
   FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return refuse(std::string("cannot read the script: ") + std::strerror(errno));
+  if (file == nullptr)
+    return refuse(std::string("cannot read the script: ") + std::strerror(errno));
   struct stat status {};
   if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
     std::fclose(file);

@@ -96,8 +96,8 @@ class Script {
 
 // The most a script file may hold, and the longest line: a file past either is refused (a
 // device that never ends, such as /dev/zero, included), before the machine starts.
-constexpr size_t MOST_SCRIPT_BYTES = size_t(256) << 20;
-constexpr size_t MOST_SCRIPT_LINE_BYTES = size_t(1) << 20;
+constexpr size_t MOST_SCRIPT_BYTES = static_cast<size_t>(256) << 20;
+constexpr size_t MOST_SCRIPT_LINE_BYTES = static_cast<size_t>(1) << 20;
 
 // Parses the text of a script. On an error returns false with "line N: what is wrong"; a
 // word of the line quoted there shows its control bytes (and any byte outside printable

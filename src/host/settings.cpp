@@ -44,8 +44,11 @@ void read_settings(const std::string& text, const std::string& path, HostOptions
                              trimmed(content.substr(equals + 1)), options);
     }
     if (!problem.empty()) {
-      problems.push_back(path + ":" + std::to_string(number) + ": " + problem +
-                         "; the line is ignored");
+      std::string message = path;
+      message += ":" + std::to_string(number) + ": ";
+      message += problem;
+      message += "; the line is ignored";
+      problems.push_back(message);
     }
   }
 }
@@ -56,12 +59,13 @@ std::string settings_text(const HostOptions& options) {
       "# given on the command line wins over its line here. One setting a line, NAME = VALUE;\n"
       "# '#' starts a comment. talmorix --save-settings writes this file from its run.\n";
   for (const TasteSetting& setting : taste_settings(options)) {
-    text += "\n# " + setting.about + "\n";
-    if (setting.value.empty()) {
-      text += "# " + setting.name + " =\n";
-    } else {
-      text += setting.name + " = " + setting.value + "\n";
-    }
+    text += "\n# ";
+    text += setting.about;
+    text += setting.value.empty() ? "\n# " : "\n";
+    text += setting.name;
+    text += " =";
+    if (!setting.value.empty()) text += " " + setting.value;
+    text += "\n";
   }
   return text;
 }
@@ -72,8 +76,7 @@ std::string write_settings(const std::string& path, const HostOptions& options) 
   fs::path file(path);
   fs::create_directories(file.parent_path(), error);
   if (error) {
-    return "cannot make " + file.parent_path().string() + " for the settings: " +
-           error.message();
+    return "cannot make " + file.parent_path().string() + " for the settings: " + error.message();
   }
   const std::string fresh = path + ".new";
   FILE* out = std::fopen(fresh.c_str(), "wb");
@@ -105,8 +108,8 @@ OptionsResult options_for_run(int argc, const char* const* argv, const HostOptio
   if (!in) {
     // A file that is not there is no problem; one that is there and cannot be read is.
     std::error_code error;
-    if (fs::exists(path, error)) problems.push_back("cannot read " + path + ": " +
-                                                    std::strerror(errno));
+    if (fs::exists(path, error))
+      problems.push_back("cannot read " + path + ": " + std::strerror(errno));
     return result;
   }
   std::ostringstream text;

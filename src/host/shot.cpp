@@ -90,8 +90,8 @@ std::string print_screen_directory(const std::string& shots, bool shots_given,
   return pictures.empty() ? "." : pictures;
 }
 
-std::string write_numbered_shot(const std::string& directory, Monitor& monitor,
-                                std::string& stem, std::string& path) {
+std::string write_numbered_shot(const std::string& directory, Monitor& monitor, std::string& stem,
+                                std::string& path) {
   std::error_code error;
   std::filesystem::create_directories(directory, error);
   if (error) return "cannot make the directory " + directory + ": " + error.message();

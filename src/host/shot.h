@@ -29,5 +29,5 @@ std::string print_screen_directory(const std::string& shots, bool shots_given,
 // PrintScreen's shot: the monitor's picture as talmorix-NNN.png in `directory` (made when
 // missing), the first free number from 001. `stem` is set to "talmorix-NNN" before the file
 // is written, and `path` to where it goes. Returns "" or what went wrong.
-std::string write_numbered_shot(const std::string& directory, Monitor& monitor,
-                                std::string& stem, std::string& path);
+std::string write_numbered_shot(const std::string& directory, Monitor& monitor, std::string& stem,
+                                std::string& path);

@@ -1,7 +1,7 @@
 // The stop signals: a handler that notes the signal, and a second signal that ends the process.
 #include "host/stop_signals.h"
 
-#include <signal.h>
+#include <csignal>
 
 namespace {
 
@@ -23,7 +23,7 @@ void on_stop_signal(int signal_number) {
 
 void catch_stop_signals() {
   caught = 0;
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
   for (int signal_number : StopSignals) sigaddset(&action.sa_mask, signal_number);

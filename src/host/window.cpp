@@ -214,8 +214,7 @@ void Window::toggle_fullscreen() {
     SDL_SetWindowBordered(window_, SDL_TRUE);
     SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
     SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
-  } else if (x11_.on_x11() &&
-             (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0 &&
+  } else if (x11_.on_x11() && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0 &&
              !x11_.manager_makes_full_screen()) {
     SDL_Rect display{0, 0, 0, 0};
     int index = SDL_GetWindowDisplayIndex(window_);
@@ -447,8 +446,9 @@ int run_window(const HostOptions& options, std::optional<Script> script, Program
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!set_in_environment("SDL_VIDEODRIVER") && driver != nullptr &&
       (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-    std::fprintf(stderr, "talmorix: cannot open a window: no display answers; run with "
-                         "--headless\n");
+    std::fprintf(stderr,
+                 "talmorix: cannot open a window: no display answers; run with "
+                 "--headless\n");
     SDL_Quit();
     return 2;
   }
@@ -477,8 +477,8 @@ int window_scale(int requested, int usable_width, int usable_height) {
 }
 
 PictureRect picture_rect(int drawable_width, int drawable_height) {
-  int scale =
-      std::max(1, std::min(drawable_width / MONITOR_WIDTH, drawable_height / MONITOR_HEIGHT));
+  int scale = std::max(1,
+                       std::min(drawable_width / MONITOR_WIDTH, drawable_height / MONITOR_HEIGHT));
   int width = MONITOR_WIDTH * scale, height = MONITOR_HEIGHT * scale;
   // The room left, or the part cut off, halved (towards zero): an odd pixel left over or cut
   // off is the right one or the one below.

@@ -70,7 +70,7 @@ void X11Window::watch(SDL_Window* window) {
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
-void X11Window::handle(const SDL_Event& event) {
+void X11Window::handle(const SDL_Event& event) const {
   if (event.type != SDL_SYSWMEVENT || event.syswm.msg->subsystem != SDL_SYSWM_X11) return;
   const XEvent& x = event.syswm.msg->msg.x11.event;
   if (x.type == DestroyNotify && x.xdestroywindow.window == window_) window_destroyed();
@@ -115,8 +115,8 @@ bool X11Window::manager_makes_full_screen() const {
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   bool listed = false;
-  if (XGetWindowProperty(display, root, supported, 0, 4096, False, XA_ATOM, &type, &format,
-                         &count, &after, &data) == Success &&
+  if (XGetWindowProperty(display, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) == Success &&
       type == XA_ATOM && format == 32) {
     const auto* atoms = reinterpret_cast<const Atom*>(data);
     for (unsigned long i = 0; i < count && !listed; ++i) listed = atoms[i] == fullscreen;
@@ -128,7 +128,7 @@ bool X11Window::manager_makes_full_screen() const {
 #else  // no Xlib to ask: the window system is left to SDL
 
 void X11Window::watch(SDL_Window*) {}
-void X11Window::handle(const SDL_Event&) {}
+void X11Window::handle(const SDL_Event&) const {}
 bool X11Window::window_lost() const { return false; }
 bool X11Window::display_lost() const { return false; }
 bool X11Window::manager_makes_full_screen() const { return true; }

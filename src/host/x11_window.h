@@ -23,7 +23,7 @@ class X11Window {
 
   // An event of the window system that SDL passed on (SDL_SYSWMEVENT, which watch() turns on):
   // the window's destruction switches the machine off.
-  void handle(const SDL_Event& event);
+  void handle(const SDL_Event& event) const;
   // The window is gone or the display with it: nothing is to be drawn, asked or freed there
   // any more.
   bool window_lost() const;
@@ -33,7 +33,7 @@ class X11Window {
   bool manager_makes_full_screen() const;
 
  private:
-  void* display_ = nullptr;  // Display*
+  void* display_ = nullptr;   // Display*
   unsigned long window_ = 0;  // Window
 };
 

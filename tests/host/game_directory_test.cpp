@@ -160,6 +160,8 @@ TEST_F(GameDirectory, AMissingStartUpFileIsNamedWithWhereTheHostLooked) {
     const char* font = nullptr;      // the bytes of a TALMORIX.FNT of its own
   };
   const std::string searched = executable_directory();
+  // A case a few lines: kept as written.
+  // clang-format off
   const Case cases[] = {
       {"empty --data", {}, true,
        {"talmorix: no TALMORIX.FNT in " + (root / "data").string() +
@@ -173,6 +175,7 @@ TEST_F(GameDirectory, AMissingStartUpFileIsNamedWithWhereTheHostLooked) {
         "; name the directory that holds the game's files with --data DIR\n"}},
       {"a damaged font", {"TALMORIX.C64"}, true, {}, "BFNT"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     fs::remove_all(root / "data");
     fs::create_directories(root / "data");

@@ -10,15 +10,16 @@ namespace {
 TEST(GlyphText, ReadsCodesTextsEscapesAndComments) {
   GlyphTexts texts;
   std::string problem;
-  ASSERT_TRUE(parse_glyph_texts("; a comment\n"
-                                "\n"
-                                "0x41 \"A\"\n"
-                                "  108 \"st\"   ; a comment after it\n"
-                                "0x22 \"\\\"\"\n"
-                                "0x5C \"\\\\\"\r\n"
-                                "0x83 \"\"\n"
-                                "0x72 \"\u2032\"\n",
-                                texts, problem))
+  ASSERT_TRUE(
+      parse_glyph_texts("; a comment\n"
+                        "\n"
+                        "0x41 \"A\"\n"
+                        "  108 \"st\"   ; a comment after it\n"
+                        "0x22 \"\\\"\"\n"
+                        "0x5C \"\\\\\"\r\n"
+                        "0x83 \"\"\n"
+                        "0x72 \"\u2032\"\n",
+                        texts, problem))
       << problem;
   EXPECT_EQ(texts[0x41], "A");
   EXPECT_EQ(texts[108], "st");

@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -160,8 +159,7 @@ TEST_F(Headless, QuitSwitchesTheMachineOff) {
 TEST_F(Headless, StopSignalsSwitchTheMachineOffAtTheNextTick) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     signal_to_raise = signal_number;
-    EXPECT_EQ(run({"--script", script("s.txt", "wait 4000000000\n")}, raise_then_idle),
-              MACHINE_OFF)
+    EXPECT_EQ(run({"--script", script("s.txt", "wait 4000000000\n")}, raise_then_idle), MACHINE_OFF)
         << strsignal(signal_number);
     EXPECT_EQ(machine_retraces(), 3u) << strsignal(signal_number);
   }
@@ -199,8 +197,7 @@ TEST_F(Headless, ABadScriptEndsWithStatusTwoBeforeTheMachineStarts) {
 
 TEST_F(Headless, ARecordingThatCannotBeWrittenEndsWithStatusTwo) {
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run({"--record", "/dev/full", "--script", script("s.txt", "wait 5\n")},
-                idle_forever),
+  EXPECT_EQ(run({"--record", "/dev/full", "--script", script("s.txt", "wait 5\n")}, idle_forever),
             2);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("No space left on device"),
             std::string::npos);

@@ -17,7 +17,8 @@ const DosDate Today{2024, 3, 9};
 OptionsResult parse(const std::vector<std::string>& words, HostOptions& options) {
   std::vector<const char*> argv{"talmorix"};
   for (const std::string& word : words) argv.push_back(word.c_str());
-  return parse_options(int(argv.size()), argv.data(), default_options("/game", Today), options);
+  return parse_options(static_cast<int>(argv.size()), argv.data(), default_options("/game", Today),
+                       options);
 }
 
 TEST(Options, DefaultsWithoutArguments) {

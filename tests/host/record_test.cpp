@@ -3,10 +3,10 @@
 // retrace.
 #include "host/record.h"
 
-#include <signal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -299,11 +299,12 @@ TEST(RecordFile, AWriteThatFailsIsReportedWithTheReason) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "talmorix: --record: cannot write '/dev/full': No space left on device\n");
 
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / "talmorix-record-limit.script";
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     "talmorix-record-limit.script";
   struct rlimit before {};
   getrlimit(RLIMIT_FSIZE, &before);
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {};
+  struct sigaction previous {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &previous);
   struct rlimit limit = before;
@@ -315,8 +316,8 @@ TEST(RecordFile, AWriteThatFailsIsReportedWithTheReason) {
        5, path.string(), &problem);
   setrlimit(RLIMIT_FSIZE, &before);
   sigaction(SIGXFSZ, &previous, nullptr);
-  EXPECT_EQ(problem, "--record: the recording in '" + path.string() +
-                         "' is not whole: File too large");
+  EXPECT_EQ(problem,
+            "--record: the recording in '" + path.string() + "' is not whole: File too large");
   std::filesystem::remove(path);
 }
 

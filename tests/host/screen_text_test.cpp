@@ -52,6 +52,8 @@ TEST_P(ScreenText, ReadsTheRowAsAPersonWould) {
   EXPECT_EQ(lines[5], "");
 }
 
+// The cases read across, a cell an entry: kept as written.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, ScreenText,
     ::testing::Values(
@@ -95,5 +97,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TheLastColumnsLeftHalfStillReads", {{79, 0x5A56, 0x41}},
              "                                                                               Z"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace

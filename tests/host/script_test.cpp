@@ -168,8 +168,8 @@ TEST(Script, AQuotedWordShowsItsControlBytesEscaped) {
 
 // What cannot be a script file: a directory, a device that never ends, a file too large.
 TEST(Script, ADirectoryAnEndlessDeviceAndAFileTooLargeAreRefused) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / "talmorix-script-files";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    "talmorix-script-files";
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "big.script") << std::string(2000, '\n');
   struct Case {

@@ -38,34 +38,37 @@ TEST(Settings, LiveInTheConfigHome) {
 TEST(Settings, EachLineSetsItsOptionAndABadOneIsNamedAndIgnored) {
   HostOptions options = default_options("/game", Today);
   std::vector<std::string> problems;
-  read_settings("# a comment\n"
-                "\n"
-                "scale = 3   # a comment after it\n"
-                "fullscreen=yes\n"
-                "grab = no\r\n"
-                "mouse-scale = 0.5\n"
-                "n = 40\n"
-                "scale 4\n"
-                "speed = 9\n"
-                "mouse-scale = 200\n"
-                "fullscreen = maybe\n"
-                "n = 500\n",
-                "/c/talmorix.conf", options, problems);
+  read_settings(
+      "# a comment\n"
+      "\n"
+      "scale = 3   # a comment after it\n"
+      "fullscreen=yes\n"
+      "grab = no\r\n"
+      "mouse-scale = 0.5\n"
+      "n = 40\n"
+      "scale 4\n"
+      "speed = 9\n"
+      "mouse-scale = 200\n"
+      "fullscreen = maybe\n"
+      "n = 500\n",
+      "/c/talmorix.conf", options, problems);
   EXPECT_EQ(options.scale, 3);
   EXPECT_TRUE(options.fullscreen);
   EXPECT_FALSE(options.grab);
   EXPECT_DOUBLE_EQ(options.mouse_scale, 0.5);
   EXPECT_EQ(options.game_arguments, (std::vector<std::string>{"40"}));
+  const std::string ignored = "; the line is ignored";
   EXPECT_EQ(problems,
             (std::vector<std::string>{
-                "/c/talmorix.conf:8: no '=' between a name and a value; the line is ignored",
-                "/c/talmorix.conf:9: unknown setting 'speed'; the line is ignored",
-                "/c/talmorix.conf:10: bad value for mouse-scale: '200' (expected F, 0.01..100); "
-                "the line is ignored",
-                "/c/talmorix.conf:11: bad value for fullscreen: 'maybe' (expected yes or no); "
-                "the line is ignored",
-                "/c/talmorix.conf:12: bad value for n: '500' (expected 5..127); the line is "
-                "ignored"}));
+                "/c/talmorix.conf:8: no '=' between a name and a value" + ignored,
+                "/c/talmorix.conf:9: unknown setting 'speed'" + ignored,
+                "/c/talmorix.conf:10: bad value for mouse-scale: '200' (expected F, "
+                "0.01..100)" +
+                    ignored,
+                "/c/talmorix.conf:11: bad value for fullscreen: 'maybe' (expected yes "
+                "or no)" +
+                    ignored,
+                "/c/talmorix.conf:12: bad value for n: '500' (expected 5..127)" + ignored}));
 }
 
 TEST(Settings, TheWrittenFileReadsBackToTheSameTaste) {
@@ -105,27 +108,27 @@ class SettingsFile : public ::testing::Test {
  protected:
   void SetUp() override {
     std::random_device seed;
-    root_ = fs::temp_directory_path() /
-            ("talmorix-settings-" + std::to_string(seed()) + std::to_string(seed()));
-    fs::create_directories(root_);
-    path_ = (root_ / "talmorix.conf").string();
+    root = fs::temp_directory_path() /
+           ("talmorix-settings-" + std::to_string(seed()) + std::to_string(seed()));
+    fs::create_directories(root);
+    path = (root / "talmorix.conf").string();
   }
   void TearDown() override {
     std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    fs::remove_all(root, ignored);
   }
   OptionsResult run(std::vector<const char*> words, HostOptions& options,
                     std::vector<std::string>& problems) {
     words.insert(words.begin(), "talmorix");
-    return options_for_run(int(words.size()), words.data(), default_options("/game", Today),
-                           path_, options, problems);
+    return options_for_run(static_cast<int>(words.size()), words.data(),
+                           default_options("/game", Today), path, options, problems);
   }
-  fs::path root_;
-  std::string path_;
+  fs::path root;
+  std::string path;
 };
 
 TEST_F(SettingsFile, AWindowRunTakesItWithTheCommandLineOverItAndAHeadlessRunDoesNot) {
-  std::ofstream(path_) << "scale = 3\nfullscreen = yes\nn = 40\nbogus\n";
+  std::ofstream(path) << "scale = 3\nfullscreen = yes\nn = 40\nbogus\n";
   struct Case {
     const char* name;
     std::vector<const char*> words;
@@ -158,11 +161,10 @@ TEST_F(SettingsFile, NoFileIsNoProblemAndAFailedWriteSaysWhereAndWhy) {
   EXPECT_EQ(options.scale, 0);
 
   options.scale = 4;
-  ASSERT_EQ(write_settings((root_ / "a" / "talmorix.conf").string(), options), "");
-  std::ofstream(root_ / "file") << "x";
-  std::string problem = write_settings((root_ / "file" / "talmorix.conf").string(), options);
-  EXPECT_NE(problem.find("cannot make " + (root_ / "file").string()), std::string::npos)
-      << problem;
+  ASSERT_EQ(write_settings((root / "a" / "talmorix.conf").string(), options), "");
+  std::ofstream(root / "file") << "x";
+  std::string problem = write_settings((root / "file" / "talmorix.conf").string(), options);
+  EXPECT_NE(problem.find("cannot make " + (root / "file").string()), std::string::npos) << problem;
   EXPECT_NE(problem.find("Not a directory"), std::string::npos) << problem;
   EXPECT_NE(write_settings("", options), "");
 }
@@ -172,15 +174,15 @@ TEST_F(SettingsFile, NoFileIsNoProblemAndAFailedWriteSaysWhereAndWhy) {
 TEST_F(SettingsFile, SaveSettingsWritesTheRunsTaste) {
   const std::string executable = TALMORIX_BINARY_DIR "/talmorix";
   if (!fs::exists(executable)) GTEST_SKIP() << "the talmorix executable is not built";
-  std::ofstream(root_ / "q.script") << "quit\n";
-  const std::string err = (root_ / "err").string();
+  std::ofstream(root / "q.script") << "quit\n";
+  const std::string err = (root / "err").string();
   ASSERT_EQ(run_program({executable, "--headless", "--data", TALMORIX_BINARY_DIR, "--script",
-                         (root_ / "q.script").string(), "--scale", "3", "--no-grab",
+                         (root / "q.script").string(), "--scale", "3", "--no-grab",
                          "--save-settings", "40"},
-                        {{"XDG_CONFIG_HOME", root_.string()}}, "/dev/null", err, 30),
+                        {{"XDG_CONFIG_HOME", root.string()}}, "/dev/null", err, 30),
             3)
       << read_text_file(err);
-  const std::string file = (root_ / "talmorix" / "talmorix.conf").string();
+  const std::string file = (root / "talmorix" / "talmorix.conf").string();
   EXPECT_NE(read_text_file(err).find("settings written to " + file), std::string::npos)
       << read_text_file(err);
   HostOptions read = default_options("/game", Today);
@@ -192,11 +194,10 @@ TEST_F(SettingsFile, SaveSettingsWritesTheRunsTaste) {
   EXPECT_FALSE(read.fullscreen);
   EXPECT_EQ(read.game_arguments, (std::vector<std::string>{"40"}));
   // A file that cannot be written ends the run before it starts: status 2.
-  std::ofstream(root_ / "blocked") << "x";
+  std::ofstream(root / "blocked") << "x";
   EXPECT_EQ(run_program({executable, "--headless", "--data", TALMORIX_BINARY_DIR, "--script",
-                         (root_ / "q.script").string(), "--save-settings"},
-                        {{"XDG_CONFIG_HOME", (root_ / "blocked").string()}}, "/dev/null", err,
-                        30),
+                         (root / "q.script").string(), "--save-settings"},
+                        {{"XDG_CONFIG_HOME", (root / "blocked").string()}}, "/dev/null", err, 30),
             2);
   EXPECT_NE(read_text_file(err).find("--save-settings: cannot make"), std::string::npos)
       << read_text_file(err);

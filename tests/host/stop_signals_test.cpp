@@ -1,7 +1,7 @@
 // The real program, headless, ended by the signals that ask a run to end: each switches the
 // machine off (status 3) and leaves the score files as they were.
 #include <gtest/gtest.h>
-#include <signal.h>
+#include <csignal>
 
 #include <chrono>
 #include <cstring>
@@ -24,39 +24,38 @@ class StopSignals : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(Executable)) GTEST_SKIP() << "the talmorix executable is not built";
     std::random_device seed;
-    root_ = fs::temp_directory_path() /
-            ("talmorix-signals-" + std::to_string(seed()) + std::to_string(seed()));
+    root = fs::temp_directory_path() /
+           ("talmorix-signals-" + std::to_string(seed()) + std::to_string(seed()));
   }
   void TearDown() override {
     std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
+    if (!root.empty()) fs::remove_all(root, ignored);
   }
 
   // A headless run on a game directory of its own with an old score file, that has taken
   // its first shot and would then wait for ever; false when it did not get that far.
   bool start(const std::string& name, ChildProcess& run) {
-    game_ = root_ / name;
-    fs::create_directories(game_);
+    game = root / name;
+    fs::create_directories(game);
     for (const char* file : {"TALMORIX.FNT", "TALMORIX.C64", "TALMORIX.PRF", "BUNNY.MAP"}) {
-      fs::copy_file(fs::path(TALMORIX_BINARY_DIR) / file, game_ / file);
+      fs::copy_file(fs::path(TALMORIX_BINARY_DIR) / file, game / file);
     }
-    std::ofstream(game_ / "BUNNY.SCR", std::ios::binary) << OldScores;
-    std::ofstream(game_ / "s.script") << "wait 60\nshot up\nwait 4000000000\n";
-    if (!run.start({Executable, "--headless", "--data", game_.string(), "--script",
-                    (game_ / "s.script").string(), "--shots", (game_ / "shots").string()},
-                   {{"TALMORIX_SCORES", ""}}, (game_ / "out").string(),
-                   (game_ / "err").string())) {
+    std::ofstream(game / "BUNNY.SCR", std::ios::binary) << OldScores;
+    std::ofstream(game / "s.script") << "wait 60\nshot up\nwait 4000000000\n";
+    if (!run.start({Executable, "--headless", "--data", game.string(), "--script",
+                    (game / "s.script").string(), "--shots", (game / "shots").string()},
+                   {{"TALMORIX_SCORES", ""}}, (game / "out").string(), (game / "err").string())) {
       return false;
     }
     int status = -1;
-    for (int i = 0; i < 3000 && !fs::exists(game_ / "shots" / "up.txt"); ++i) {
+    for (int i = 0; i < 3000 && !fs::exists(game / "shots" / "up.txt"); ++i) {
       if (run.wait(0.01, status)) return false;
     }
-    return fs::exists(game_ / "shots" / "up.txt");
+    return fs::exists(game / "shots" / "up.txt");
   }
 
   static constexpr const char* OldScores = "OLD SCORES\r\n";
-  fs::path root_, game_;
+  fs::path root, game;
 };
 
 TEST_F(StopSignals, EndAHeadlessRunWithStatusThreeAndKeepTheScores) {
@@ -67,8 +66,8 @@ TEST_F(StopSignals, EndAHeadlessRunWithStatusThreeAndKeepTheScores) {
     run.signal(signal_number);
     int status = -1;
     ASSERT_TRUE(run.wait(10, status)) << name << " did not end the run";
-    EXPECT_EQ(status, 3) << name << "\n" << read_text_file((game_ / "err").string());
-    EXPECT_EQ(read_text_file((game_ / "BUNNY.SCR").string()), OldScores) << name;
+    EXPECT_EQ(status, 3) << name << "\n" << read_text_file((game / "err").string());
+    EXPECT_EQ(read_text_file((game / "BUNNY.SCR").string()), OldScores) << name;
   }
 }
 
@@ -99,7 +98,7 @@ TEST_F(StopSignals, ASecondBeforeTheRunEndedEndsTheProcessByItself) {
   int status = -1;
   ASSERT_TRUE(run.wait(10, status)) << "the signals did not end the run";
   EXPECT_EQ(status, 128 + SIGTERM);
-  EXPECT_EQ(read_text_file((game_ / "BUNNY.SCR").string()), OldScores);
+  EXPECT_EQ(read_text_file((game / "BUNNY.SCR").string()), OldScores);
 }
 
 }  // namespace

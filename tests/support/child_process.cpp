@@ -133,8 +133,8 @@ bool VirtualDisplay::start(std::string& problem, int width, int height) {
   // -displayfd: the server takes the first free display number and writes it on the pipe
   // once it accepts clients, so that parallel tests never meet on one display.
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  bool started = server_.start({xvfb, "-displayfd", std::to_string(ends[1]), "-screen", "0",
-                                screen, "-nolisten", "tcp", "-noreset"},
+  bool started = server_.start({xvfb, "-displayfd", std::to_string(ends[1]), "-screen", "0", screen,
+                                "-nolisten", "tcp", "-noreset"},
                                {}, "/dev/null", "/dev/null", ends[1]);
   close(ends[1]);
   if (!started) {

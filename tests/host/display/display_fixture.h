@@ -3,10 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -26,28 +26,28 @@ class WindowOnDisplay : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(Executable)) GTEST_SKIP() << "the talmorix executable is not built";
     std::string problem;
-    if (!display_.start(problem, display_width_, display_height_)) {
+    if (!display.start(problem, display_width, display_height)) {
       GTEST_SKIP() << problem << ": the window is not tested on a display";
     }
     std::random_device seed;
-    root_ = fs::temp_directory_path() /
-            ("talmorix-display-" + std::to_string(seed()) + std::to_string(seed()));
-    fs::create_directories(root_);
+    root = fs::temp_directory_path() /
+           ("talmorix-display-" + std::to_string(seed()) + std::to_string(seed()));
+    fs::create_directories(root);
   }
   // A failed test keeps its files for a person to look at.
   void TearDown() override {
-    if (root_.empty()) return;
+    if (root.empty()) return;
     if (HasFailure()) {
-      std::printf("the runs' files are kept in %s\n", root_.c_str());
+      std::printf("the runs' files are kept in %s\n", root.c_str());
       return;
     }
     std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    fs::remove_all(root, ignored);
   }
 
   // A game directory of its own holding the built data files.
   std::string game_directory(const std::string& name) {
-    fs::path directory = root_ / name;
+    fs::path directory = root / name;
     fs::create_directories(directory);
     for (const fs::directory_entry& entry : fs::directory_iterator(TALMORIX_BINARY_DIR)) {
       std::string extension = entry.path().extension().string();
@@ -62,10 +62,13 @@ class WindowOnDisplay : public ::testing::Test {
   // The window on this display. In a sanitizer build its leak check is off: the desktop's
   // libraries that SDL loads (D-Bus, the X and GL drivers) keep memory to the end on purpose.
   std::vector<std::pair<std::string, std::string>> window_environment() const {
-    const char* sanitizer = getenv("ASAN_OPTIONS");
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
     std::string options = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
-    return {{"DISPLAY", display_.name()}, {"SDL_VIDEODRIVER", "x11"}, {"TALMORIX_SCORES", ""},
-            {"XAUTHORITY", ""}, {"XDG_CONFIG_HOME", (root_ / "config").string()},
+    return {{"DISPLAY", display.name()},
+            {"SDL_VIDEODRIVER", "x11"},
+            {"TALMORIX_SCORES", ""},
+            {"XAUTHORITY", ""},
+            {"XDG_CONFIG_HOME", (root / "config").string()},
             {"ASAN_OPTIONS", options}};
   }
 
@@ -77,7 +80,7 @@ class WindowOnDisplay : public ::testing::Test {
   bool start_window(ChildProcess& window, const std::string& name, const std::string& text,
                     const std::string& first_shot, std::vector<std::string> more = {},
                     std::vector<std::pair<std::string, std::string>> environment = {}) {
-    fs::path script = root_ / (name + ".script");
+    fs::path script = root / (name + ".script");
     std::ofstream(script) << text;
     std::vector<std::string> argv{Executable, "--data", game_directory(name), "--script",
                                   script.string()};
@@ -85,39 +88,39 @@ class WindowOnDisplay : public ::testing::Test {
     argv.insert(argv.end(), more.begin(), more.end());
     std::vector<std::pair<std::string, std::string>> all = window_environment();
     all.insert(all.end(), environment.begin(), environment.end());
-    if (!window.start(argv, all, (root_ / (name + ".out")).string(),
-                      (root_ / (name + ".err")).string())) {
+    if (!window.start(argv, all, (root / (name + ".out")).string(),
+                      (root / (name + ".err")).string())) {
       return false;
     }
     auto ready = [&] {
       if (!first_shot.empty()) return fs::exists(shots(name) / (first_shot + ".png"));
-      return !shown_windows(display_.name()).empty();
+      return !shown_windows(display.name()).empty();
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = -1;
     while (!ready()) {
       if (window.wait(0.01, status)) {
-        start_problem_ = "the window run ended with status " + std::to_string(status);
+        start_problem = "the window run ended with status " + std::to_string(status);
         return false;
       }
       if (std::chrono::steady_clock::now() > deadline) {
-        start_problem_ = "the window was not ready in 60 s";
+        start_problem = "the window was not ready in 60 s";
         return false;
       }
     }
     return true;
   }
 
-  fs::path shots(const std::string& name) const { return root_ / (name + "-shots"); }
+  fs::path shots(const std::string& name) const { return root / (name + "-shots"); }
 
   // What a run wrote, and why start_window() gave up on it, if it did.
   std::string what_it_said(const std::string& name) const {
-    return start_problem_ + "\n" + read_text_file((root_ / (name + ".out")).string()) +
-           read_text_file((root_ / (name + ".err")).string());
+    return start_problem + "\n" + read_text_file((root / (name + ".out")).string()) +
+           read_text_file((root / (name + ".err")).string());
   }
 
-  std::string start_problem_;
-  int display_width_ = 1024, display_height_ = 768;
-  VirtualDisplay display_;
-  fs::path root_;
+  std::string start_problem;
+  int display_width = 1024, display_height = 768;
+  VirtualDisplay display;
+  fs::path root;
 };

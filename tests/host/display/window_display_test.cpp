@@ -47,29 +47,29 @@ const char* const ComparedShots[] = {"title",    "select",   "select_next",
                                      "race_ready", "race_run", "select_again"};
 
 TEST_F(WindowOnDisplay, TheWindowShowsAtEachRetraceWhatTheHeadlessRunShows) {
-  fs::path script = root_ / "compared.script";
+  fs::path script = root / "compared.script";
   std::ofstream(script) << ComparedScript;
   auto run = [&](const std::string& name, bool headless) {
-    std::vector<std::string> argv{Executable, "--data", game_directory(name), "--script",
-                                  script.string(), "--shots", (root_ / (name + "-shots")).string(),
-                                  "--date", "2026-03-01"};
+    const std::string shots = (root / (name + "-shots")).string();
+    std::vector<std::string> argv{Executable, "--data",        game_directory(name),
+                                  "--script", script.string(), "--shots",
+                                  shots,      "--date",        "2026-03-01"};
+    std::vector<std::pair<std::string, std::string>> environment{{"TALMORIX_SCORES", ""}};
     if (headless) {
       argv.push_back("--headless");
     } else {
       argv.insert(argv.end(), {"--scale", "1", "--no-grab"});
+      environment = window_environment();
     }
-    return run_program(argv, headless ? std::vector<std::pair<std::string, std::string>>{
-                                            {"TALMORIX_SCORES", ""}}
-                                      : window_environment(),
-                       (root_ / (name + ".out")).string(), (root_ / (name + ".err")).string(),
-                       90);
+    const std::string out = (root / (name + ".out")).string();
+    return run_program(argv, environment, out, (root / (name + ".err")).string(), 90);
   };
   ASSERT_EQ(run("headless", true), 3) << what_it_said("headless");
   ASSERT_EQ(run("window", false), 3) << what_it_said("window");
   for (const char* shot : ComparedShots) {
     for (const char* extension : {".png", ".tvram"}) {
-      std::string headless = read_text_file((root_ / "headless-shots" / shot).string() + extension);
-      std::string window = read_text_file((root_ / "window-shots" / shot).string() + extension);
+      std::string headless = read_text_file((root / "headless-shots" / shot).string() + extension);
+      std::string window = read_text_file((root / "window-shots" / shot).string() + extension);
       ASSERT_FALSE(headless.empty()) << shot << extension;
       EXPECT_TRUE(headless == window) << shot << extension << " differs";
     }
@@ -144,13 +144,13 @@ std::vector<std::string> steering() {
 
 TEST_F(WindowOnDisplay, ARaceSteeredByThePointerReplaysHeadlessToTheSameEnd) {
   if (find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
-  fs::path script = root_ / "steered.script";
+  fs::path script = root / "steered.script";
   std::ofstream(script) << SteeredScript;
   auto headless = [&](const std::string& name, const std::string& game, const std::string& input) {
     return run_program({Executable, "--headless", "--data", game, "--script", input, "--shots",
-                        (root_ / (name + "-shots")).string(), "--date", "2026-03-01"},
-                       {{"TALMORIX_SCORES", ""}}, (root_ / (name + ".out")).string(),
-                       (root_ / (name + ".err")).string(), 90);
+                        (root / (name + "-shots")).string(), "--date", "2026-03-01"},
+                       {{"TALMORIX_SCORES", ""}}, (root / (name + ".out")).string(),
+                       (root / (name + ".err")).string(), 90);
   };
   std::string still_game = game_directory("still");
   make_short_course(still_game);
@@ -161,22 +161,22 @@ TEST_F(WindowOnDisplay, ARaceSteeredByThePointerReplaysHeadlessToTheSameEnd) {
   std::string live_game = game_directory("live"), replay_game = game_directory("replay");
   make_short_course(live_game);
   make_short_course(replay_game);
-  std::string recording = (root_ / "live.script").string();
+  std::string recording = (root / "live.script").string();
   ChildProcess window;
-  ASSERT_TRUE(window.start({Executable, "--data", live_game, "--script", script.string(),
-                            "--shots", (root_ / "live-shots").string(), "--date", "2026-03-01",
-                            "--scale", "1", "--no-grab", "--record", recording},
-                           window_environment(), (root_ / "live.out").string(),
-                           (root_ / "live.err").string()));
+  ASSERT_TRUE(window.start({Executable, "--data", live_game, "--script", script.string(), "--shots",
+                            (root / "live-shots").string(), "--date", "2026-03-01", "--scale", "1",
+                            "--no-grab", "--record", recording},
+                           window_environment(), (root / "live.out").string(),
+                           (root / "live.err").string()));
   int status = -1;
-  fs::path race = root_ / "live-shots" / "race.png";
+  fs::path race = root / "live-shots" / "race.png";
   for (int i = 0; i < 6000 && !fs::exists(race); ++i) {
     ASSERT_FALSE(window.wait(0.01, status)) << "ended early with " << status << "\n"
                                             << what_it_said("live");
   }
   ASSERT_TRUE(fs::exists(race)) << what_it_said("live");
-  ASSERT_EQ(run_program(steering(), {{"DISPLAY", display_.name()}, {"XAUTHORITY", ""}},
-                        "/dev/null", "/dev/null", 120),
+  ASSERT_EQ(run_program(steering(), {{"DISPLAY", display.name()}, {"XAUTHORITY", ""}}, "/dev/null",
+                        "/dev/null", 120),
             0);
   ASSERT_TRUE(window.wait(90, status)) << "the window run did not end";
   // Through EXIT (0) or, where the pointer left the race going past the script's clicks,
@@ -192,12 +192,12 @@ TEST_F(WindowOnDisplay, ARaceSteeredByThePointerReplaysHeadlessToTheSameEnd) {
   bool steered = scores != still;
   for (const char* shot : SteeredShots) {
     for (const char* extension : {".png", ".tvram"}) {
-      std::string live = read_text_file((root_ / "live-shots" / shot).string() + extension);
-      std::string replay = read_text_file((root_ / "replay-shots" / shot).string() + extension);
+      std::string live = read_text_file((root / "live-shots" / shot).string() + extension);
+      std::string replay = read_text_file((root / "replay-shots" / shot).string() + extension);
       ASSERT_FALSE(live.empty()) << shot << extension;
       EXPECT_TRUE(live == replay) << shot << extension << " differs";
       steered = steered ||
-                live != read_text_file((root_ / "still-shots" / shot).string() + extension);
+                live != read_text_file((root / "still-shots" / shot).string() + extension);
     }
   }
   // The pointer turned the skier: the run is not the one with the mouse held still.
@@ -214,17 +214,18 @@ TEST_F(WindowOnDisplay, PrintScreenWritesIntoThePicturesDirectoryOrTheShotsDirec
     fs::path expected;
   };
   const Case cases[] = {
-      {"pictures", {"--scale", "1"}, root_ / "Pictures" / "talmorix-001.png"},
-      {"shots", {"--scale", "1", "--shots", (root_ / "chosen").string()},
-       root_ / "chosen" / "talmorix-001.png"},
+      {"pictures", {"--scale", "1"}, root / "Pictures" / "talmorix-001.png"},
+      {"shots",
+       {"--scale", "1", "--shots", (root / "chosen").string()},
+       root / "chosen" / "talmorix-001.png"},
   };
   for (const Case& c : cases) {
     ChildProcess window;
     ASSERT_TRUE(start_window(window, c.name, "wait 20\n", "", c.more,
-                             {{"XDG_PICTURES_DIR", (root_ / "Pictures").string()}}))
+                             {{"XDG_PICTURES_DIR", (root / "Pictures").string()}}))
         << what_it_said(c.name);
     ASSERT_EQ(run_program({"xdotool", "key", "Print"},
-                          {{"DISPLAY", display_.name()}, {"XAUTHORITY", ""}}, "/dev/null",
+                          {{"DISPLAY", display.name()}, {"XAUTHORITY", ""}}, "/dev/null",
                           "/dev/null", 30),
               0);
     for (int i = 0; i < 1000 && !fs::exists(c.expected); ++i) {

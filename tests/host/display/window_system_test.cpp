@@ -25,13 +25,13 @@ const char* const TitleScript = "wait 60\nshot title\n";
 class WindowSystem : public WindowOnDisplay {
  protected:
   WindowSystem() {
-    display_width_ = 1400;
-    display_height_ = 900;
+    display_width = 1400;
+    display_height = 900;
   }
 
   // The one window the program shows.
   bool the_window(ShownWindow& window) const {
-    std::vector<ShownWindow> windows = shown_windows(display_.name());
+    std::vector<ShownWindow> windows = shown_windows(display.name());
     if (windows.size() != 1) return false;
     window = windows[0];
     return true;
@@ -54,7 +54,7 @@ class WindowSystem : public WindowOnDisplay {
     ScreenImage last, now;
     for (int i = 0; i < 100; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      if (!capture_screen(display_.name(), now)) continue;
+      if (!capture_screen(display.name(), now)) continue;
       bool lit = false;
       for (uint32_t pixel : now.pixels) lit = lit || pixel != 0;
       if (lit && now.pixels == last.pixels) return now;
@@ -67,7 +67,7 @@ class WindowSystem : public WindowOnDisplay {
   bool screen_becomes(const std::function<bool(const ScreenImage&)>& expected,
                       ScreenImage& seen) const {
     for (int i = 0; i < 100; ++i) {
-      if (capture_screen(display_.name(), seen) && expected(seen)) return true;
+      if (capture_screen(display.name(), seen) && expected(seen)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -76,7 +76,7 @@ class WindowSystem : public WindowOnDisplay {
   int xdotool(const std::vector<std::string>& words) const {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), words.begin(), words.end());
-    return run_program(argv, {{"DISPLAY", display_.name()}, {"XAUTHORITY", ""}}, "/dev/null",
+    return run_program(argv, {{"DISPLAY", display.name()}, {"XAUTHORITY", ""}}, "/dev/null",
                        "/dev/null", 30);
   }
 
@@ -128,25 +128,30 @@ TEST_F(WindowSystem, AWindowDestroyedAConnectionKilledAndAServerGoneSwitchTheMac
   };
   const Case cases[] = {
       {"windowclose",
-       [&] { xdotool({"search", "--name", "^Talmorix$", "windowclose"}); },
+       [&] {
+         xdotool({"search", "--name", "^Talmorix$", "windowclose"});
+       },
        "the window was destroyed"},
       {"windowkill",
-       [&] { xdotool({"search", "--name", "^Talmorix$", "windowkill"}); },
+       [&] {
+         xdotool({"search", "--name", "^Talmorix$", "windowkill"});
+       },
        "the connection to the display is lost"},
       // Last: the display is gone after it.
-      {"server", [&] { display_.stop(); }, "the connection to the display is lost"},
+      {"server", [&] { display.stop(); }, "the connection to the display is lost"},
   };
   for (const Case& c : cases) {
     ChildProcess window;
     ASSERT_TRUE(start_window(window, c.name, "wait 20\nshot up\n", "up", {"--scale", "1"}))
-        << c.name << "\n" << what_it_said(c.name);
-    std::ofstream(root_ / c.name / "BUNNY.SCR", std::ios::binary) << "OLD\r\n";
+        << c.name << "\n"
+        << what_it_said(c.name);
+    std::ofstream(root / c.name / "BUNNY.SCR", std::ios::binary) << "OLD\r\n";
     c.end();
     int status = -1;
     ASSERT_TRUE(window.wait(10, status)) << c.name << " did not end the run";
     EXPECT_EQ(status, 3) << c.name << "\n" << what_it_said(c.name);
     EXPECT_NE(what_it_said(c.name).find(c.said), std::string::npos) << what_it_said(c.name);
-    EXPECT_EQ(read_text_file((root_ / c.name / "BUNNY.SCR").string()), "OLD\r\n") << c.name;
+    EXPECT_EQ(read_text_file((root / c.name / "BUNNY.SCR").string()), "OLD\r\n") << c.name;
   }
 }
 
@@ -176,13 +181,13 @@ TEST_F(WindowSystem, FullScreenWithoutAWindowManagerCoversTheScreenWithThePictur
       << shown.height;
   EXPECT_TRUE(screen_becomes(full_screen, seen))
       << "full screen does not show the picture at scale 2 in the middle";
-  if (HasFailure()) write_ppm((root_ / "full.ppm").string(), seen);
+  if (HasFailure()) write_ppm((root / "full.ppm").string(), seen);
 
   ASSERT_EQ(xdotool({"key", "F11"}), 0);
   ASSERT_TRUE(window_becomes(windowed_x, windowed_y, 640, 400, shown));
-  EXPECT_TRUE(screen_becomes(
-      [&](const ScreenImage& s) { return s.pixels == windowed.pixels; }, seen));
-  if (HasFailure()) write_ppm((root_ / "windowed-again.ppm").string(), seen);
+  EXPECT_TRUE(screen_becomes([&](const ScreenImage& s) { return s.pixels == windowed.pixels; },
+                             seen));
+  if (HasFailure()) write_ppm((root / "windowed-again.ppm").string(), seen);
 
   window.signal(SIGTERM);
   int status = -1;
@@ -224,13 +229,13 @@ TEST_F(WindowSystem, AScaleTooLargeTakesTheLargestThatFitsAndASmallWindowShowsTh
       },
       seen))
       << "a window of 500 x 300 does not show the middle of the picture dot for dot";
-  if (HasFailure()) write_ppm((root_ / "small.ppm").string(), seen);
+  if (HasFailure()) write_ppm((root / "small.ppm").string(), seen);
 }
 
 // The settings file gives the window its size; the command line wins over it.
 TEST_F(WindowSystem, TheSettingsFileSizesTheWindowAndTheCommandLineWinsOverIt) {
-  fs::create_directories(root_ / "config" / "talmorix");
-  std::ofstream(root_ / "config" / "talmorix" / "talmorix.conf") << "scale = 1\n";
+  fs::create_directories(root / "config" / "talmorix");
+  std::ofstream(root / "config" / "talmorix" / "talmorix.conf") << "scale = 1\n";
   struct Case {
     const char* name;
     std::vector<std::string> more;
