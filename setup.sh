@@ -18,9 +18,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # e2fsprogs: the scenario of an I/O error under a score file builds a small disk image.
-packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
-          libbenchmark-dev unifont xvfb xauth xdotool clang libclang-rt-14-dev clang-format-14
-          clang-tidy-14 e2fsprogs)
+packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev libx11-dev libgtest-dev
+          libgmock-dev libbenchmark-dev unifont xvfb xauth xdotool clang libclang-rt-14-dev
+          clang-format-14 clang-tidy-14 e2fsprogs)
 # For the package only: dpkg-shlibdeps and dpkg-buildflags, file (which CPack asks which
 # files are programs), the checkers of the desktop files and of the package, and man.
 package_tools=(dpkg-dev file desktop-file-utils appstream lintian man-db)
@@ -368,6 +368,13 @@ case "$command" in
   play)
     install_missing
     build "$here/build"
+    # The score files of this copy live where an installed copy's do, in the player's data
+    # directory, not in build/: a clean rebuild keeps them.
+    if [ -z "${TALMORIX_SCORES:-}" ]; then
+      data_home=${XDG_DATA_HOME:-}
+      [[ $data_home == /* ]] || data_home=${HOME:+$HOME/.local/share}
+      [ -n "$data_home" ] && export TALMORIX_SCORES="$data_home/talmorix"
+    fi
     exec "$here/build/talmorix" "$@"
     ;;
   test)

@@ -4,17 +4,45 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "host/game_directory.h"
 #include "host/headless.h"
 #include "host/options.h"
 #include "host/script.h"
+#include "host/settings.h"
+#include "host/stop_signals.h"
 #include "host/window.h"
+
+namespace {
+
+int run(const HostOptions& options, std::optional<Script> script, ProgramEntry entry) {
+  if (options.headless) return run_headless(options, std::move(script), entry);
+#ifdef TALMORIX_HAVE_SDL
+  return run_window(options, std::move(script), entry);
+#else
+  std::fprintf(stderr,
+               "talmorix: this build has no window (SDL2 was not found); run with --headless\n");
+  return 2;
+#endif
+}
+
+}  // namespace
 
 int host_main(int argc, char** argv, ProgramEntry entry) {
   HostOptions options;
-  OptionsResult parsed = parse_options(argc, argv, default_game_directory(executable_directory()),
-                                       host_local_date(), options);
+  const std::string executable_dir = executable_directory();
+  const std::string settings = settings_path(process_environment());
+  std::vector<std::string> settings_problems;
+  OptionsResult parsed =
+      options_for_run(argc, argv,
+                      default_options(default_game_directory(executable_dir), host_local_date()),
+                      settings, options, settings_problems);
+  for (const std::string& problem : settings_problems) {
+    std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
+  }
   switch (parsed.outcome) {
     case OptionsOutcome::help:
       std::fputs(options_help(), stdout);
@@ -29,6 +57,14 @@ int host_main(int argc, char** argv, ProgramEntry entry) {
       break;
   }
 
+  if (options.save_settings) {
+    if (std::string problem = write_settings(settings, options); !problem.empty()) {
+      std::fprintf(stderr, "talmorix: --save-settings: %s\n", problem.c_str());
+      return 2;
+    }
+    std::fprintf(stderr, "talmorix: settings written to %s\n", settings.c_str());
+  }
+
   std::optional<Script> script;
   if (!options.script.empty()) {
     script.emplace();
@@ -38,12 +74,16 @@ int host_main(int argc, char** argv, ProgramEntry entry) {
       return 2;
     }
   }
-  if (options.headless) return run_headless(options, std::move(script), entry);
-#ifdef TALMORIX_HAVE_SDL
-  return run_window(options, std::move(script), entry);
-#else
-  std::fprintf(stderr,
-               "talmorix: this build has no window (SDL2 was not found); run with --headless\n");
-  return 2;
-#endif
+  catch_stop_signals();
+  int status = run(options, std::move(script), entry);
+  // The game's message names no path: the host says where it looked.
+  if (status == 1) {
+    if (std::string file = missing_start_up_file(options.data); !file.empty()) {
+      std::fprintf(stderr, "%s\n",
+                   missing_data_hint(file, options.data, options.given.count("data") != 0,
+                                     game_directory_candidates(executable_dir))
+                       .c_str());
+    }
+  }
+  return status;
 }

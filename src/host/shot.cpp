@@ -3,9 +3,10 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "host/screen_text.h"
@@ -15,12 +16,20 @@ namespace {
 
 constexpr int TEXT_CELLS = 2000;
 
+std::string cannot_write(const std::string& path, int error) {
+  return "cannot write " + path + ": " + std::strerror(error);
+}
+
 std::string write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) return "cannot write " + path.string();
-  return "";
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return cannot_write(path.string(), errno);
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  int error = errno;
+  if (std::fclose(file) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  return written ? "" : cannot_write(path.string(), error);
 }
 
 }  // namespace
@@ -40,7 +49,7 @@ std::string tvram_dump() {
 
 std::string write_png(const std::string& path, const uint32_t* pixels, int width, int height) {
   FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return "cannot write " + path;
+  if (file == nullptr) return cannot_write(path, errno);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
   std::vector<png_byte> row(static_cast<size_t>(width) * 3);
@@ -63,11 +72,41 @@ std::string write_png(const std::string& path, const uint32_t* pixels, int width
       png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
+    png_write_flush(png);
   }
+  // What the writes met (libpng's own writer stops at the first short fwrite), or else what
+  // the close meets.
+  int error = fine && std::ferror(file) == 0 ? 0 : errno;
   png_destroy_write_struct(png == nullptr ? nullptr : &png, info == nullptr ? nullptr : &info);
-  bool closed = std::fclose(file) == 0;
-  if (!fine || !closed) return "cannot write " + path;
+  if (std::fclose(file) != 0 && error == 0) error = errno;
+  if (!fine || error != 0) return cannot_write(path, error != 0 ? error : EIO);
   return "";
+}
+
+std::string print_screen_directory(const std::string& shots, bool shots_given,
+                                   const Environment& environment) {
+  if (shots_given) return shots;
+  std::string pictures = pictures_directory(environment);
+  return pictures.empty() ? "." : pictures;
+}
+
+std::string write_numbered_shot(const std::string& directory, Monitor& monitor, std::string& stem,
+                                std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  if (error) return "cannot make the directory " + directory + ": " + error.message();
+  for (int number = 1; number < 10000; ++number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "talmorix-%03d", number);
+    std::filesystem::path file = std::filesystem::path(directory) / (std::string(name) + ".png");
+    if (std::filesystem::exists(file, error)) continue;
+    stem = name;
+    path = std::filesystem::absolute(file, error).string();
+    std::vector<uint32_t> pixels(MONITOR_PIXELS);
+    monitor.draw(pixels.data());
+    return write_png(path, pixels.data(), MONITOR_WIDTH, MONITOR_HEIGHT);
+  }
+  return "no free shot name in " + directory;
 }
 
 std::string write_shot(const std::string& directory, const std::string& name, Monitor& monitor) {

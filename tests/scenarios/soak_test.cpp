@@ -367,7 +367,8 @@ TEST_P(SoakTest, ManyRandomRacesLeaveEveryScoreFileSound) {
   HostHooks* hooks = nullptr;
   ASSERT_TRUE(hooks_for_run(options, &player, recorder, hooks));
   GameRun run = run_game(game, hooks);
-  recorder.finish(run.status);
+  std::string recording_problem;
+  EXPECT_TRUE(recorder.finish(run.status, recording_problem)) << recording_problem;
   player.check_scores("at the end");
 
   std::printf("soak seed %u: %d races (%d to a place in the ranking, %d aborted), %d map refusals, %d selections "
