@@ -5,7 +5,9 @@
 #   ./setup.sh test-sanitize             the same tests built with ASan + UBSan
 #   ./setup.sh test-clang                the same tests built by clang, optimised (Release)
 #   ./setup.sh bench                     build and run the benchmarks
-#   ./setup.sh fuzz [SECONDS]            the libFuzzer targets, each for SECONDS (15)
+#   ./setup.sh fuzz [SECONDS]            the libFuzzer targets side by side, each for SECONDS (15)
+#   ./setup.sh fuzz --runs COUNT         the same, each for COUNT executions
+#   ./setup.sh soak [RACES] [KILLS]      long trials under the sanitizers (1000 and 1000)
 #   ./setup.sh package                   the Debian package, build-package/talmorix_*.deb
 #   ./setup.sh test-package              the package installed, played, verified and purged
 #   ./setup.sh web                       the page: a static site in build-web/ (emscripten)
@@ -17,9 +19,10 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev libgtest-dev libgmock-dev
-          libbenchmark-dev unifont xvfb xauth xdotool clang libclang-rt-14-dev clang-format-14
-          clang-tidy-14)
+# e2fsprogs: the scenario of an I/O error under a score file builds a small disk image.
+packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev libx11-dev libgtest-dev
+          libgmock-dev libbenchmark-dev unifont xvfb xauth xdotool clang libclang-rt-14-dev
+          clang-format-14 clang-tidy-14 e2fsprogs)
 # For the package only: dpkg-shlibdeps and dpkg-buildflags, file (which CPack asks which
 # files are programs), the checkers of the desktop files and of the package, and man.
 package_tools=(dpkg-dev file desktop-file-utils appstream lintian man-db)
@@ -380,6 +383,13 @@ case "$command" in
   play)
     install_missing
     build "$here/build"
+    # The score files of this copy live where an installed copy's do, in the player's data
+    # directory, not in build/: a clean rebuild keeps them.
+    if [ -z "${TALMORIX_SCORES:-}" ]; then
+      data_home=${XDG_DATA_HOME:-}
+      [[ $data_home == /* ]] || data_home=${HOME:+$HOME/.local/share}
+      [ -n "$data_home" ] && export TALMORIX_SCORES="$data_home/talmorix"
+    fi
     exec "$here/build/talmorix" "$@"
     ;;
   test)
@@ -417,18 +427,67 @@ case "$command" in
     install_missing
     build "$here/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ \
       -DTALMORIX_FUZZ=ON -DTALMORIX_TESTS=OFF -DTALMORIX_BENCH=OFF
-    seconds=${1:-15}
-    for target in image_load course_map course_index score_file; do
-      corpus="$here/build-fuzz/corpus/$target"
+    # fuzz SECONDS: each target for that long; fuzz --runs COUNT: each for that many
+    # executions. The four run side by side, each on a core of its own.
+    limit=(-max_total_time="${1:-15}")
+    if [ "${1:-}" = --runs ]; then
+      limit=(-runs="${2:?fuzz --runs COUNT}")
+    fi
+    fuzz_one() {
+      local target=$1 corpus="$here/build-fuzz/corpus/$1" log="$here/build-fuzz/$1.log"
       mkdir -p "$corpus"
       cp -n "$here/tests/fuzz/corpus/$target"/* "$corpus"/ 2>/dev/null || true
-      "$here/build-fuzz/tests/fuzz/fuzz_$target" -max_total_time="$seconds" \
-        -print_final_stats=1 -rss_limit_mb=2048 "$corpus" 2>"$here/build-fuzz/$target.log" ||
-        { tail -n 40 "$here/build-fuzz/$target.log" >&2; exit 1; }
-      runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$here/build-fuzz/$target.log" |
-             grep -o '[0-9]*$')
-      echo "fuzz $target: $runs executions in ${seconds} s, no crash"
+      "$here/build-fuzz/tests/fuzz/fuzz_$target" "${limit[@]}" -print_final_stats=1 \
+        -rss_limit_mb=2048 "$corpus" 2>"$log" &
+      local status=0
+      wait $! || status=$?
+      local runs rate
+      runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
+      rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$')
+      if [ "$status" -ne 0 ]; then
+        tail -n 40 "$log" >&2
+        echo "fuzz $target: a crash after ${runs:-?} executions (status $status); see $log" >&2
+        return 1
+      fi
+      echo "fuzz $target: $runs executions, $rate a second, no crash"
+    }
+    pids=()
+    for target in image_load course_map course_index score_file; do
+      fuzz_one "$target" &
+      pids+=($!)
     done
+    failed=0
+    for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+    exit "$failed"
+    ;;
+  soak)
+    # soak [RACES] [KILLS]: the long trials, under ASan, UBSan and LeakSanitizer: random races
+    # over every course and random maps (half on each of two seeds), and kills of the binary
+    # while it writes score files. Not in CI, which runs the short ones with the tests.
+    install_missing
+    build "$here/build-sanitize" -DTALMORIX_SANITIZE=ON -DTALMORIX_BENCH=OFF
+    races=${1:-1000}
+    kills=${2:-1000}
+    logs="$here/build-sanitize/soak"
+    mkdir -p "$logs"
+    soak_part() {  # NAME FILTER: one part in a process of its own, its figures and its verdict
+      local status=0
+      TALMORIX_SOAK_RACES=$races TALMORIX_SOAK_KILLS=$kills ASAN_OPTIONS=detect_leaks=1 \
+        UBSAN_OPTIONS=print_stacktrace=1 "$here/build-sanitize/tests/scenarios/test_scenarios" \
+        --gtest_filter="$2" >"$logs/$1.log" 2>&1 || status=$?
+      grep -E '^(soak seed|kill trials)' "$logs/$1.log" || true
+      local leaks crashes
+      leaks=$(grep -c 'ERROR: LeakSanitizer' "$logs/$1.log" || true)
+      crashes=$(grep -cE 'ERROR: AddressSanitizer|runtime error:|deadly signal' "$logs/$1.log" || true)
+      echo "soak $1: status $status, crashes $crashes, leaks $leaks (log $logs/$1.log)"
+      [ "$status" -eq 0 ]
+    }
+    soak_part races-1 'Soak/SoakTest.*/seed_20261224' & first=$!
+    soak_part races-2 'Soak/SoakTest.*/seed_7' & second=$!
+    soak_part kills 'CrashSafety.*' & third=$!
+    failed=0
+    for pid in $first $second $third; do wait "$pid" || failed=1; done
+    exit "$failed"
     ;;
   package)
     install_missing "${package_tools[@]}"
@@ -469,7 +528,7 @@ case "$command" in
     format "$@"
     ;;
   *)
-    echo "usage: $0 play|test|test-sanitize|test-clang|bench|fuzz|package|test-package|web|test-web|lint|format" >&2
+    echo "usage: $0 play|test|test-sanitize|test-clang|bench|fuzz|soak|package|test-package|web|test-web|lint|format" >&2
     exit 2
     ;;
 esac

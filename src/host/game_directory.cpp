@@ -22,11 +22,11 @@ bool same_name_any_case(const std::string& a, const char* b) {
   return i == a.size() && b[i] == '\0';
 }
 
-bool holds_game(const fs::path& directory) {
+bool holds(const fs::path& directory, const char* file) {
   std::error_code error;
   for (fs::directory_iterator it(directory, error), end; !error && it != end;
        it.increment(error)) {
-    if (same_name_any_case(it->path().filename().string(), GAME_MARK_FILE)) return true;
+    if (same_name_any_case(it->path().filename().string(), file)) return true;
   }
   return false;
 }
@@ -38,32 +38,47 @@ const char* set_value(const Environment& environment, const char* name) {
 
 }  // namespace
 
-std::string default_game_directory(const std::string& executable_dir) {
-  fs::path own(executable_dir);
-  if (holds_game(own)) return executable_dir;
+std::vector<std::string> game_directory_candidates(const std::string& executable_dir) {
+  std::vector<std::string> candidates{executable_dir};
   for (const char* data : {INSTALLED_DATA, PACKAGED_DATA}) {
-    fs::path installed = (own / data).lexically_normal();
-    if (holds_game(installed)) return installed.string();
+    candidates.push_back((fs::path(executable_dir) / data).lexically_normal().string());
+  }
+  return candidates;
+}
+
+std::string default_game_directory(const std::string& executable_dir) {
+  for (const std::string& candidate : game_directory_candidates(executable_dir)) {
+    if (holds(candidate, GAME_MARK_FILE)) return candidate;
   }
   return executable_dir;
 }
 
-Environment process_environment() {
-  return [](const char* name) -> const char* { return std::getenv(name); };
+std::string missing_start_up_file(const std::string& directory) {
+  for (const char* file : {GAME_MARK_FILE, "TALMORIX.C64"}) {
+    if (!holds(directory, file)) return file;
+  }
+  return "";
+}
+
+std::string missing_data_hint(const std::string& file, const std::string& directory,
+                              bool given_by_option, const std::vector<std::string>& searched) {
+  std::string where;
+  if (given_by_option) {
+    where = "in " + directory + " (the directory --data names)";
+  } else {
+    for (size_t i = 0; i < searched.size(); ++i) {
+      where += (i == 0 ? "in " : i + 1 == searched.size() ? " or " : ", ") + searched[i];
+    }
+  }
+  return "talmorix: no " + file + " " + where +
+         "; name the directory that holds the game's files with --data DIR";
 }
 
 std::string score_directory(bool game_directory_writable, const Environment& environment) {
   if (const char* chosen = set_value(environment, "TALMORIX_SCORES")) return chosen;
   if (game_directory_writable) return "";
-  // Relative paths in XDG_DATA_HOME are to be ignored, as the base-directory rules say.
-  if (const char* data_home = set_value(environment, "XDG_DATA_HOME"); data_home != nullptr &&
-                                                                         data_home[0] == '/') {
-    return (fs::path(data_home) / "talmorix").string();
-  }
-  if (const char* home = set_value(environment, "HOME")) {
-    return (fs::path(home) / ".local" / "share" / "talmorix").string();
-  }
-  return "";
+  std::string data = data_home(environment);
+  return data.empty() ? "" : (fs::path(data) / "talmorix").string();
 }
 
 bool directory_writable(const std::string& directory) {
@@ -76,9 +91,8 @@ std::string score_overlay_for(const std::string& game_directory, const Environme
   std::error_code error;
   fs::create_directories(overlay, error);
   if (error || !fs::is_directory(overlay, error)) {
-    std::fprintf(stderr, "talmorix: cannot make %s for the score files: %s\n", overlay.c_str(),
-                 error ? error.message().c_str() : "not a directory");
-    return "";
+    std::fprintf(stderr, "talmorix: cannot make %s for the score files: %s; no score is saved\n",
+                 overlay.c_str(), error ? error.message().c_str() : "not a directory");
   }
   return overlay;
 }

@@ -3,8 +3,10 @@
 // cannot be written, as in a copy installed for every user of the machine.
 #pragma once
 
-#include <functional>
 #include <string>
+#include <vector>
+
+#include "host/user_directories.h"
 
 // The file whose presence marks a game directory.
 constexpr const char* GAME_MARK_FILE = "TALMORIX.FNT";
@@ -14,15 +16,22 @@ constexpr const char* INSTALLED_DATA = "../share/talmorix";
 // /usr/share/games/talmorix.
 constexpr const char* PACKAGED_DATA = "../share/games/talmorix";
 
-// The game directory of an executable that lives in `executable_dir`: that directory itself
-// when it holds TALMORIX.FNT (in any case of letters, as the drive reads it); otherwise
-// ../share/talmorix beside it when that does, then ../share/games/talmorix; otherwise the
-// executable's own directory, where the start-up then says which file is missing.
+// The directories where the game directory of an executable that lives in `executable_dir`
+// is looked for, in their order: that directory itself, ../share/talmorix beside it, then
+// ../share/games/talmorix.
+std::vector<std::string> game_directory_candidates(const std::string& executable_dir);
+// The first of those that holds TALMORIX.FNT (in any case of letters, as the drive reads it);
+// none: the executable's own directory, where the start-up then says which file is missing.
 std::string default_game_directory(const std::string& executable_dir);
 
-// An environment variable's value, or nullptr when it is not set.
-using Environment = std::function<const char*(const char*)>;
-Environment process_environment();
+// The first of the files that the game cannot start without (the font, the pictures) which
+// `directory` does not hold, in any case of letters; "" when it holds them all.
+std::string missing_start_up_file(const std::string& directory);
+// What the host adds to the game's own message when a file it starts with is missing: the
+// file, where it was looked for (the directory --data gave, or every candidate), and how to
+// name the right one. One line, without its line end.
+std::string missing_data_hint(const std::string& file, const std::string& directory,
+                              bool given_by_option, const std::vector<std::string>& searched);
 
 // The directory for the game's written files, "" for the game directory itself:
 // $TALMORIX_SCORES when it is set and not empty, whatever the game directory allows;
@@ -34,7 +43,8 @@ std::string score_directory(bool game_directory_writable, const Environment& env
 bool directory_writable(const std::string& directory);
 
 // score_directory for the game directory `game_directory`, made when it is missing. A
-// directory that cannot be made is reported on standard error and "" is returned: the game
-// then writes where it can, and a score that cannot be kept is lost as on a full disk.
+// directory that cannot be made is reported on standard error and returned all the same: the
+// drive then writes nothing (never the game directory it was chosen to spare), and the game
+// says so for each score it cannot save.
 std::string score_overlay_for(const std::string& game_directory,
                               const Environment& environment = process_environment());

@@ -5,21 +5,20 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "host/command_line.h"
 #include "host/game_directory.h"
 #include "host/headless.h"
 #include "host/options.h"
 #include "host/script.h"
+#include "host/settings.h"
+#include "host/stop_signals.h"
 #include "host/window.h"
 
-int host_main(int argc, char** argv, ProgramEntry entry) {
-  HostOptions options;
-  std::optional<Script> script;
-  const std::string data = default_game_directory(executable_directory());
-  if (std::optional<int> status = read_command_line(argc, argv, data, options, script)) {
-    return *status;
-  }
+namespace {
+
+int run(const HostOptions& options, std::optional<Script> script, ProgramEntry entry) {
   if (options.headless) return run_headless(options, std::move(script), entry);
 #ifdef TALMORIX_HAVE_SDL
   return run_window(options, std::move(script), entry);
@@ -28,4 +27,30 @@ int host_main(int argc, char** argv, ProgramEntry entry) {
                "talmorix: this build has no window (SDL2 was not found); run with --headless\n");
   return 2;
 #endif
+}
+
+}  // namespace
+
+int host_main(int argc, char** argv, ProgramEntry entry) {
+  HostOptions options;
+  std::optional<Script> script;
+  const std::string executable_dir = executable_directory();
+  const HostOptions defaults =
+      default_options(default_game_directory(executable_dir), host_local_date());
+  if (std::optional<int> status = read_command_line(
+          argc, argv, defaults, settings_path(process_environment()), options, script)) {
+    return *status;
+  }
+  catch_stop_signals();
+  int status = run(options, std::move(script), entry);
+  // The game's message names no path: the host says where it looked.
+  if (status == 1) {
+    if (std::string file = missing_start_up_file(options.data); !file.empty()) {
+      std::fprintf(stderr, "%s\n",
+                   missing_data_hint(file, options.data, options.given.count("data") != 0,
+                                     game_directory_candidates(executable_dir))
+                       .c_str());
+    }
+  }
+  return status;
 }

@@ -45,15 +45,27 @@ struct OptionEntry {
   // member holds in HostOptions{}, or no default for a member that holds no number.
   const char* fallback = "";
   bool flag_sets = true;
+  // A player's taste, kept in the settings file under this name (nullptr: not kept there);
+  // a flag's setting is yes or no for the member, and says so in `setting_help` when the
+  // option's own help speaks the other way round.
+  const char* setting = nullptr;
+  const char* setting_help = nullptr;
 };
 
+// The game's own argument n, which the settings file keeps too: the mouse divisor, as the
+// game bounds it (it takes any number and counts those outside as the nearest of these).
+constexpr long FASTEST_DIVISOR = 5, SLOWEST_DIVISOR = 127;
+
+// A table read across, an option an entry: kept as written.
+// clang-format off
 const OptionEntry Options[] = {
     {.name = "headless", .kind = Kind::flag, .target = &HostOptions::headless,
      .help = "no window; virtual time; the run ends with the game or the script"},
     {.name = "script", .kind = Kind::text, .value_name = "FILE", .target = &HostOptions::script,
      .help = "input script: one command a line"},
     {.name = "shots", .kind = Kind::text, .value_name = "DIR", .target = &HostOptions::shots,
-     .help = "where `shot` writes its files", .fallback = "the current directory"},
+     .help = "where a script's `shot` and PrintScreen write their files",
+     .fallback = "the current directory; PrintScreen's, the pictures directory"},
     {.name = "data", .kind = Kind::directory, .value_name = "DIR", .target = &HostOptions::data,
      .help = "the game directory to mount as A:",
      .fallback = "the executable's own, else its installed data"},
@@ -63,23 +75,27 @@ const OptionEntry Options[] = {
     {.name = "memory", .kind = Kind::whole, .value_name = "KB", .target = &HostOptions::memory_kb,
      .help = "memory free for the program", .low = 0, .high = 640},
     {.name = "scale", .kind = Kind::whole, .value_name = "N", .target = &HostOptions::scale,
-     .help = "window size: N times 640 x 400", .low = 1, .high = 16,
-     .fallback = "the largest that fits"},
+     .help = "window size: N times 640 x 400 when it fits", .low = 1, .high = 16,
+     .fallback = "the largest that fits", .setting = "scale"},
     {.name = "fullscreen", .kind = Kind::flag, .target = &HostOptions::fullscreen,
-     .help = "start in full screen (Alt+Enter or F11 switches)"},
+     .help = "start in full screen (Alt+Enter or F11 switches)", .setting = "fullscreen"},
     {.name = "refresh", .kind = Kind::real, .value_name = "HZ", .target = &HostOptions::refresh_hz,
      .help = "vertical retraces per second", .low = 10, .high = 500},
     {.name = "no-grab", .kind = Kind::flag, .target = &HostOptions::grab,
-     .help = "never capture the mouse in the window", .flag_sets = false},
+     .help = "never capture the mouse in the window", .flag_sets = false, .setting = "grab",
+     .setting_help = "capture the mouse on a click in the window"},
     {.name = "mouse-scale", .kind = Kind::real, .value_name = "F",
      .target = &HostOptions::mouse_scale, .help = "mouse counts per host mouse unit", .low = 0.01,
-     .high = 100},
+     .high = 100, .setting = "mouse-scale"},
     {.name = "record", .kind = Kind::text, .value_name = "FILE", .target = &HostOptions::record,
      .help = "write the input of the run as a script"},
+    {.name = "save-settings", .kind = Kind::flag, .target = &HostOptions::save_settings,
+     .help = "keep this run's scale, full screen, grab, mouse scale and n in the settings file"},
     {.name = "help", .kind = Kind::request, .target = OptionsOutcome::help, .help = "this list"},
     {.name = "version", .kind = Kind::request, .target = OptionsOutcome::version,
      .help = "the program's name and version"},
 };
+// clang-format on
 
 const OptionEntry* find_option(const std::string& name) {
   for (const OptionEntry& entry : Options) {
@@ -233,18 +249,25 @@ OptionsResult error(const std::string& message) {
 
 }  // namespace
 
-OptionsResult parse_options(int argc, const char* const* argv, const std::string& default_data,
-                            const DosDate& today, HostOptions& options) {
-  options = HostOptions{};
+HostOptions default_options(const std::string& default_data, const DosDate& today) {
+  HostOptions options;
   options.data = default_data;
   options.date = today;
+  return options;
+}
+
+OptionsResult parse_options(int argc, const char* const* argv, const HostOptions& base,
+                            HostOptions& options) {
+  options = base;
+  options.given.clear();
   Requests requests;
   bool host_options_ended = false;
+  std::vector<std::string> game_arguments;
 
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
     if (host_options_ended || argument.rfind("--", 0) != 0) {
-      options.game_arguments.push_back(argument);
+      game_arguments.push_back(argument);
       continue;
     }
     if (argument == "--") {  // everything after it is the game's, dashes and all
@@ -276,7 +299,9 @@ OptionsResult parse_options(int argc, const char* const* argv, const std::string
       return error("bad value for --" + name + ": '" + value + "' (expected " +
                    expected_text(*entry) + ")");
     }
+    options.given.insert(name);
   }
+  if (!game_arguments.empty()) options.game_arguments = game_arguments;
   if (requests.help) return {OptionsOutcome::help, ""};
   if (requests.version) return {OptionsOutcome::version, ""};
   return {OptionsOutcome::run, ""};
@@ -284,9 +309,11 @@ OptionsResult parse_options(int argc, const char* const* argv, const std::string
 
 const char* options_help() {
   static const std::string text = [] {
-    std::string t = "usage: talmorix [HOST OPTIONS] [n]\n"
-                    "  n: the game's mouse divisor (30 moves one to one)\n"
-                    "host options (every argument that starts with -- is the host's):\n";
+    std::string t =
+        "usage: talmorix [HOST OPTIONS] [n]\n"
+        "  n: the game's mouse divisor (30 moves one to one)\n"
+        "host options (every argument that starts with -- is the host's; a\n"
+        "window run takes the settings file's first, the command line over it):\n";
     for (const OptionEntry& entry : Options) {
       std::string line = std::string("  --") + entry.name;
       if (takes_value(entry)) line += std::string(" ") + entry.value_name;
@@ -299,9 +326,9 @@ const char* options_help() {
       t += line + "\n";
     }
     t += "exit status: the game's own; 2 for a bad command line or script; 3 when the\n"
-         "machine was switched off first (script used up, quit, window closed, SIGINT,\n"
-         "SIGTERM); 4 when STOP or Ctrl-C ended the program while it had not switched\n"
-         "them off\n";
+         "machine was switched off first (script used up, quit, window closed or lost,\n"
+         "SIGINT, SIGTERM, SIGHUP); 4 when STOP or Ctrl-C ended the program while it had\n"
+         "not switched them off\n";
     return t;
   }();
   return text.c_str();
@@ -326,4 +353,84 @@ DosDate host_local_date() {
   if (year > DOS_LAST_YEAR) return DosDate{DOS_LAST_YEAR, 12, 31};
   return DosDate{static_cast<uint16_t>(year), static_cast<uint8_t>(local.tm_mon + 1),
                  static_cast<uint8_t>(local.tm_mday)};
+}
+
+std::vector<TasteSetting> taste_settings(const HostOptions& options) {
+  std::vector<TasteSetting> settings;
+  for (const OptionEntry& entry : Options) {
+    if (entry.setting == nullptr) continue;
+    TasteSetting setting{entry.setting, "",
+                         entry.setting_help != nullptr ? entry.setting_help : entry.help};
+    if (entry.kind == Kind::flag) {
+      setting.about += ": yes or no";
+      setting.value = options.*std::get<bool HostOptions::*>(entry.target) ? "yes" : "no";
+    } else {
+      if (std::string range = range_text(entry); !range.empty()) setting.about += ", " + range;
+      if (entry.fallback[0] != '\0') {
+        setting.about += " (not set: ";
+        setting.about += entry.fallback;
+        setting.about += ")";
+      }
+      std::visit(
+          [&](auto target) {
+            if constexpr (std::is_member_object_pointer_v<decltype(target)>) {
+              using Field = std::remove_cvref_t<decltype(options.*target)>;
+              if constexpr (std::is_same_v<Field, int>) {
+                // 0 is what no value names: the default that the fallback states.
+                if (options.*target != 0) setting.value = std::to_string(options.*target);
+              } else if constexpr (std::is_same_v<Field, double>) {
+                setting.value = number_text(options.*target);
+              }
+            }
+          },
+          entry.target);
+    }
+    settings.push_back(setting);
+  }
+  TasteSetting divisor{"n", "",
+                       "the game's mouse divisor: 30 moves one to one, larger is slower, " +
+                           number_text(FASTEST_DIVISOR) + ".." + number_text(SLOWEST_DIVISOR) +
+                           " (not set: 30)"};
+  long n = 0;
+  if (!options.game_arguments.empty() &&
+      parse_whole(options.game_arguments[0], FASTEST_DIVISOR, SLOWEST_DIVISOR, n)) {
+    divisor.value = std::to_string(n);
+  }
+  settings.push_back(divisor);
+  return settings;
+}
+
+namespace {
+
+std::string bad_setting(const std::string& name, const std::string& value,
+                        const std::string& expected) {
+  return "bad value for " + name + ": '" + value + "' (expected " + expected + ")";
+}
+
+}  // namespace
+
+std::string take_setting(const std::string& name, const std::string& value, HostOptions& options) {
+  if (name == "n") {
+    long n = 0;
+    if (!parse_whole(value, FASTEST_DIVISOR, SLOWEST_DIVISOR, n)) {
+      return bad_setting(name, value,
+                         number_text(FASTEST_DIVISOR) + ".." + number_text(SLOWEST_DIVISOR));
+    }
+    options.game_arguments = {std::to_string(n)};
+    return "";
+  }
+  for (const OptionEntry& entry : Options) {
+    if (entry.setting == nullptr || name != entry.setting) continue;
+    if (entry.kind == Kind::flag) {
+      if (value != "yes" && value != "no") return bad_setting(name, value, "yes or no");
+      options.*std::get<bool HostOptions::*>(entry.target) = value == "yes";
+      return "";
+    }
+    Requests ignored;
+    if (!take(entry, value, options, ignored)) {
+      return bad_setting(name, value, expected_text(entry));
+    }
+    return "";
+  }
+  return "unknown setting '" + name + "'";
 }

@@ -3,6 +3,7 @@
 // line, in their order.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,10 @@ struct HostOptions {
   bool grab = true;        // capture the mouse on a click in the window
   double mouse_scale = 1.0;
   std::string record;      // "" for none
+  bool save_settings = false;  // write the settings file from this run's options
   std::vector<std::string> game_arguments;
+  // The options that the command line gave ("data", "shots", ...), whatever their values.
+  std::set<std::string> given;
 };
 
 enum class OptionsOutcome {
@@ -36,10 +40,29 @@ struct OptionsResult {
   std::string message;
 };
 
-// `default_data` is where the game lives unless --data says otherwise, `today` the date DOS
-// reports unless --date says otherwise. Both are the caller's so that parsing stays pure.
-OptionsResult parse_options(int argc, const char* const* argv, const std::string& default_data,
-                            const DosDate& today, HostOptions& options);
+// The options before the command line: `default_data` is where the game lives unless --data
+// says otherwise, `today` the date DOS reports unless --date says otherwise. Both are the
+// caller's so that parsing stays pure.
+HostOptions default_options(const std::string& default_data, const DosDate& today);
+
+// `options` becomes `base` (the defaults, and the settings file's over them) with the command
+// line over it: each option given replaces the base's value, and game arguments given replace
+// the base's game arguments.
+OptionsResult parse_options(int argc, const char* const* argv, const HostOptions& base,
+                            HostOptions& options);
+
+// The options that are a player's taste and can be kept in the settings file (settings.h):
+// the window's scale, full screen, grab, the mouse scale and the game's own n. `value` is
+// what the file writes for the value in `options`, "" where that is the default no value
+// names (the largest scale that fits, no n); `about` says what the setting is, its values
+// and its default, from the same table as --help.
+struct TasteSetting {
+  std::string name, value, about;
+};
+std::vector<TasteSetting> taste_settings(const HostOptions& options);
+// Takes a setting's value into `options`, checked as its option's value is: "" when taken,
+// else what is wrong ("unknown setting 'x'", "bad value for scale: '0' (expected N, 1..16)").
+std::string take_setting(const std::string& name, const std::string& value, HostOptions& options);
 
 const char* options_help();     // every option, one a line
 const char* options_version();  // "talmorix 1.0.0": the build's project version

@@ -1,6 +1,7 @@
 // The shots' PNG files through libpng.
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -8,7 +9,7 @@
 
 std::string write_png(const std::string& path, const uint32_t* pixels, int width, int height) {
   FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return "cannot write " + path;
+  if (file == nullptr) return cannot_write(path, errno);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
   std::vector<png_byte> row(static_cast<size_t>(width) * 3);
@@ -31,9 +32,13 @@ std::string write_png(const std::string& path, const uint32_t* pixels, int width
       png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
+    png_write_flush(png);
   }
+  // What the writes met (libpng's own writer stops at the first short fwrite), or else what
+  // the close meets.
+  int error = fine && std::ferror(file) == 0 ? 0 : errno;
   png_destroy_write_struct(png == nullptr ? nullptr : &png, info == nullptr ? nullptr : &info);
-  bool closed = std::fclose(file) == 0;
-  if (!fine || !closed) return "cannot write " + path;
+  if (std::fclose(file) != 0 && error == 0) error = errno;
+  if (!fine || error != 0) return cannot_write(path, error != 0 ? error : EIO);
   return "";
 }

@@ -209,18 +209,26 @@ bool RecordingHooks::open(const std::string& path, const HostOptions& options,
     for (const std::string& argument : options.game_arguments) heading += " " + argument;
   }
   heading += "\n";
-  std::fputs(heading.c_str(), file_);
-  std::fflush(file_);
+  path_ = path;
+  write(heading);
+  if (write_error_ != 0) {
+    problem = "--record: cannot write '" + path + "': " + std::strerror(write_error_);
+    std::fclose(file_);
+    file_ = nullptr;
+    return false;
+  }
   return true;
 }
 
-void RecordingHooks::flush() {
-  std::string text = writer_.take();
+void RecordingHooks::write(const std::string& text) {
   if (file_ == nullptr || text.empty()) return;
-  std::fputs(text.c_str(), file_);
   // Line by line, so that a run that is killed keeps its recording up to that moment.
-  std::fflush(file_);
+  if ((std::fputs(text.c_str(), file_) < 0 || std::fflush(file_) != 0) && write_error_ == 0) {
+    write_error_ = errno != 0 ? errno : EIO;
+  }
 }
+
+void RecordingHooks::flush() { write(writer_.take()); }
 
 void RecordingHooks::watch(const std::function<void()>& give_input) {
   InputState before = InputState::of_machine();
@@ -250,11 +258,16 @@ void RecordingHooks::on_mouse_tick(uint64_t j) {
 // retrace, so that the program takes it in at a moment a replay has as well.
 void RecordingHooks::wait_until(double t) { inner_->wait_until(t); }
 
-void RecordingHooks::finish(int status) {
+bool RecordingHooks::finish(int status, std::string& problem) {
   writer_.finish(machine_retraces(), status);
   flush();
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ == nullptr) return true;
+  if (std::fclose(file_) != 0 && write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
   file_ = nullptr;
+  if (write_error_ == 0) return true;
+  problem = "--record: the recording in '" + path_ +
+            "' is not whole: " + std::strerror(write_error_);
+  return false;
 }
 
 bool hooks_for_run(const HostOptions& options, HostHooks* inner, RecordingHooks& recorder,

@@ -87,8 +87,9 @@ class RecordingHooks : public HostHooks {
   void watch(const std::function<void()>& give_input);
   // A shot the host took at this retrace.
   void note_shot(const std::string& name);
-  // After the run: the last wait, then the file is closed.
-  void finish(int status);
+  // After the run: the last wait, then the file is closed. False, with the reason, when any
+  // of the recording could not be written (a full disk): the recording is not whole.
+  bool finish(int status, std::string& problem);
 
   void on_retrace(uint64_t k) override;
   void on_mouse_tick(uint64_t j) override;
@@ -96,9 +97,12 @@ class RecordingHooks : public HostHooks {
 
  private:
   void flush();
+  void write(const std::string& text);
 
   HostHooks* inner_;
   FILE* file_ = nullptr;
+  std::string path_;
+  int write_error_ = 0;  // the first failed write's errno, 0 while every one went through
   InputScriptWriter writer_;
 };
 

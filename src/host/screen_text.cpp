@@ -2,6 +2,7 @@
 #include "host/screen_text.h"
 
 #include "host/char_rom.h"
+#include "host/glyph_text.h"
 #include "platform/machine.h"
 
 namespace {
@@ -13,8 +14,9 @@ void append_double(std::string& line, uint16_t word) {
   uint8_t first = static_cast<uint8_t>((word & 0x7F) + 0x20);
   uint8_t second = static_cast<uint8_t>(word >> 8);
   if (first == 0x76 || first == 0x77) {
-    int glyph = (first - 0x76) * 128 + (second & 0x7F);
-    line += glyph >= 0x20 && glyph <= 0x7E ? static_cast<char>(glyph) : '.';
+    const int glyph = (first - 0x76) * 128 + (second & 0x7F);
+    const std::optional<std::string>& shows = font_glyph_texts()[static_cast<size_t>(glyph)];
+    line += shows ? *shows : ".";
     return;
   }
   uint32_t unicode = rom_double_unicode(static_cast<uint16_t>(first << 8 | second));

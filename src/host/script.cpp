@@ -1,10 +1,12 @@
 // The input script's parser: each line into words, the words into one command.
 #include "host/script.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 #include "platform/pc98.h"
 
@@ -31,6 +33,24 @@ std::vector<std::string> split_words(const std::string& line, std::string& after
     if (words.size() == 1 && i < line.size()) after_first = line.substr(i + 1);
   }
   return words;
+}
+
+// A word as a message quotes it: a byte outside printable ASCII (an escape sequence that
+// would retitle the terminal, a NUL of /dev/zero) as \xHH, a backslash as \\.
+std::string quoted(const std::string& word) {
+  std::string text = "'";
+  for (char c : word) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (c == '\\') {
+      text += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      text += c;
+    } else {
+      const char* digits = "0123456789ABCDEF";
+      text += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+    }
+  }
+  return text + "'";
 }
 
 bool parse_number(const std::string& text, int64_t low, int64_t high, int64_t& value) {
@@ -107,7 +127,7 @@ std::string parse_command(const std::vector<std::string>& words, const std::stri
     command.op = ScriptOp::wait;
     if (!(problem = expect(1, "wait N")).empty()) return problem;
     if (!parse_number(words[1], 0, 0xFFFFFFFF, command.count)) {
-      return "wait N needs a whole number of retraces, not '" + words[1] + "'";
+      return "wait N needs a whole number of retraces, not " + quoted(words[1]);
     }
   } else if (name == "move") {
     command.op = ScriptOp::move;
@@ -122,8 +142,8 @@ std::string parse_command(const std::vector<std::string>& words, const std::stri
     for (size_t i = 1; i < words.size(); ++i) {
       MouseReport report;
       if (!parse_report(words[i], report)) {
-        return "mouse takes reports DX,DY or DX,DY/B with B one of L, R, LR, -, not '" +
-               words[i] + "'";
+        return "mouse takes reports DX,DY or DX,DY/B with B one of L, R, LR, -, not " +
+               quoted(words[i]);
       }
       command.reports.push_back(report);
     }
@@ -133,7 +153,7 @@ std::string parse_command(const std::vector<std::string>& words, const std::stri
     std::string usage = name + " left|right";
     if (!(problem = expect(1, usage.c_str())).empty()) return problem;
     if (!parse_button(words[1], command.left)) {
-      return name + " takes left or right, not '" + words[1] + "'";
+      return name + " takes left or right, not " + quoted(words[1]);
     }
   } else if (name == "key") {
     command.op = ScriptOp::key;
@@ -148,13 +168,13 @@ std::string parse_command(const std::vector<std::string>& words, const std::stri
     } else if (key.size() == 1 && key[0] > 0x20 && key[0] < 0x7F) {
       command.character = static_cast<uint8_t>(key[0]);
     } else {
-      return "key takes ESC, RETURN, SPACE or one printable character, not '" + key + "'";
+      return "key takes ESC, RETURN, SPACE or one printable character, not " + quoted(key);
     }
   } else if (name == "hold" || name == "free") {
     command.op = name == "hold" ? ScriptOp::hold_esc : ScriptOp::free_esc;
     std::string usage = name + " ESC";
     if (!(problem = expect(1, usage.c_str())).empty()) return problem;
-    if (words[1] != "ESC") return name + " takes only ESC, not '" + words[1] + "'";
+    if (words[1] != "ESC") return name + " takes only ESC, not " + quoted(words[1]);
   } else if (name == "type") {
     command.op = ScriptOp::type;
     if (rest.empty()) return "type needs the text to type";
@@ -171,11 +191,11 @@ std::string parse_command(const std::vector<std::string>& words, const std::stri
     command.op = ScriptOp::shot;
     if (!(problem = expect(1, "shot NAME")).empty()) return problem;
     if (!valid_shot_name(words[1])) {
-      return "shot NAME takes letters, digits, '_', '-' and '.', not '" + words[1] + "'";
+      return "shot NAME takes letters, digits, '_', '-' and '.', not " + quoted(words[1]);
     }
     command.text = words[1];
   } else {
-    return "unknown command '" + name + "'";
+    return "unknown command " + quoted(name);
   }
   return "";
 }
@@ -190,43 +210,246 @@ std::string mouse_report_text(const MouseReport& report) {
   return text;
 }
 
-bool parse_script(const std::string& text, Script& script, std::string& error) {
-  script.commands.clear();
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string rest;
-    std::vector<std::string> words = split_words(line, rest);
-    if (words.empty()) continue;
-    ScriptCommand command;
-    command.line = number;
-    std::string problem = parse_command(words, rest, command);
-    if (!problem.empty()) {
-      error = "line " + std::to_string(number) + ": " + problem;
-      script.commands.clear();
-      return false;
+namespace {
+
+// ---- the compact form ----------------------------------------------------------------------
+// A command: one byte of its op (low 4 bits) and its two flags (left, down), the lines since
+// the last command as a number, then what the op takes: numbers as 7 bits a byte, the low
+// bits first and the top bit set on every byte but the last; signed ones zigzagged (0, -1,
+// 1, -2 ... as 0, 1, 2, 3 ...), so small numbers of either sign take one byte.
+
+constexpr uint8_t FLAG_LEFT = 0x10, FLAG_DOWN = 0x20;
+// A report's buttons, in the low bits of its zigzagged DX.
+constexpr uint64_t REPORT_CHANGE = 1, REPORT_LEFT = 2, REPORT_RIGHT = 4, REPORT_BITS = 3;
+
+void put_number(std::vector<uint8_t>& code, uint64_t value) {
+  while (value >= 0x80) {
+    code.push_back(static_cast<uint8_t>(value | 0x80));
+    value >>= 7;
+  }
+  code.push_back(static_cast<uint8_t>(value));
+}
+
+uint64_t zigzag(int64_t value) {
+  return (static_cast<uint64_t>(value) << 1) ^ static_cast<uint64_t>(value >> 63);
+}
+
+int64_t unzigzag(uint64_t value) {
+  return static_cast<int64_t>(value >> 1) ^ -static_cast<int64_t>(value & 1);
+}
+
+uint64_t get_number(const std::vector<uint8_t>& code, size_t& at) {
+  uint64_t value = 0;
+  for (int shift = 0; at < code.size() && shift < 64; shift += 7) {
+    const uint8_t byte = code[at++];
+    value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) break;
+  }
+  return value;
+}
+
+}  // namespace
+
+void Script::add(const ScriptCommand& command) {
+  uint8_t head = static_cast<uint8_t>(command.op);
+  if (command.left) head |= FLAG_LEFT;
+  if (command.down) head |= FLAG_DOWN;
+  code_.push_back(head);
+  put_number(code_, static_cast<uint64_t>(command.line - last_line_));
+  last_line_ = command.line;
+  switch (command.op) {
+    case ScriptOp::wait: put_number(code_, static_cast<uint64_t>(command.count)); break;
+    case ScriptOp::move:
+      put_number(code_, zigzag(command.count));
+      put_number(code_, zigzag(command.dy));
+      break;
+    case ScriptOp::mouse:
+      put_number(code_, command.reports.size());
+      for (const MouseReport& report : command.reports) {
+        uint64_t buttons = (report.buttons_change ? REPORT_CHANGE : 0) |
+                           (report.left ? REPORT_LEFT : 0) | (report.right ? REPORT_RIGHT : 0);
+        put_number(code_, zigzag(report.dx) << REPORT_BITS | buttons);
+        put_number(code_, zigzag(report.dy));
+      }
+      break;
+    case ScriptOp::key: code_.push_back(command.character); break;
+    case ScriptOp::type:
+    case ScriptOp::shot:
+      put_number(code_, command.text.size());
+      code_.insert(code_.end(), command.text.begin(), command.text.end());
+      break;
+    default: break;
+  }
+}
+
+bool Script::Cursor::next(ScriptCommand& command) {
+  const std::vector<uint8_t>& code = script_->code_;
+  if (at_ >= code.size()) return false;
+  const uint8_t head = code[at_++];
+  command.op = static_cast<ScriptOp>(head & 0x0F);
+  command.left = (head & FLAG_LEFT) != 0;
+  command.down = (head & FLAG_DOWN) != 0;
+  line_ += static_cast<int>(get_number(code, at_));
+  command.line = line_;
+  command.count = command.dy = 0;
+  command.character = 0;
+  command.text.clear();
+  command.reports.clear();
+  switch (command.op) {
+    case ScriptOp::wait: command.count = static_cast<int64_t>(get_number(code, at_)); break;
+    case ScriptOp::move:
+      command.count = unzigzag(get_number(code, at_));
+      command.dy = unzigzag(get_number(code, at_));
+      break;
+    case ScriptOp::mouse: {
+      const uint64_t reports = get_number(code, at_);
+      for (uint64_t i = 0; i < reports; ++i) {
+        const uint64_t first = get_number(code, at_);
+        MouseReport report;
+        report.dx = static_cast<int32_t>(unzigzag(first >> REPORT_BITS));
+        report.dy = static_cast<int32_t>(unzigzag(get_number(code, at_)));
+        report.buttons_change = (first & REPORT_CHANGE) != 0;
+        report.left = (first & REPORT_LEFT) != 0;
+        report.right = (first & REPORT_RIGHT) != 0;
+        command.reports.push_back(report);
+      }
+      break;
     }
-    script.commands.push_back(command);
+    case ScriptOp::key: command.character = code[at_++]; break;
+    case ScriptOp::type:
+    case ScriptOp::shot: {
+      const auto length = static_cast<size_t>(get_number(code, at_));
+      command.text.assign(code.begin() + static_cast<long>(at_),
+                          code.begin() + static_cast<long>(at_ + length));
+      at_ += length;
+      break;
+    }
+    default: break;
   }
   return true;
 }
 
-bool load_script(const std::string& path, Script& script, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot read the script";
-    return false;
+std::vector<ScriptCommand> Script::commands() const {
+  std::vector<ScriptCommand> all;
+  Cursor cursor = begin();
+  for (ScriptCommand command; cursor.next(command);) all.push_back(command);
+  return all;
+}
+
+namespace {
+
+// ---- reading -------------------------------------------------------------------------------
+
+// Takes a script line by line into `script`; "" while all is well, else "line N: ...".
+class ScriptParser {
+ public:
+  explicit ScriptParser(Script& script) : script_(script) { script_ = Script{}; }
+
+  std::string line(std::string text) {
+    ++number_;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    std::string rest;
+    std::vector<std::string> words = split_words(text, rest);
+    if (words.empty()) return "";
+    command_.line = number_;
+    command_.count = command_.dy = 0;
+    command_.left = command_.down = true;
+    command_.character = 0;
+    command_.text.clear();
+    command_.reports.clear();
+    std::string problem = parse_command(words, rest, command_);
+    if (!problem.empty()) {
+      script_ = Script{};
+      return "line " + std::to_string(number_) + ": " + problem;
+    }
+    script_.add(command_);
+    return "";
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string problem;
-  if (!parse_script(text.str(), script, problem)) {
-    // "line N: ..." becomes "FILE:N: ..."
-    error = path + ":" + problem.substr(5);
+  int number() const { return number_; }
+
+ private:
+  Script& script_;
+  ScriptCommand command_;
+  int number_ = 0;
+};
+
+}  // namespace
+
+bool parse_script(const std::string& text, Script& script, std::string& error) {
+  ScriptParser parser(script);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (std::string problem = parser.line(text.substr(start, end - start)); !problem.empty()) {
+      error = problem;
+      return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+bool load_script(const std::string& path, Script& script, std::string& error, size_t most_bytes) {
+  script = Script{};
+  auto refuse = [&](const std::string& why) {
+    script = Script{};
+    error = path + ": " + why;
     return false;
+  };
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr)
+    return refuse(std::string("cannot read the script: ") + std::strerror(errno));
+  struct stat status {};
+  if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+    std::fclose(file);
+    return refuse("a directory, not a script");
+  }
+  ScriptParser parser(script);
+  std::string line;
+  char buffer[65536];
+  size_t total = 0;
+  std::string problem;
+  for (;;) {
+    const size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    if (got == 0) break;
+    total += got;
+    if (total > most_bytes) {
+      problem = "the script is larger than " + std::to_string(most_bytes) + " bytes";
+      break;
+    }
+    for (size_t i = 0; i < got && problem.empty(); ++i) {
+      if (buffer[i] != '\n') {
+        if (line.size() == MOST_SCRIPT_LINE_BYTES) {
+          problem = "line " + std::to_string(parser.number() + 1) + " is longer than " +
+                    std::to_string(MOST_SCRIPT_LINE_BYTES >> 10) + " KB";
+        }
+        line += buffer[i];
+        continue;
+      }
+      std::string wrong = parser.line(std::move(line));
+      line.clear();
+      if (!wrong.empty()) {
+        // "line N: ..." becomes "FILE:N: ..."
+        error = path + ":" + wrong.substr(5);
+        std::fclose(file);
+        script = Script{};
+        return false;
+      }
+    }
+    if (!problem.empty()) break;
+  }
+  const bool failed = std::ferror(file) != 0;
+  const int failure = errno;
+  std::fclose(file);
+  if (!problem.empty()) return refuse(problem);
+  if (failed) return refuse(std::string("cannot read the script: ") + std::strerror(failure));
+  if (!line.empty()) {
+    if (std::string wrong = parser.line(std::move(line)); !wrong.empty()) {
+      error = path + ":" + wrong.substr(5);
+      script = Script{};
+      return false;
+    }
   }
   return true;
 }

@@ -62,11 +62,49 @@ struct ScriptCommand {
 // The text of one report as `mouse` takes it.
 std::string mouse_report_text(const MouseReport& report);
 
-struct Script {
-  std::vector<ScriptCommand> commands;
+// A parsed script, held compactly: each command in a few bytes (a byte for what it is and
+// its line, its numbers in as few bytes as they need, a mouse report in two or three), so
+// that a recording of hours takes less memory than its file. Commands are read back in
+// order through a cursor.
+class Script {
+ public:
+  void add(const ScriptCommand& command);
+  bool empty() const { return code_.empty(); }
+  size_t bytes() const { return code_.size(); }
+
+  class Cursor {
+   public:
+    // The next command into `command` (its text and reports replaced); false at the end.
+    bool next(ScriptCommand& command);
+    bool at_end() const { return at_ >= script_->code_.size(); }
+
+   private:
+    friend class Script;
+    explicit Cursor(const Script* script) : script_(script) {}
+    const Script* script_;
+    size_t at_ = 0;
+    int line_ = 0;
+  };
+  Cursor begin() const { return Cursor(this); }
+  // Every command, read back (for tests and short scripts).
+  std::vector<ScriptCommand> commands() const;
+
+ private:
+  std::vector<uint8_t> code_;
+  int last_line_ = 0;
 };
 
-// Parses the text of a script. On an error returns false with "line N: what is wrong".
+// The most a script file may hold, and the longest line: a file past either is refused (a
+// device that never ends, such as /dev/zero, included), before the machine starts.
+constexpr size_t MOST_SCRIPT_BYTES = static_cast<size_t>(256) << 20;
+constexpr size_t MOST_SCRIPT_LINE_BYTES = static_cast<size_t>(1) << 20;
+
+// Parses the text of a script. On an error returns false with "line N: what is wrong"; a
+// word of the line quoted there shows its control bytes (and any byte outside printable
+// ASCII) escaped as \xHH.
 bool parse_script(const std::string& text, Script& script, std::string& error);
-// Reads and parses a script file; errors as "FILE:N: what is wrong" or "FILE: cannot read".
-bool load_script(const std::string& path, Script& script, std::string& error);
+// Reads and parses a script file line by line, as it reads it; errors as "FILE:N: what is
+// wrong", or "FILE: " and why it cannot be read (a directory, a file too large, a line too
+// long, a read error). `most_bytes` is the bound on the file's size.
+bool load_script(const std::string& path, Script& script, std::string& error,
+                 size_t most_bytes = MOST_SCRIPT_BYTES);

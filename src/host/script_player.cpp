@@ -11,7 +11,8 @@
 ScriptPlayer::ScriptPlayer(Script script, ShotTaker take_shot, bool power_off_when_used_up)
     : script_(std::move(script)),
       take_shot_(std::move(take_shot)),
-      power_off_when_used_up_(power_off_when_used_up) {}
+      power_off_when_used_up_(power_off_when_used_up),
+      next_(script_.begin()) {}
 
 void ScriptPlayer::power_on() { play_from(0); }
 
@@ -74,9 +75,8 @@ void ScriptPlayer::on_mouse_tick(uint64_t) {
 // the end of the script when none is left.
 uint64_t ScriptPlayer::retraces_to_next_command() const {
   uint64_t retraces = 0;
-  for (size_t i = next_; i < script_.commands.size(); ++i) {
-    const ScriptCommand& command = script_.commands[i];
-    if (command.op != ScriptOp::wait) break;
+  Script::Cursor ahead = next_;
+  for (ScriptCommand command; ahead.next(command) && command.op == ScriptOp::wait;) {
     retraces += static_cast<uint64_t>(command.count);
   }
   return retraces;
@@ -95,8 +95,8 @@ void ScriptPlayer::spread(const ScriptCommand& command, uint64_t now) {
 }
 
 void ScriptPlayer::play_from(uint64_t now) {
-  while (next_ < script_.commands.size()) {
-    const ScriptCommand& command = script_.commands[next_++];
+  while (next_.next(command_)) {
+    const ScriptCommand& command = command_;
     if (command.op == ScriptOp::wait) {
       if (command.count > 0) {
         resume_at_ = now + static_cast<uint64_t>(command.count);

@@ -31,6 +31,9 @@ class ScriptPlayer : public HostHooks {
   // command took effect (a host whose only input is the script); otherwise the player stays
   // at the controls beside the host's own input.
   ScriptPlayer(Script script, ShotTaker take_shot, bool power_off_when_used_up);
+  // The cursor points into the player's own script.
+  ScriptPlayer(const ScriptPlayer&) = delete;
+  ScriptPlayer& operator=(const ScriptPlayer&) = delete;
 
   void power_on();
   void on_retrace(uint64_t k) override;
@@ -64,7 +67,8 @@ class ScriptPlayer : public HostHooks {
   Script script_;
   ShotTaker take_shot_;
   bool power_off_when_used_up_;
-  size_t next_ = 0;        // the next command to take effect
+  Script::Cursor next_;    // at the next command to take effect
+  ScriptCommand command_;  // the one taking effect
   uint64_t resume_at_ = 0; // the retrace right after which it does
   bool used_up_ = false;
   bool switched_off_ = false;

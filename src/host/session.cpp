@@ -9,6 +9,7 @@
 
 #include "host/game_directory.h"
 #include "host/shot.h"
+#include "host/stop_signals.h"
 
 namespace {
 
@@ -52,6 +53,30 @@ int run_program(ProgramEntry entry, const HostOptions& options) {
   return status;
 }
 
+// In front of every other hook: a stop signal switches the machine off at the next tick or
+// retrace, and nothing else happens there then.
+class StopWatch : public HostHooks {
+ public:
+  explicit StopWatch(HostHooks* inner) : inner_(inner) {}
+  void on_retrace(uint64_t k) override {
+    if (!stopped()) inner_->on_retrace(k);
+  }
+  void on_mouse_tick(uint64_t j) override {
+    if (!stopped()) inner_->on_mouse_tick(j);
+  }
+  void wait_until(double t) override {
+    if (!stopped()) inner_->wait_until(t);
+  }
+
+ private:
+  bool stopped() {
+    if (stop_signal_caught() == 0) return false;
+    machine_power_off();
+    return true;
+  }
+  HostHooks* inner_;
+};
+
 }  // namespace
 
 int run_session(const HostOptions& options, std::optional<Script> script, ProgramEntry entry,
@@ -66,7 +91,8 @@ int run_session(const HostOptions& options, std::optional<Script> script, Progra
   HostHooks* hooks = nullptr;
   if (!hooks_for_run(options, &body, recorder, hooks)) return 2;
   body.take_controls(player ? &*player : nullptr, &recorder);
-  machine_set_hooks(hooks);
+  StopWatch watch(hooks);
+  machine_set_hooks(&watch);
   recorder.watch([&] {
     if (player) player->power_on();
   });
@@ -74,6 +100,9 @@ int run_session(const HostOptions& options, std::optional<Script> script, Progra
   int status = run_program(entry, options);
   machine_set_hooks(nullptr);
   body.take_controls(nullptr, nullptr);
-  recorder.finish(status);
+  if (std::string problem; !recorder.finish(status, problem)) {
+    std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
+    return 2;
+  }
   return status;
 }

@@ -1,7 +1,8 @@
 // The one run sequence of every host, and the body a host brings to it.
 //
 // A run: the machine is switched on with the configuration of the command line; the recorder
-// (when --record asks for one) stands in front of the body's hooks; the script's player takes
+// (when --record asks for one) stands in front of the body's hooks, and the watch for the
+// stop signals (stop_signals.h) in front of all of them; the script's player takes
 // its shots of the body's monitor and notes each in the recording; the script's first
 // commands take effect at power-on, recorded as the rest are; the body does what it does at
 // the start; the program runs; the hooks are dropped and the recording ends with the run's
@@ -69,6 +70,7 @@ class HostBody : public HostHooks {
 
 // Runs `entry` with the options and the script on `body`. Returns the exit status: the
 // program's own, MACHINE_OFF when the machine was switched off first, 2 when the recording
-// cannot be made (said on standard error; the program does not start then).
+// cannot be made (said on standard error; the program does not start then) or could not be
+// written whole (said on standard error after the run).
 int run_session(const HostOptions& options, std::optional<Script> script, ProgramEntry entry,
                 HostBody& body);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/monitor.h"
+#include "host/user_directories.h"
 
 constexpr int TVRAM_DUMP_BYTES = 8000;
 
@@ -16,6 +17,20 @@ std::string write_shot(const std::string& directory, const std::string& name, Mo
 // The first 2000 cell words, then the first 2000 attribute words, 16-bit little-endian.
 std::string tvram_dump();
 
+// The message of a file that could not be written: its path and why (an errno value).
+std::string cannot_write(const std::string& path, int error);
+
 // 8-bit RGB, no time stamp or other varying chunk, so that the same pixels always give the
-// same bytes. Returns "" or what went wrong.
+// same bytes. Returns "" or what went wrong: the path and the reason.
 std::string write_png(const std::string& path, const uint32_t* pixels, int width, int height);
+
+// Where PrintScreen's shots go: the --shots directory when the command line gave one, else
+// the player's pictures directory (user_directories.h), else the current directory.
+std::string print_screen_directory(const std::string& shots, bool shots_given,
+                                   const Environment& environment);
+
+// PrintScreen's shot: the monitor's picture as talmorix-NNN.png in `directory` (made when
+// missing), the first free number from 001. `stem` is set to "talmorix-NNN" before the file
+// is written, and `path` to where it goes. Returns "" or what went wrong.
+std::string write_numbered_shot(const std::string& directory, Monitor& monitor, std::string& stem,
+                                std::string& path);

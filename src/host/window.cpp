@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -27,7 +28,9 @@
 #include "host/script_player.h"
 #include "host/session.h"
 #include "host/shot.h"
+#include "host/stop_signals.h"
 #include "host/window_input.h"
+#include "host/x11_window.h"
 
 namespace {
 
@@ -79,11 +82,17 @@ class Window : public HostBody {
   explicit Window(const HostOptions& options)
       : HostBody({.virtual_time = false, .power_off_when_script_used_up = false}),
         input_(options.grab, options.mouse_scale),
+        shots_(print_screen_directory(options.shots, options.given.count("shots") != 0,
+                                      process_environment())),
         refresh_hz_(options.refresh_hz) {}
   ~Window() override { close(); }
 
   bool open(const HostOptions& options, std::string& error);
   void close();
+  // The window or the display's connection is gone: nothing of SDL's may be freed or shut
+  // down then (the requests would meet the lost window once SDL has put Xlib's own handlers
+  // back, which end the process).
+  bool lost() const { return x11_.window_lost(); }
 
   // The first picture, before the program has drawn anything.
   void before_start() override {
@@ -100,6 +109,7 @@ class Window : public HostBody {
   void handle(const SDL_Event& event);
   void pump();
   void write_numbered_shot();
+  void toggle_fullscreen();
   void watch_display();
   void set_vsync(bool on);
   // Host times on the machine's own scale: seconds since power-on.
@@ -115,7 +125,13 @@ class Window : public HostBody {
   std::unique_ptr<PictureInputs> inputs_ = std::make_unique<PictureInputs>();
   std::vector<uint32_t> scratch_;  // for a texture whose lines are not packed, and for shots
   WindowInput input_;
+  X11Window x11_;
+  // Full screen made by the window itself, where no window manager does it: the window's
+  // place and size before.
+  bool own_fullscreen_ = false;
+  SDL_Rect windowed_{0, 0, 0, 0};
   bool shot_asked_ = false;  // PrintScreen: a shot at the next retrace
+  std::string shots_;        // where it goes
   double refresh_hz_;
   bool frame_pending_ = false;  // the texture holds a picture the screen does not show yet
   bool dropped_ = false;        // a pending frame was replaced before it went out
@@ -136,10 +152,18 @@ bool Window::open(const HostOptions& options, std::string& error) {
   SDL_Rect usable{0, 0, MONITOR_WIDTH, MONITOR_HEIGHT};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, MONITOR_WIDTH, MONITOR_HEIGHT};
   int scale = window_scale(options.scale, usable.w, usable.h);
+  if (options.scale > scale) {
+    std::fprintf(stderr,
+                 "talmorix: --scale %d (a window of %d x %d) does not fit the screen's %d x %d; "
+                 "scale %d, the largest that fits\n",
+                 options.scale, MONITOR_WIDTH * options.scale, MONITOR_HEIGHT * options.scale,
+                 usable.w, usable.h, scale);
+  }
   // The window's size is in the desktop's units; on a HiDPI desktop its drawable holds more
   // pixels than that, and the picture is scaled to the drawable.
+  // Made as a window first, full screen after (toggle_fullscreen), so that full screen is had
+  // the one way that works on this window system.
   uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("Talmorix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              MONITOR_WIDTH * scale, MONITOR_HEIGHT * scale, flags);
   if (window_ == nullptr) {
@@ -176,9 +200,37 @@ bool Window::open(const HostOptions& options, std::string& error) {
   renderer_vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
                     (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   watch_display();
+  x11_.watch(window_);
   guarded_window = window_;
   install_crash_guard(release_mouse);
+  if (options.fullscreen) toggle_fullscreen();
   return true;
+}
+
+void Window::toggle_fullscreen() {
+  if (x11_.window_lost()) return;
+  if (own_fullscreen_) {
+    own_fullscreen_ = false;
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  } else if (x11_.on_x11() && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0 &&
+             !x11_.manager_makes_full_screen()) {
+    SDL_Rect display{0, 0, 0, 0};
+    int index = SDL_GetWindowDisplayIndex(window_);
+    if (index < 0 || SDL_GetDisplayBounds(index, &display) != 0) return;
+    own_fullscreen_ = true;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+    SDL_RaiseWindow(window_);
+  } else {
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  redraw_ = true;
 }
 
 // The pacing follows the display the window is on: its refresh, and whether the renderer
@@ -198,6 +250,12 @@ void Window::close() {
     remove_crash_guard();
     guarded_window = nullptr;
   }
+  if (x11_.window_lost()) {  // what SDL made for it went with it
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    return;
+  }
   if (SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_FALSE);
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -211,6 +269,7 @@ void Window::close() {
 // that waits for input then costs the host almost nothing. The picture is drawn straight into
 // the texture, which keeps it until the present.
 void Window::take_frame() {
+  if (x11_.window_lost()) return;
   if (texture_lost_) {
     SDL_DestroyTexture(texture_);
     texture_ = make_texture(renderer_);
@@ -244,13 +303,16 @@ void Window::set_vsync(bool on) {
 
 void Window::present(PresentWay way) {
   frame_pending_ = dropped_ = redraw_ = false;
+  if (x11_.window_lost()) return;
   set_vsync(way == PresentWay::synced);
   auto start = SteadyClock::now();
   int width = MONITOR_WIDTH, height = MONITOR_HEIGHT;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   PictureRect where = picture_rect(width, height);
   SDL_Rect target{where.x, where.y, where.width, where.height};
-  if (where.x > 0 || where.y > 0) {  // black bars beside or above the picture
+  // Black bars where the picture does not cover the drawable.
+  if (where.x > 0 || where.y > 0 || where.x + where.width < width ||
+      where.y + where.height < height) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
   }
@@ -263,28 +325,18 @@ void Window::present(PresentWay way) {
 // At a retrace, as a script's shot, and noted in the recording as one: its replay takes it
 // at the same retrace.
 void Window::write_numbered_shot() {
-  for (int number = 1; number < 10000; ++number) {
-    char stem[32];
-    std::snprintf(stem, sizeof stem, "talmorix-%03d", number);
-    std::string name = std::string(stem) + ".png";
-    std::error_code ignored;
-    if (std::filesystem::exists(name, ignored)) continue;
-    if (recorder() != nullptr) recorder()->note_shot(stem);
-    scratch_.resize(MONITOR_PIXELS);
-    monitor().draw(scratch_.data());
-    std::string problem = write_png(name, scratch_.data(), MONITOR_WIDTH, MONITOR_HEIGHT);
-    std::filesystem::path where = std::filesystem::absolute(name, ignored);
-    if (problem.empty()) {
-      std::fprintf(stderr, "talmorix: shot written to %s\n", where.c_str());
-    } else {
-      std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
-    }
-    return;
+  std::string stem, path;
+  std::string problem = ::write_numbered_shot(shots_, monitor(), stem, path);
+  if (!stem.empty() && recorder() != nullptr) recorder()->note_shot(stem);
+  if (problem.empty()) {
+    std::fprintf(stderr, "talmorix: shot written to %s\n", path.c_str());
+  } else {
+    std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
   }
-  std::fprintf(stderr, "talmorix: no free shot name in the current directory\n");
 }
 
 void Window::handle(const SDL_Event& event) {
+  x11_.handle(event);
   if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
       case SDL_WINDOWEVENT_EXPOSED:
@@ -303,11 +355,7 @@ void Window::handle(const SDL_Event& event) {
   }
   WindowRequests requests;
   input_.handle(event, requests);
-  if (requests.toggle_fullscreen) {
-    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    redraw_ = true;
-  }
+  if (requests.toggle_fullscreen) toggle_fullscreen();
   if (requests.capture) input_.set_captured(SDL_SetRelativeMouseMode(SDL_TRUE) == 0);
   if (requests.release) {
     SDL_SetRelativeMouseMode(SDL_FALSE);
@@ -354,7 +402,7 @@ void Window::wait_until(double t) {
   }
   for (;;) {
     auto now = SteadyClock::now();
-    if (now >= target || machine_is_off()) return;
+    if (now >= target || machine_is_off() || stop_signal_caught() != 0) return;
     // SDL's wait counts whole milliseconds. Rounding up wakes the process once per event, at
     // most a millisecond after the event falls due: no count of retraces can tell, and the
     // idle title then costs half the wake-ups of a coarse wait followed by an exact sleep.
@@ -370,13 +418,42 @@ void Window::wait_until(double t) {
 
 }  // namespace
 
+namespace {
+
+bool set_in_environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
 int run_window(const HostOptions& options, std::optional<Script> script, ProgramEntry entry) {
+  // Without a display SDL would fall back to its offscreen driver: a window nobody sees,
+  // waiting for input for ever. A driver the user names is the user's choice.
+  if (!set_in_environment("SDL_VIDEODRIVER") && !set_in_environment("DISPLAY") &&
+      !set_in_environment("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr,
+                 "talmorix: no display to open the window on (neither DISPLAY nor "
+                 "WAYLAND_DISPLAY is set); run with --headless\n");
+    return 2;
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "talmorix: cannot open a window: %s (run with --headless)\n",
                  SDL_GetError());
     return 2;
   }
+  // The display named does not answer, and SDL fell back to a driver that shows nothing.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!set_in_environment("SDL_VIDEODRIVER") && driver != nullptr &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    std::fprintf(stderr,
+                 "talmorix: cannot open a window: no display answers; run with "
+                 "--headless\n");
+    SDL_Quit();
+    return 2;
+  }
   int status = 2;
+  bool lost = false;
   {
     Window window(options);
     std::string error;
@@ -386,27 +463,24 @@ int run_window(const HostOptions& options, std::optional<Script> script, Program
       std::fprintf(stderr, "talmorix: cannot open a window: %s (run with --headless)\n",
                    error.c_str());
     }
+    lost = window.lost();
   }
-  SDL_Quit();
+  if (!lost) SDL_Quit();
   return status;
 }
 
 #endif  // TALMORIX_HAVE_SDL
 
 int window_scale(int requested, int usable_width, int usable_height) {
-  if (requested > 0) return requested;
-  int scale = std::min(usable_width / MONITOR_WIDTH, usable_height / MONITOR_HEIGHT);
-  return scale < 1 ? 1 : scale;
+  int fits = std::max(1, std::min(usable_width / MONITOR_WIDTH, usable_height / MONITOR_HEIGHT));
+  return requested > 0 && requested <= fits ? requested : fits;
 }
 
 PictureRect picture_rect(int drawable_width, int drawable_height) {
-  int scale = std::min(drawable_width / MONITOR_WIDTH, drawable_height / MONITOR_HEIGHT);
+  int scale = std::max(1,
+                       std::min(drawable_width / MONITOR_WIDTH, drawable_height / MONITOR_HEIGHT));
   int width = MONITOR_WIDTH * scale, height = MONITOR_HEIGHT * scale;
-  if (scale < 1) {  // smaller than the picture: shrunk whole, its shape kept
-    bool wide = static_cast<int64_t>(drawable_width) * MONITOR_HEIGHT >
-                static_cast<int64_t>(drawable_height) * MONITOR_WIDTH;
-    width = wide ? drawable_height * MONITOR_WIDTH / MONITOR_HEIGHT : drawable_width;
-    height = wide ? drawable_height : drawable_width * MONITOR_HEIGHT / MONITOR_WIDTH;
-  }
+  // The room left, or the part cut off, halved (towards zero): an odd pixel left over or cut
+  // off is the right one or the one below.
   return {(drawable_width - width) / 2, (drawable_height - height) / 2, width, height};
 }

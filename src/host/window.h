@@ -6,8 +6,10 @@
 // differs from the one on the screen, it goes into a streaming texture, which the renderer
 // scales by a whole number with nearest-neighbour sampling into the middle of the drawable
 // (the window's pixels, more than its size in desktop units on a HiDPI desktop), black bars
-// around it, so every dot stays square and sharp at any window size. The first size is
-// --scale times 640 x 400, or the largest whole multiple that fits the screen.
+// around it, so every dot stays square and sharp at any window size (a window smaller than
+// the picture shows its middle). The first size is --scale times 640 x 400 when that fits the
+// screen, else the largest whole multiple that does. Where the window system leaves things
+// to Xlib's defaults or to a window manager that is not there, x11_window.h steps in.
 //
 // The clock: the machine runs on the steady clock, its own time held to the wall, and asks
 // the host to wait until the next event is due (HostHooks::wait_until); the window sleeps in
@@ -26,13 +28,15 @@
 #include "host/script.h"
 #include "platform/machine.h"
 
-// The whole multiple of 640 x 400 for the window: `requested` when it is given (non-zero),
-// otherwise the largest that fits a usable area of usable_width x usable_height, at least 1.
+// The whole multiple of 640 x 400 for the window: the largest that fits a usable area of
+// usable_width x usable_height (at least 1), or `requested` (non-zero) when that fits too.
 int window_scale(int requested, int usable_width, int usable_height);
 
 // Where the picture goes in a drawable of drawable_width x drawable_height pixels: the largest
-// whole multiple of 640 x 400 that fits, centred; a drawable smaller than the picture gets it
-// shrunk to fit, its shape kept.
+// whole multiple of 640 x 400 that fits, centred. A drawable narrower or lower than the
+// picture shows it at scale 1, its middle: every dot stays whole and square, and what does
+// not fit is cut off evenly on both sides (the rectangle then starts above or left of the
+// drawable).
 struct PictureRect {
   int x, y, width, height;
 };

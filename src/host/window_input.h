@@ -12,8 +12,8 @@
 // mouse go. With --no-grab the mouse is never captured and reaches the game as it is.
 // The keyboard: ESC enters its character and is held in the key matrix while down; printable
 // characters and Return enter the buffer; Pause and F12 are STOP, Ctrl+C is Ctrl-C. Alt+Enter
-// and F11 switch full screen, PrintScreen asks for a shot, and closing the window (or SIGINT,
-// SIGTERM, which SDL turns into a quit event) switches the machine off.
+// and F11 switch full screen, PrintScreen asks for a shot, and closing the window switches
+// the machine off.
 #pragma once
 
 #include <SDL.h>

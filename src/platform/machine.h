@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "platform/cpu.h"
@@ -21,7 +22,11 @@ struct MachineConfig {
   uint32_t memory_kb = 512;     // the arena of far_malloc
   std::string drive_root = "."; // host directory mounted as A:
   std::string score_overlay;    // host directory that written files go to and are read from
-                                // first ("" for none)
+                                // first ("" for none; one that cannot be opened takes no file)
+  // When set, drive A: is these files in memory instead of a host directory, each under its
+  // DOS path as the drive folds it (drive_memory_key): for the fuzz targets, which test the
+  // readers and the DOS file calls, not the host's files.
+  std::map<std::string, std::string>* memory_files = nullptr;
   DosDate date{2000, 1, 1};     // what INT 21h function 2Ah reports
   FILE* host_stdout = stdout;   // console text before the display is set up and after it
   FILE* host_stderr = stderr;   // console text while the display is up (echo); nullptr mutes

@@ -14,6 +14,7 @@
 #include "input/mouse.h"
 #include "input/retrace.h"
 #include "platform/cpu.h"
+#include "platform/dos/dos.h"
 #include "scores/score_file.h"
 #include "text/text_screen.h"
 
@@ -64,6 +65,52 @@ constexpr int FIELD_BLOCK_SIZE = 4 + 4 * FIELD_WIDTH * FIELD_HEIGHT;  // 644
 constexpr int GRID_BLOCK_SIZE = 4 + 4 * GRID_WIDTH * GRID_HEIGHT;     // 5124
 static_assert(FIELD_BLOCK_SIZE + GRID_BLOCK_SIZE == SAVE_AREA_SIZE);
 
+
+// What the player is told when the new ranking could not be kept, or the old file not read:
+// console lines under the prompt, which the host's terminal gets too. Shift-JIS.
+constexpr uint8_t MESSAGE_COLUMN = 2;
+constexpr uint8_t NOT_SAVED_ROW = 22;
+constexpr uint8_t OLD_FILE_ROW = 23;
+constexpr int16_t MESSAGE_COLOUR = 2;  // console colour index: red
+constexpr int16_t CONSOLE_WHITE = 7;
+// "%s にスコアを保存できません%s": the score cannot be saved to the file (and why).
+constexpr char NOT_SAVED[] =
+    "%s \x82\xC9\x83\x58\x83\x52\x83\x41\x82\xF0\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xDC\x82\xB9"
+    "\x82\xF1%s\n";
+// "（ディスクがいっぱいです）": the disk is full.
+constexpr char DISK_FULL[] =
+    "\x81\x69\x83\x66\x83\x42\x83\x58\x83\x4E\x82\xAA\x82\xA2\x82\xC1\x82\xCF\x82\xA2\x82\xC5"
+    "\x82\xB7\x81\x6A";
+// "（ほかのプログラムが使っています）": another program is using it.
+constexpr char IN_USE[] =
+    "\x81\x69\x82\xD9\x82\xA9\x82\xCC\x83\x76\x83\x8D\x83\x4F\x83\x89\x83\x80\x82\xAA\x8E\x67"
+    "\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x6A";
+// "%s が読めないので、そのままにしました": the file could not be read, so it was left
+// as it is.
+constexpr char OLD_FILE_KEPT[] =
+    "%s \x82\xAA\x93\xC7\x82\xDF\x82\xC8\x82\xA2\x82\xCC\x82\xC5\x81\x41\x82\xBB\x82\xCC\x82\xDC"
+    "\x82\xDC\x82\xC9\x82\xB5\x82\xDC\x82\xB5\x82\xBD\n";
+
+// MENDED: the result of the write was never looked at, so a ranking that could not be saved
+// (a full disk, a directory that cannot be written, a link in place of the file) showed the
+// new row and was gone without a word, and a score file that could not be read was replaced
+// by default rows and the new one. Now the drive keeps such a file and the player is told.
+void report_save(const char* score_file, int16_t written, int16_t old_file, int error) {
+  if (written == SCORE_FILE_WRITTEN && old_file != SCORE_FILE_UNREADABLE) {
+    return;
+  }
+  con_color(MESSAGE_COLOUR);  // red as the prompt: the console's white is lost on the snow
+  if (written != SCORE_FILE_WRITTEN) {
+    con_locate(MESSAGE_COLUMN, NOT_SAVED_ROW);
+    dos_printf(NOT_SAVED, score_file,
+               error == DOS_DISK_FULL ? DISK_FULL : error == DOS_SHARING_VIOLATION ? IN_USE : "");
+  }
+  if (old_file == SCORE_FILE_UNREADABLE) {
+    con_locate(MESSAGE_COLUMN, OLD_FILE_ROW);
+    dos_printf(OLD_FILE_KEPT, score_file);
+  }
+  con_color(CONSOLE_WHITE);
+}
 
 TextRow name_row(int16_t place) { return {static_cast<int16_t>(place + LIST_ROW + 1)}; }
 
@@ -210,7 +257,10 @@ void run_ranking_screen(int16_t minutes, int16_t seconds, int16_t hundredths,
   draw_rank_list(LIST_ROW);
   if (place != 0) {
     enter_name(rank_table[place - 1].name, place);
-    write_score_file(score_file);
+    int16_t old_file = SCORE_FILE_READ;
+    int error = 0;
+    const int16_t written = save_new_row(score_file, rank_table[place - 1], &old_file, &error);
+    report_save(score_file, written, old_file, error);
   }
   text_put_string(15, 20, ATTR_RED, "PUSH MOUSE BUTTON TO TITLE");
   wait_button_or_key();

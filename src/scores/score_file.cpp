@@ -178,14 +178,16 @@ constexpr int16_t LIST_COLUMN = 5;
 
 }  // namespace
 
-void read_score_file(const char* name) {
+int16_t read_score_file(const char* name) {
   char path[DOS_PATH_MAX];
   DosFile* file = program_file_path(name, path) ? dos_fopen(path, "r") : nullptr;
   if (file == nullptr) {
     for (RankEntry& row : rank_table) {
       set_default_row(row);
     }
-    return;
+    const int error = dos_extended_error();
+    return error == DOS_FILE_NOT_FOUND || error == DOS_PATH_NOT_FOUND ? SCORE_FILE_MISSING
+                                                                      : SCORE_FILE_UNREADABLE;
   }
   char line[LINE_SIZE];
   for (RankEntry& row : rank_table) {
@@ -195,8 +197,33 @@ void read_score_file(const char* name) {
       set_default_row(row);
     }
   }
+  // A read that failed looks like the end of the file to dos_fgets.
+  const int16_t found = dos_ferror(file) ? SCORE_FILE_UNREADABLE : SCORE_FILE_READ;
   dos_fclose(file);
+  return found;
 }
+
+namespace {
+
+bool write_rows(DosFile* file) {
+  bool written = true;
+  for (const RankEntry& row : rank_table) {
+    written = dos_fprintf(file, "%-10s %5u %s\n", row.name, static_cast<unsigned>(row.time_key),
+                          row.date) >= 0 && written;
+  }
+  return written;
+}
+
+// The place a time of this key takes: after every row of the same key or a better one.
+int place_for(uint16_t key) {
+  int place = 0;
+  while (place < 10 && rank_table[place].time_key <= key) {
+    ++place;
+  }
+  return place;
+}
+
+}  // namespace
 
 int16_t write_score_file(const char* name) {
   char path[DOS_PATH_MAX];
@@ -204,11 +231,40 @@ int16_t write_score_file(const char* name) {
   if (file == nullptr) {
     return SCORE_FILE_NOT_WRITTEN;
   }
-  for (const RankEntry& row : rank_table) {
-    dos_fprintf(file, "%-10s %5u %s\n", row.name, static_cast<unsigned>(row.time_key), row.date);
-  }
+  write_rows(file);
   // The drive puts the new file in place of the old one only when it closed complete.
   return dos_fclose(file) == 0 ? SCORE_FILE_WRITTEN : SCORE_FILE_NOT_WRITTEN;
+}
+
+int16_t save_new_row(const char* name, const RankEntry& row, int16_t* old_file,
+                     int* write_error) {
+  // MENDED: the ranking was read when the course was shown and written back after the race
+  // from that one reading, so a copy of the game on the same directory that saved meanwhile
+  // lost its row. The file is now read again once the drive holds the other writers off, and
+  // the new row goes into what is there at that moment.
+  const RankEntry kept = row;  // the table is read anew below
+  char path[DOS_PATH_MAX];
+  DosFile* file = program_file_path(name, path) ? dos_fopen(path, "w") : nullptr;
+  *write_error = file == nullptr ? dos_extended_error() : 0;
+  // Read even when the write cannot be made, so that the player hears what became of the
+  // old file.
+  *old_file = read_score_file(name);
+  if (file == nullptr) {
+    return SCORE_FILE_NOT_WRITTEN;
+  }
+  const int place = place_for(kept.time_key);
+  if (place < 10) {
+    for (int i = 9; i > place; --i) {
+      rank_table[i] = rank_table[i - 1];
+    }
+    rank_table[place] = kept;
+  }
+  const bool written = write_rows(file);
+  if (dos_fclose(file) != 0 || !written) {
+    *write_error = dos_extended_error();
+    return SCORE_FILE_NOT_WRITTEN;
+  }
+  return SCORE_FILE_WRITTEN;
 }
 
 int16_t insert_time(int16_t minutes, int16_t seconds, int16_t hundredths) {
@@ -219,10 +275,7 @@ int16_t insert_time(int16_t minutes, int16_t seconds, int16_t hundredths) {
     return 0;
   }
   const auto key = static_cast<uint16_t>(full_key);
-  int place = 0;
-  while (place < 10 && rank_table[place].time_key <= key) {
-    ++place;
-  }
+  const int place = place_for(key);
   if (place == 10) {
     return 0;
   }

@@ -7,8 +7,10 @@
 #include "race/course_map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz_drive_put("COURSE.MAP", data, size);
-  if (allocate_course_rows(MAX_COURSE_ROWS) != MAX_COURSE_ROWS) {
+  // The store is reserved once, as the program reserves it at its start.
+  fuzz_drive_put("COURSE.MAP", data, size, false);
+  static const int16_t reserved = allocate_course_rows(MAX_COURSE_ROWS);
+  if (reserved != MAX_COURSE_ROWS) {
     std::abort();
   }
   int16_t rows = load_course_map("COURSE.MAP");
@@ -20,6 +22,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     }
   }
-  free_course_rows(MAX_COURSE_ROWS);
   return 0;
 }

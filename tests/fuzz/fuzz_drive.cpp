@@ -1,38 +1,37 @@
 #include "fuzz/fuzz_drive.h"
 
-#include <unistd.h>
+#include <cstdlib>
+#include <map>
+#include <string>
 
-#include <cstdio>
-#include <filesystem>
-
+#include "platform/dos/dos_services.h"
+#include "platform/dos/drive.h"
 #include "platform/machine.h"
 
 namespace {
 
-const std::filesystem::path& drive_root() {
-  static const std::filesystem::path root = [] {
-    auto path = std::filesystem::temp_directory_path() /
-                ("talmorix-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(path);
-    return path;
+std::map<std::string, std::string>& drive_files() {
+  static std::map<std::string, std::string> files = [] {
+    MachineConfig config;
+    config.host_stdout = nullptr;
+    config.host_stderr = nullptr;
+    config.memory_kb = 512;
+    config.memory_files = &files;
+    machine_reset(config);
+    return std::map<std::string, std::string>{};
   }();
-  return root;
+  return files;
 }
 
 }  // namespace
 
-void fuzz_drive_put(const std::string& name, const uint8_t* data, size_t size) {
-  for (const auto& entry : std::filesystem::directory_iterator(drive_root())) {
-    std::filesystem::remove_all(entry.path());
+void fuzz_drive_put(const std::string& name, const uint8_t* data, size_t size, bool fresh_memory) {
+  std::map<std::string, std::string>& files = drive_files();
+  if (fresh_memory) {
+    dos_process_end();  // every file closed, every block given back
   }
-  if (FILE* file = std::fopen((drive_root() / name).c_str(), "wb")) {
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-  }
-  MachineConfig config;
-  config.drive_root = drive_root().string();
-  config.host_stdout = nullptr;
-  config.host_stderr = nullptr;
-  config.memory_kb = 512;
-  machine_reset(config);
+  std::string key;
+  if (!drive_memory_key(name.c_str(), &key)) std::abort();
+  files.clear();
+  files[key].assign(reinterpret_cast<const char*>(data), size);
 }

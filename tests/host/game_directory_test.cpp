@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "flow/program.h"
 #include "host/host_main.h"
+#include "host/options.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
 
@@ -109,7 +111,8 @@ TEST_F(GameDirectory, TheScoreDirectoryIsMadeOrTheProblemSaid) {
   touch(root / "file");
   scores = (root / "file" / "talmorix").string();  // below a plain file: cannot be made
   testing::internal::CaptureStderr();
-  EXPECT_EQ(score_overlay_for(root.string(), environment), "");
+  // Still the drive's overlay, so that the game directory takes no file in its place.
+  EXPECT_EQ(score_overlay_for(root.string(), environment), scores);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("score files"), std::string::npos);
 }
 
@@ -142,6 +145,77 @@ TEST_F(GameDirectory, AWholeRunWritesIntoTheScoreDirectory) {
   std::ifstream kept(root / "data" / "COURSE.SCR", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old\r\n");
   EXPECT_TRUE(fs::exists(root / "scores" / "COURSE.SCR"));
+}
+
+TEST_F(GameDirectory, AScoreDirectoryThatCannotBeMadeTakesNoFileAndSparesTheGameDirectory) {
+  touch(root / "data" / "COURSE.SCR", "old\r\n");
+  touch(root / "file");
+  setenv("TALMORIX_SCORES", (root / "file" / "talmorix").string().c_str(), 1);
+  std::vector<std::string> words{"talmorix", "--headless", "--data", (root / "data").string()};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(host_main(int(words.size()), argv.data(), write_a_score), 10);  // refused
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("no score is saved"), std::string::npos);
+  std::ifstream kept(root / "data" / "COURSE.SCR", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "data"), fs::directory_iterator()), 1);
+}
+
+// The real game, started on a game directory that lacks a file it starts with: the game's own
+// message stays as it is (standard output), and the host's line names the file, where it
+// looked and --data DIR. A file that is there but damaged gets no line: the game's message
+// says all there is.
+TEST_F(GameDirectory, AMissingStartUpFileIsNamedWithWhereTheHostLooked) {
+  const std::string built = TALMORIX_BINARY_DIR;
+  struct Case {
+    const char* name;
+    std::vector<const char*> files;  // copied from the build into root/data
+    bool with_data_option;           // else the test's own directory is searched
+    std::vector<std::string> said;   // pieces of the line; none: no line at all
+    const char* font = nullptr;      // the bytes of a TALMORIX.FNT of its own
+  };
+  const std::string searched = executable_directory();
+  // A case a few lines: kept as written.
+  // clang-format off
+  const Case cases[] = {
+      {"empty --data", {}, true,
+       {"talmorix: no TALMORIX.FNT in " + (root / "data").string() +
+        " (the directory --data names); name the directory that holds the game's files with "
+        "--data DIR\n"}},
+      {"no pictures", {"TALMORIX.FNT"}, true, {"no TALMORIX.C64 in "}},
+      {"a copied executable", {}, false,
+       {"talmorix: no TALMORIX.FNT in " + searched + ", " +
+        (fs::path(searched) / "../share/talmorix").lexically_normal().string() + " or " +
+        (fs::path(searched) / "../share/games/talmorix").lexically_normal().string() +
+        "; name the directory that holds the game's files with --data DIR\n"}},
+      {"a damaged font", {"TALMORIX.C64"}, true, {}, "BFNT"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    fs::remove_all(root / "data");
+    fs::create_directories(root / "data");
+    for (const char* file : c.files) fs::copy_file(built + "/" + file, root / "data" / file);
+    if (c.font != nullptr) touch(root / "data" / "TALMORIX.FNT", c.font);
+    std::vector<std::string> words{"talmorix", "--headless"};
+    if (c.with_data_option) words.insert(words.end(), {"--data", (root / "data").string()});
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(host_main(int(words.size()), argv.data(), talmorix_main), 1) << c.name;
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("\xE3\x83\x95"), std::string::npos) << c.name << ": " << out;  // "フ"
+    for (const std::string& piece : c.said) {
+      EXPECT_NE(err.find(piece), std::string::npos) << c.name << ": " << err;
+    }
+    if (c.said.empty()) {
+      EXPECT_EQ(err.find("--data DIR"), std::string::npos) << c.name << ": " << err;
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,6 +50,15 @@ int note_and_end(int argc, char** argv) {
   dos_printf("console before the display\n");
   idle_retraces(5);
   return 7;
+}
+
+// Raises the signal of the test after a few retraces, then waits for ever.
+int signal_to_raise;
+int raise_then_idle(int, char**) {
+  program_ran = true;
+  idle_retraces(3);
+  raise(signal_to_raise);
+  for (;;) cpu_idle();
 }
 
 // Draws a little more at every retrace: a bar on the graphics screen and the retrace count
@@ -146,6 +156,15 @@ TEST_F(Headless, QuitSwitchesTheMachineOff) {
   EXPECT_EQ(machine_retraces(), 3u);
 }
 
+TEST_F(Headless, StopSignalsSwitchTheMachineOffAtTheNextTick) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    signal_to_raise = signal_number;
+    EXPECT_EQ(run({"--script", script("s.txt", "wait 4000000000\n")}, raise_then_idle), MACHINE_OFF)
+        << strsignal(signal_number);
+    EXPECT_EQ(machine_retraces(), 3u) << strsignal(signal_number);
+  }
+}
+
 TEST_F(Headless, TheProgramEndingFirstGivesItsStatusAndSeesTheMachineAsConfigured) {
   std::ofstream(root / "data" / "HELLO.TXT") << "from the drive\r\n";
   testing::internal::CaptureStdout();
@@ -171,6 +190,17 @@ TEST_F(Headless, WithoutAScriptTheRunLastsAsLongAsTheProgram) {
 TEST_F(Headless, ABadScriptEndsWithStatusTwoBeforeTheMachineStarts) {
   EXPECT_EQ(run({"--script", script("s.txt", "wait 1\nclick middle\n")}, idle_forever), 2);
   EXPECT_EQ(run({"--script", (root / "missing.txt").string()}, idle_forever), 2);
+  EXPECT_EQ(run({"--script", root.string()}, idle_forever), 2);
+  EXPECT_EQ(run({"--script", "/dev/zero"}, idle_forever), 2);
+  EXPECT_FALSE(program_ran);
+}
+
+TEST_F(Headless, ARecordingThatCannotBeWrittenEndsWithStatusTwo) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run({"--record", "/dev/full", "--script", script("s.txt", "wait 5\n")}, idle_forever),
+            2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("No space left on device"),
+            std::string::npos);
   EXPECT_FALSE(program_ran);
 }
 

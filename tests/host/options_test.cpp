@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@ const DosDate Today{2024, 3, 9};
 OptionsResult parse(const std::vector<std::string>& words, HostOptions& options) {
   std::vector<const char*> argv{"talmorix"};
   for (const std::string& word : words) argv.push_back(word.c_str());
-  return parse_options(int(argv.size()), argv.data(), "/game", Today, options);
+  return parse_options(static_cast<int>(argv.size()), argv.data(), default_options("/game", Today),
+                       options);
 }
 
 TEST(Options, DefaultsWithoutArguments) {
@@ -59,6 +61,28 @@ TEST(Options, HostOptionsAreTakenOutAndTheRestGoesToTheGame) {
   EXPECT_DOUBLE_EQ(options.mouse_scale, 0.5);
   EXPECT_EQ(options.record, "rec.txt");
   EXPECT_EQ(options.game_arguments, (std::vector<std::string>{"7", "abc"}));
+}
+
+// The base (the defaults with the settings file over them) holds where the command line
+// says nothing; what it says wins, game arguments as a whole.
+TEST(Options, TheCommandLineGoesOverTheBaseAndSaysWhatItGave) {
+  HostOptions base = default_options("/game", Today);
+  base.scale = 3;
+  base.fullscreen = true;
+  base.game_arguments = {"40"};
+  HostOptions options;
+  std::vector<const char*> argv{"talmorix", "--scale", "2", "--shots", "out"};
+  ASSERT_EQ(parse_options(int(argv.size()), argv.data(), base, options).outcome,
+            OptionsOutcome::run);
+  EXPECT_EQ(options.scale, 2);
+  EXPECT_TRUE(options.fullscreen);
+  EXPECT_EQ(options.game_arguments, (std::vector<std::string>{"40"}));
+  EXPECT_EQ(options.given, (std::set<std::string>{"scale", "shots"}));
+  argv = {"talmorix", "50"};
+  ASSERT_EQ(parse_options(int(argv.size()), argv.data(), base, options).outcome,
+            OptionsOutcome::run);
+  EXPECT_EQ(options.game_arguments, (std::vector<std::string>{"50"}));
+  EXPECT_TRUE(options.given.empty());
 }
 
 TEST(Options, DoubleDashHandsEverythingAfterItToTheGame) {
@@ -163,7 +187,7 @@ TEST(Options, HelpStatesEachRangeAndDefault) {
       {"--refresh", "10..500 (default 56.42)"},
       {"--mouse-scale", "0.01..100 (default 1)"},
       {"--date", "1980-01-01..2099-12-31 (default: today)"},
-      {"--shots", "(default: the current directory)"},
+      {"--shots", "(default: the current directory; PrintScreen's, the pictures directory)"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(help_line(c.option).find(c.says), std::string::npos) << help_line(c.option);

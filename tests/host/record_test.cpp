@@ -3,7 +3,10 @@
 // retrace.
 #include "host/record.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -202,7 +205,8 @@ class StateLog : public HostHooks {
 
 // Plays `text` on a machine without a program for `seconds`, recorded into the file
 // `recording`. Returns the input state at every retrace and tick.
-std::vector<InputState> play(const std::string& text, double seconds, const std::string& recording) {
+std::vector<InputState> play(const std::string& text, double seconds, const std::string& recording,
+                             std::string* failure = nullptr) {
   machine_reset(quiet_config());
   Script script;
   std::string error;
@@ -219,7 +223,13 @@ std::vector<InputState> play(const std::string& text, double seconds, const std:
   recorder.watch([&] { player.power_on(); });
   machine_advance(seconds);
   machine_set_hooks(nullptr);
-  recorder.finish(MACHINE_OFF);
+  std::string problem;
+  bool whole = recorder.finish(MACHINE_OFF, problem);
+  if (failure != nullptr) {
+    *failure = problem;
+  } else {
+    EXPECT_TRUE(whole) << problem;
+  }
   return log.states;
 }
 
@@ -273,6 +283,42 @@ TEST(RecordFile, CannotBeMadeInAMissingDirectory) {
   HostHooks* active = nullptr;
   EXPECT_FALSE(hooks_for_run(options, nullptr, recorder, active));
   EXPECT_EQ(active, nullptr);
+}
+
+// A recording that cannot be written whole is said, whether its first line already fails
+// (a full disk) or a later one (here the file size limit, which makes a write past it fail
+// as a disk that fills up meanwhile would): --record was asked for and did not work.
+TEST(RecordFile, AWriteThatFailsIsReportedWithTheReason) {
+  machine_reset(quiet_config());
+  HostOptions options;
+  options.record = "/dev/full";
+  testing::internal::CaptureStderr();
+  RecordingHooks full(nullptr);
+  HostHooks* active = nullptr;
+  EXPECT_FALSE(hooks_for_run(options, nullptr, full, active));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "talmorix: --record: cannot write '/dev/full': No space left on device\n");
+
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     "talmorix-record-limit.script";
+  struct rlimit before {};
+  getrlimit(RLIMIT_FSIZE, &before);
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  struct rlimit limit = before;
+  limit.rlim_cur = 200;  // the heading and a line or two
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::string problem;
+  play("move 1 0\nwait 1\nmove -1 0\nwait 1\n" + std::string(200, '\n') + "key A\nwait 50\n" +
+           "key B\nwait 50\nkey C\nwait 50\nkey D\nwait 50\nkey E\nwait 50\n",
+       5, path.string(), &problem);
+  setrlimit(RLIMIT_FSIZE, &before);
+  sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_EQ(problem,
+            "--record: the recording in '" + path.string() + "' is not whole: File too large");
+  std::filesystem::remove(path);
 }
 
 #ifdef TALMORIX_HAVE_SDL

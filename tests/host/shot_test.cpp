@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -169,6 +170,77 @@ TEST_F(ShotTest, AnUnwritableDirectoryIsReported) {
   std::ofstream(directory / "file") << "x";
   Monitor monitor;
   EXPECT_NE(write_shot((directory / "file").string(), "a", monitor), "");
+}
+
+TEST_F(ShotTest, AFailedWriteNamesThePathAndTheReason) {
+  std::vector<uint32_t> pixels(MONITOR_PIXELS);
+  EXPECT_EQ(write_png("/dev/full", pixels.data(), MONITOR_WIDTH, MONITOR_HEIGHT),
+            "cannot write /dev/full: No space left on device");
+  EXPECT_EQ(write_png((directory / "no" / "a.png").string(), pixels.data(), MONITOR_WIDTH,
+                      MONITOR_HEIGHT),
+            "cannot write " + (directory / "no" / "a.png").string() +
+                ": No such file or directory");
+}
+
+// PrintScreen's shots: numbered from 001, the first free number, in a directory made when
+// missing; where that cannot be, the message says where and why.
+TEST_F(ShotTest, PrintScreenTakesTheFirstFreeNumber) {
+  Monitor monitor;
+  std::string stem, path;
+  ASSERT_EQ(write_numbered_shot((directory / "pictures").string(), monitor, stem, path), "");
+  EXPECT_EQ(stem, "talmorix-001");
+  EXPECT_EQ(path, (directory / "pictures" / "talmorix-001.png").string());
+  std::filesystem::remove(directory / "pictures" / "talmorix-001.png");
+  std::ofstream(directory / "pictures" / "talmorix-002.png") << "kept";
+  ASSERT_EQ(write_numbered_shot((directory / "pictures").string(), monitor, stem, path), "");
+  EXPECT_EQ(stem, "talmorix-001");
+  ASSERT_EQ(write_numbered_shot((directory / "pictures").string(), monitor, stem, path), "");
+  EXPECT_EQ(stem, "talmorix-003");
+  EXPECT_EQ(read_bytes(directory / "pictures" / "talmorix-002.png"), "kept");
+  EXPECT_TRUE(read_png(directory / "pictures" / "talmorix-003.png").read);
+
+  std::ofstream(directory / "file") << "x";
+  std::string problem = write_numbered_shot((directory / "file" / "in").string(), monitor, stem,
+                                            path);
+  EXPECT_NE(problem.find("cannot make the directory " + (directory / "file" / "in").string()),
+            std::string::npos)
+      << problem;
+  EXPECT_NE(problem.find("Not a directory"), std::string::npos) << problem;
+}
+
+TEST(PrintScreenDirectory, TheShotsOptionElseThePicturesDirectoryElseHere) {
+  std::random_device seed;
+  const std::filesystem::path config = std::filesystem::temp_directory_path() /
+                                       ("talmorix-dirs-" + std::to_string(seed()));
+  std::filesystem::create_directories(config);
+  std::ofstream(config / "user-dirs.dirs")
+      << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+         "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  struct Case {
+    const char* name;
+    bool shots_given;
+    std::map<std::string, std::string> environment;
+    std::string chosen;
+  };
+  const Case cases[] = {
+      {"--shots", true, {{"XDG_PICTURES_DIR", "/p"}, {"HOME", "/h"}}, "out"},
+      {"XDG_PICTURES_DIR", false, {{"XDG_PICTURES_DIR", "/p"}, {"HOME", "/h"}}, "/p"},
+      {"relative XDG_PICTURES_DIR", false, {{"XDG_PICTURES_DIR", "p"}, {"HOME", "/h"}}, "/h"},
+      {"user-dirs.dirs",
+       false,
+       {{"XDG_CONFIG_HOME", config.string()}, {"HOME", "/h"}},
+       "/h/Bilder"},
+      {"home", false, {{"XDG_CONFIG_HOME", "/none"}, {"HOME", "/h"}}, "/h"},
+      {"nothing known", false, {}, "."},
+  };
+  for (const Case& c : cases) {
+    Environment environment = [&c](const char* name) -> const char* {
+      auto found = c.environment.find(name);
+      return found == c.environment.end() ? nullptr : found->second.c_str();
+    };
+    EXPECT_EQ(print_screen_directory("out", c.shots_given, environment), c.chosen) << c.name;
+  }
+  std::filesystem::remove_all(config);
 }
 
 // The golden picture: compared by its pixels, so that another zlib may pack it differently.

@@ -249,28 +249,36 @@ TEST_F(WindowInputTest, ClosingTheWindowSwitchesTheMachineOff) {
   EXPECT_TRUE(machine_is_off());
 }
 
-TEST(WindowScale, TheLargestWholeMultipleThatFitsUnlessOneIsAsked) {
+TEST(WindowScale, TheLargestWholeMultipleThatFitsOrTheOneAskedWhenThatFits) {
   struct Case {
     int requested, width, height, scale;
   };
-  const Case cases[] = {{0, 1920, 1080, 2}, {0, 1280, 800, 2}, {0, 1279, 800, 1},
-                        {0, 2560, 1600, 4}, {0, 600, 300, 1},   {3, 640, 400, 3}};
+  const Case cases[] = {{0, 1920, 1080, 2},  {0, 1280, 800, 2},  {0, 1279, 800, 1},
+                        {0, 2560, 1600, 4},  {0, 600, 300, 1},   {3, 1920, 1200, 3},
+                        {16, 1920, 1080, 2}, {3, 1920, 1080, 2}, {2, 600, 300, 1}};
   for (const Case& c : cases) {
     EXPECT_EQ(window_scale(c.requested, c.width, c.height), c.scale)
         << c.requested << " " << c.width << "x" << c.height;
   }
 }
 
-TEST(PictureRect, TheLargestWholeMultipleCentredInTheDrawable) {
+TEST(PictureRect, TheLargestWholeMultipleCentredInTheDrawableAndNeverShrunk) {
   struct Case {
     int width, height;
     PictureRect rect;
   };
   const Case cases[] = {
-      {640, 400, {0, 0, 640, 400}},         {1280, 800, {0, 0, 1280, 800}},
-      {1920, 1080, {320, 140, 1280, 800}},  {2560, 1600, {0, 0, 2560, 1600}},  // HiDPI x2
-      {3840, 2160, {320, 80, 3200, 2000}},  {1279, 1000, {319, 300, 640, 400}},
-      {320, 400, {0, 100, 320, 200}},       {1000, 300, {260, 0, 480, 300}},
+      {640, 400, {0, 0, 640, 400}},
+      {1280, 800, {0, 0, 1280, 800}},
+      {1920, 1080, {320, 140, 1280, 800}},
+      {2560, 1600, {0, 0, 2560, 1600}},  // HiDPI x2
+      {3840, 2160, {320, 80, 3200, 2000}},
+      {1279, 1000, {319, 300, 640, 400}},
+      // Narrower or lower than the picture: its middle at scale 1, cut off evenly.
+      {320, 400, {-160, 0, 640, 400}},
+      {1000, 300, {180, -50, 640, 400}},
+      {639, 399, {0, 0, 640, 400}},
+      {500, 300, {-70, -50, 640, 400}},
   };
   for (const Case& c : cases) {
     PictureRect r = picture_rect(c.width, c.height);
@@ -290,6 +298,7 @@ TEST(WindowRun, AScriptPlaysInTheWindowAndQuitEndsIt) {
   std::filesystem::path root = std::filesystem::temp_directory_path() /
                                ("talmorix-window-" + std::to_string(seed()) + std::to_string(seed()));
   std::filesystem::create_directories(root);
+  setenv("XDG_CONFIG_HOME", root.c_str(), 1);  // no settings file of the tester's
   std::ofstream(root / "s.txt") << "wait 5\nshot w\nquit\n";
   std::vector<std::string> words{"talmorix", "--data", root.string(), "--script",
                                  (root / "s.txt").string(), "--shots", root.string()};

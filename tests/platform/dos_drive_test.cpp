@@ -1,11 +1,23 @@
 // Files on drive A:: DOS paths, text mode, and replacement only on a complete close.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_services.h"
+#include "platform/dos/drive.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -30,6 +42,14 @@ std::string read_file(const char* path, const char* mode) {
   std::string bytes = read_all(file);
   dos_fclose(file);
   return bytes;
+}
+
+std::set<std::string> unfinished(const fs::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    if (entry.path().filename().string().starts_with(".talmorix-")) names.insert(entry.path().filename());
+  }
+  return names;
 }
 
 std::set<std::string> names_in(const fs::path& directory) {
@@ -331,6 +351,280 @@ TEST_F(OverlayTest, FileInASubdirectoryLandsInTheSameSubdirectoryOfTheOverlay) {
   EXPECT_EQ(read_file("scores\\hill.scr", "rb"), "x\r\n");
   EXPECT_EQ(dos_fopen("ELSEWHERE\\HILL.SCR", "w"), nullptr);
   EXPECT_EQ(names_in(overlay), std::set<std::string>{"Scores"});
+}
+
+}  // namespace
+
+// ---- a drive that stays inside its root ---------------------------------------------------
+
+namespace {
+
+// The game directory with a regular file, a subdirectory, and links of every kind, beside a
+// directory outside it whose files must never be reached.
+class DriveRootTest : public DriveTest {
+ protected:
+  void SetUp() override {
+    DriveTest::SetUp();
+    outside = fs::path(root.string() + "-outside");
+    fs::create_directories(outside / "deep");
+    std::ofstream(outside / "SECRET.MAP") << "SECRET TITLE\r\n";
+    std::ofstream(outside / "X.SCR") << "outside\r\n";
+    put_file("SLOPE.MAP", "slope");
+    fs::create_directory(root / "MAPS");
+    put_file("MAPS/HILL.MAP", "hill");
+    fs::create_symlink(outside / "SECRET.MAP", root / "EVIL.MAP");           // a file outside
+    fs::create_symlink("../" + outside.filename().string() + "/X.SCR", root / "REL.SCR");
+    fs::create_symlink(outside, root / "S");                                 // a directory outside
+    fs::create_symlink("SLOPE.MAP", root / "INSIDE.MAP");                    // a file inside
+    fs::create_symlink("MAPS", root / "M");                                  // a directory inside
+    fs::create_symlink("..", root / "UP");
+    fs::create_symlink(root / "NOWHERE.SCR", root / "DANGLE.SCR");
+    mkfifo((root / "PIPE.MAP").c_str(), 0644);
+    before = snapshot(outside);
+  }
+  void TearDown() override {
+    DriveTest::TearDown();
+    fs::remove_all(outside);
+  }
+  static std::map<std::string, std::string> snapshot(const fs::path& directory) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+      if (!entry.is_regular_file()) {
+        files[entry.path().string()] = "<not a file>";
+        continue;
+      }
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+  }
+  fs::path outside;
+  std::map<std::string, std::string> before;
+};
+
+struct RootCase {
+  const char* path;
+  const char* reads;  // what a read gives, nullptr when it does not open
+  bool writes;        // whether a write opens (and, closed, makes a file inside the root)
+  int error;          // the DOS error of a read that does not open
+};
+
+const RootCase RootCases[] = {
+    {"SLOPE.MAP", "slope", true, 0},
+    {"MAPS\\HILL.MAP", "hill", true, 0},
+    // Links, wherever they lead, are no file and no directory of the drive.
+    {"EVIL.MAP", nullptr, false, DOS_ACCESS_DENIED},
+    {"REL.SCR", nullptr, false, DOS_ACCESS_DENIED},
+    {"INSIDE.MAP", nullptr, false, DOS_ACCESS_DENIED},
+    {"DANGLE.SCR", nullptr, false, DOS_ACCESS_DENIED},
+    {"S\\X.SCR", nullptr, false, DOS_PATH_NOT_FOUND},
+    {"S\\X.MAP", nullptr, false, DOS_PATH_NOT_FOUND},
+    {"s\\deep\\X.SCR", nullptr, false, DOS_PATH_NOT_FOUND},
+    {"M\\HILL.MAP", nullptr, false, DOS_PATH_NOT_FOUND},
+    {"UP\\SLOPE.MAP", nullptr, false, DOS_PATH_NOT_FOUND},
+    // The root's parent is the root; another drive or a host path is not reached.
+    {"..\\SLOPE.MAP", "slope", true, 0},
+    {"..\\..\\X.SCR", nullptr, true, DOS_FILE_NOT_FOUND},
+    {"MAPS\\..\\..\\SLOPE.MAP", "slope", true, 0},
+    {"B:\\SLOPE.MAP", nullptr, false, DOS_FILE_NOT_FOUND},
+    {"C:SLOPE.MAP", nullptr, false, DOS_FILE_NOT_FOUND},
+    {"/tmp/X.SCR", nullptr, false, DOS_PATH_NOT_FOUND},
+    {"\\etc\\passwd", nullptr, false, DOS_PATH_NOT_FOUND},
+    // DOS's devices have no file behind them on this drive, in any case and with any
+    // extension, nor does a FIFO.
+    {"CON", nullptr, false, DOS_FILE_NOT_FOUND},
+    {"nul", nullptr, false, DOS_FILE_NOT_FOUND},
+    {"Aux.Map", nullptr, false, DOS_FILE_NOT_FOUND},
+    {"PRN.SCR", nullptr, false, DOS_FILE_NOT_FOUND},
+    {"COM1", nullptr, false, DOS_FILE_NOT_FOUND},
+    {"LPT1.TXT", nullptr, false, DOS_FILE_NOT_FOUND},
+    {"CLOCK$", nullptr, false, DOS_FILE_NOT_FOUND},
+    {"MAPS\\CON.MAP", nullptr, false, DOS_FILE_NOT_FOUND},
+    {"PIPE.MAP", nullptr, false, DOS_ACCESS_DENIED},
+    {"CONSOLE.MAP", nullptr, true, DOS_FILE_NOT_FOUND},
+    {"COM5.SCR", nullptr, true, DOS_FILE_NOT_FOUND},
+};
+
+class DriveRoot : public DriveRootTest, public ::testing::WithParamInterface<RootCase> {};
+
+TEST_P(DriveRoot, NoNameReachesOutsideTheRoot) {
+  const RootCase& c = GetParam();
+  std::string got = read_file(c.path, "rb");
+  EXPECT_EQ(got, c.reads ? c.reads : "<none>");
+  if (c.reads == nullptr) {
+    EXPECT_EQ(dos_extended_error(), c.error);
+  }
+  DosFile* writer = dos_fopen(c.path, "w");
+  EXPECT_EQ(writer != nullptr, c.writes);
+  if (writer != nullptr) {
+    dos_fputs("written\n", writer);
+    EXPECT_EQ(dos_fclose(writer), 0);
+    EXPECT_EQ(read_file(c.path, "r"), "written\n");
+  }
+  EXPECT_EQ(snapshot(outside), before);
+  for (const char* link : {"EVIL.MAP", "REL.SCR", "S", "INSIDE.MAP", "M", "UP", "DANGLE.SCR"}) {
+    EXPECT_TRUE(fs::is_symlink(root / link)) << link;
+  }
+  EXPECT_FALSE(fs::exists(root / "NOWHERE.SCR"));
+  EXPECT_TRUE(unfinished(root).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dos, DriveRoot, ::testing::ValuesIn(RootCases));
+
+TEST_F(DriveRootTest, ALinkInTheOverlayIsNoWayOutEither) {
+  fs::path overlay = root.string() + "-overlay";
+  fs::create_directories(overlay);
+  fs::create_directory(root / "SCORES");
+  fs::create_symlink(outside, overlay / "SCORES");
+  config.score_overlay = overlay.string();
+  machine_reset(config);
+  EXPECT_EQ(dos_fopen("SCORES\\X.SCR", "w"), nullptr);
+  EXPECT_EQ(read_file("SCORES\\X.SCR", "rb"), "<none>");
+  EXPECT_EQ(snapshot(outside), before);
+  fs::remove_all(overlay);
+}
+
+// ---- lookups that do not grow with the directory ------------------------------------------
+
+TEST_F(DriveTest, ManyMissingNamesInALargeDirectoryListItOnce) {
+  for (int i = 0; i < 2000; ++i) put_file("FILE" + std::to_string(i) + ".MAP", "");
+  // A listing is kept only once the directory has stood unchanged for a second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const uint64_t before = drive_listings_read();
+  for (int i = 0; i < 5000; ++i) {
+    EXPECT_EQ(dos_fopen(("MISSING" + std::to_string(i) + ".MAP").c_str(), "r"), nullptr);
+  }
+  EXPECT_EQ(read_file("file1999.map", "r"), "");
+  EXPECT_LE(drive_listings_read() - before, 1u);
+}
+
+TEST_F(DriveTest, AKeptListingGivesWayToAChangedDirectory) {
+  put_file("OLD.MAP", "old");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(read_file("NEW.MAP", "r"), "<none>");  // the listing is kept from here on
+  put_file("new.map", "new");                          // by another program
+  EXPECT_EQ(read_file("NEW.MAP", "r"), "new");
+  fs::remove(root / "OLD.MAP");
+  EXPECT_EQ(read_file("OLD.MAP", "r"), "<none>");
+}
+
+// ---- writers of one directory -------------------------------------------------------------
+
+// A process that takes the directory's lock as a writer of the game does, then waits.
+pid_t hold_lock(const fs::path& directory, int ready) {
+  pid_t child = fork();
+  if (child == 0) {
+    int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+    flock(descriptor, LOCK_EX);
+    char byte = 1;
+    if (write(ready, &byte, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char byte;
+  if (read(ready - 1, &byte, 1) != 1) return -1;
+  return child;
+}
+
+TEST_F(DriveTest, AWriterKilledWhileHoldingTheDirectoryNeverBlocksTheNext) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  ASSERT_EQ(pipe_ends[1], pipe_ends[0] + 1);
+  pid_t holder = hold_lock(root, pipe_ends[1]);
+  ASSERT_GT(holder, 0);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  DosFile* writer = dos_fopen("RANK.SCR", "w");
+  ASSERT_NE(writer, nullptr);
+  dos_fputs("new\n", writer);
+  EXPECT_EQ(dos_fclose(writer), 0);
+  EXPECT_EQ(file_bytes("RANK.SCR"), "new\r\n");
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+}
+
+TEST_F(DriveTest, AWriterWaitsForAnotherProcesssWriterOfTheDirectory) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  ASSERT_EQ(pipe_ends[1], pipe_ends[0] + 1);
+  pid_t holder = hold_lock(root, pipe_ends[1]);
+  ASSERT_GT(holder, 0);
+  // The holder lets go a moment later, by ending; only then may the open come back.
+  std::thread ender([holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(holder, SIGTERM);
+  });
+  DosFile* writer = dos_fopen("RANK.SCR", "w");
+  int status = 0;
+  EXPECT_EQ(waitpid(holder, &status, WNOHANG), holder);  // already gone
+  ender.join();
+  ASSERT_NE(writer, nullptr);
+  EXPECT_EQ(dos_fclose(writer), 0);
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+}
+
+TEST_F(DriveTest, WritersOfOneProgramShareTheLockOfTheirDirectory) {
+  DosFile* first = dos_fopen("ONE.SCR", "w");
+  DosFile* second = dos_fopen("TWO.SCR", "w");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(dos_fclose(first), 0);
+  EXPECT_EQ(dos_fclose(second), 0);
+  EXPECT_TRUE(file_exists("ONE.SCR") && file_exists("TWO.SCR"));
+}
+
+// ---- files the program cannot read, and the errors it is told -----------------------------
+
+TEST_F(DriveTest, AFileItMayNotReadIsNeverReplaced) {
+  put_file("RANK.SCR", "old\r\n");
+  fs::permissions(root / "RANK.SCR", fs::perms::none);
+  fs::permissions(root, fs::perms::all);  // the directory itself would take a new file
+  // The superuser reads every file: the program runs as another user in a child.
+  pid_t child = fork();
+  if (child == 0) {
+    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    if (dos_fopen("RANK.SCR", "r") != nullptr || dos_extended_error() != DOS_ACCESS_DENIED) _exit(1);
+    if (dos_fopen("RANK.SCR", "w") != nullptr || dos_extended_error() != DOS_ACCESS_DENIED) _exit(2);
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  fs::permissions(root / "RANK.SCR", fs::perms::owner_read);
+  EXPECT_EQ(file_bytes("RANK.SCR"), "old\r\n");
+  EXPECT_EQ(names_in(root), std::set<std::string>{"RANK.SCR"});
+}
+
+TEST_F(DriveTest, AReadThatFailsIsReportedAndTheFileIsReplacedOnlyInTheOverlay) {
+  // A file of the process's own memory map reads with an I/O error at offset 0.
+  config.drive_root = "/proc/self";
+  fs::path overlay = root / "overlay";
+  fs::create_directory(overlay);
+  config.score_overlay = overlay.string();
+  machine_reset(config);
+  DosFile* file = dos_fopen("MEM", "rb");
+  ASSERT_NE(file, nullptr);
+  char byte;
+  EXPECT_EQ(dos_fread(&byte, 1, 1, file), 0u);
+  EXPECT_NE(dos_ferror(file), 0);
+  EXPECT_EQ(dos_extended_error(), DOS_READ_FAULT);
+  dos_fclose(file);
+  DosFile* writer = dos_fopen("MEM", "w");  // into the overlay, which hides the other
+  ASSERT_NE(writer, nullptr);
+  EXPECT_EQ(dos_fclose(writer), 0);
+  EXPECT_TRUE(fs::exists(overlay / "MEM"));
+}
+
+TEST_F(DriveTest, TheLastFailureIsTheExtendedError) {
+  EXPECT_EQ(dos_extended_error(), 0);
+  EXPECT_EQ(dos_fopen("NONE.TXT", "r"), nullptr);
+  EXPECT_EQ(dos_extended_error(), DOS_FILE_NOT_FOUND);
+  EXPECT_EQ(dos_fopen("NODIR\\NONE.TXT", "w"), nullptr);
+  EXPECT_EQ(dos_extended_error(), DOS_PATH_NOT_FOUND);
+  fs::create_directory(root / "HOLE.SCR");
+  EXPECT_EQ(dos_fopen("HOLE.SCR", "w"), nullptr);
+  EXPECT_EQ(dos_extended_error(), DOS_ACCESS_DENIED);
 }
 
 }  // namespace

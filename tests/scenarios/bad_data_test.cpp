@@ -417,6 +417,7 @@ const BadDataCase Cases[] = {
        EXPECT_TRUE(at_title());
        EXPECT_TRUE(fs::is_directory(game / "BUNNY.SCR"));
        EXPECT_TRUE(unfinished_files(game).empty());
+       EXPECT_NE(run.err.find("BUNNY.SCR にスコアを保存できません"), std::string::npos) << run.err;
      }},
 };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <thread>
@@ -101,10 +102,13 @@ TEST(CrashSafety, ScoreFilesAreOldOrNewWheneverTheProgramIsKilled) {
   }
 
   // Kills at random moments of a run of that length, four runs at a time.
-  constexpr int TRIALS = 64, AT_ONCE = 4;
+  // ./setup.sh soak asks for many more through TALMORIX_SOAK_KILLS; CI keeps 64.
+  const char* asked = std::getenv("TALMORIX_SOAK_KILLS");
+  const int TRIALS = asked != nullptr && std::atoi(asked) >= 4 ? std::atoi(asked) / 4 * 4 : 64;
+  constexpr int AT_ONCE = 4;
   std::mt19937 random(20261224);
   auto whole = std::chrono::duration_cast<std::chrono::microseconds>(length).count();
-  int killed = 0, files_new = 0, files_old = 0, unfinished = 0;
+  int killed = 0, files_new = 0, files_old = 0, torn = 0, unfinished = 0;
   for (int batch = 0; batch < TRIALS / AT_ONCE; ++batch) {
     std::vector<fs::path> games;
     ChildProcess runs[AT_ONCE];
@@ -135,6 +139,7 @@ TEST(CrashSafety, ScoreFilesAreOldOrNewWheneverTheProgramIsKilled) {
         } else if (bytes == versions[i].old && exists == !versions[i].old.empty()) {
           ++files_old;
         } else {
+          ++torn;
           ADD_FAILURE() << "trial " << batch * AT_ONCE + j << " killed after " << delays[j]
                         << " us: " << course_name(i) << ".SCR is neither old nor new:\n"
                         << bytes;
@@ -145,8 +150,8 @@ TEST(CrashSafety, ScoreFilesAreOldOrNewWheneverTheProgramIsKilled) {
     }
   }
   std::printf("kill trials: %d (%d killed before the end), run of %lld us; score files found "
-              "new %d, old %d; unfinished files left behind %d\n",
-              TRIALS, killed, static_cast<long long>(whole), files_new, files_old, unfinished);
+              "new %d, old %d, torn or lost %d; unfinished files left behind %d\n",
+              TRIALS, killed, static_cast<long long>(whole), files_new, files_old, torn, unfinished);
   EXPECT_GT(killed, TRIALS / 4);
   EXPECT_GT(files_new, 0);
   EXPECT_GT(files_old, 0);

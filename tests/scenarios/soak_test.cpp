@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "host/options.h"
+#include "host/screen_text.h"
 #include "host/record.h"
 #include "input/mouse.h"
 #include "scenarios/game_run.h"
@@ -39,7 +41,8 @@ Screen screen_now(Screen last) {
 }
 
 struct Counts {
-  int races = 0, finished = 0, aborted = 0, map_refusals = 0, selections_left = 0;
+  int races = 0, finished = 0, aborted = 0, map_refusals = 0, selections_left = 0, lost = 0,
+      unsound = 0, retries = 0;
 };
 
 // Random maps, made from the seed: rows of every length and line end, bytes of every kind,
@@ -103,21 +106,34 @@ std::string random_map(int kind, std::mt19937& random) {
 }
 
 constexpr int RANDOM_MAPS = 5;
+constexpr uint64_t RETRY_AFTER = 600;  // retraces, about 10 s
+
+// ./setup.sh soak asks for a long run through TALMORIX_SOAK_RACES, shared by the seeds; CI
+// keeps the short one.
+constexpr int SEEDS = 2;
+int races_asked(int usual) {
+  const char* asked = std::getenv("TALMORIX_SOAK_RACES");
+  return asked != nullptr && std::atoi(asked) > 0 ? (std::atoi(asked) + SEEDS - 1) / SEEDS : usual;
+}
 
 // What the player does: a plan of timed steps for each visit of a screen, drawn afresh when
 // the screen changes, so that the player never acts on a screen it did not plan for.
 class SoakPlayer : public HostHooks {
  public:
-  SoakPlayer(uint32_t seed, int races, fs::path dir)
-      : random_(seed), races_wanted_(races), dir_(std::move(dir)) {
+  SoakPlayer(uint32_t seed, int races, fs::path dir, std::vector<std::string> score_files)
+      : random_(seed), races_wanted_(races), dir_(std::move(dir)), score_files_(std::move(score_files)) {
     for (const auto& entry : fs::directory_iterator(dir_)) {
       if (entry.path().extension() == ".SCR") initial_[entry.path().filename()] = read_file(entry.path());
     }
   }
 
   void on_retrace(uint64_t k) override {
-    if (k > 600000) {
-      faults.push_back("the run went astray: still going after 600000 retraces");
+    // A race takes at most 8000 frames and a screen a few hundred: far past that, the run
+    // is astray.
+    const uint64_t limit = std::max<uint64_t>(600000, uint64_t(races_wanted_) * 12000);
+    if (k > limit) {
+      faults.push_back("the run went astray: still going after " + std::to_string(limit) +
+                       " retraces, on this screen:\n" + screen_text());
       machine_power_off();
       return;
     }
@@ -129,6 +145,13 @@ class SoakPlayer : public HostHooks {
       plan(now, k);
     }
     while (next_ < steps_.size() && steps_[next_].at <= k) act(steps_[next_++]);
+    // A step can come too soon (a click while the title still fades in, which the screen's
+    // flush then drops) and a screen can look like the last one (a time that takes no place
+    // leaves the race's mouse limits): a player who sees nothing happen tries again.
+    if (!steps_.empty() && next_ == steps_.size() && k > steps_.back().at + RETRY_AFTER) {
+      ++counts.retries;
+      plan(screen_, k);
+    }
   }
 
   // Every score file that differs from what the directory held at the start must be sound.
@@ -139,9 +162,13 @@ class SoakPlayer : public HostHooks {
       auto initial = initial_.find(entry.path().filename());
       if (initial != initial_.end() && initial->second == bytes) continue;
       std::string fault = score_file_fault(bytes);
-      if (!fault.empty()) faults.push_back(entry.path().filename().string() + " " + when + ": " + fault);
+      if (!fault.empty()) {
+        ++counts.unsound;
+        faults.push_back(entry.path().filename().string() + " " + when + ": " + fault);
+      }
     }
     for (const std::string& name : unfinished_files(dir_)) {
+      ++counts.unsound;
       faults.push_back(std::string("an unfinished file ") + when + ": " + name);
     }
   }
@@ -172,6 +199,13 @@ class SoakPlayer : public HostHooks {
       }
     }
     if (from == Screen::race || from == Screen::ranking) check_scores("after a race");
+    if (from == Screen::ranking) {
+      // A time that took a place was saved: the course's file holds what it did not before.
+      if (read_file(dir_ / raced_score_file_) == before_race_) {
+        ++counts.lost;
+        faults.push_back("the ranking of " + raced_score_file_ + " was not saved");
+      }
+    }
   }
 
   void plan(Screen screen, uint64_t k) {
@@ -205,9 +239,12 @@ class SoakPlayer : public HostHooks {
           add(t, Do::esc_hold);
           add(t + 2, Do::esc_free);
         } else {
-          add(t, Do::move_to, 40 * (course_++ % count) + 20, 0);
+          const int course = course_++ % count;
+          add(t, Do::move_to, 40 * course + 20, 0);
           click(t + 8);
           picked_ = true;
+          raced_score_file_ = score_files_[size_t(course)];
+          before_race_ = read_file(dir_ / raced_score_file_);
         }
         break;
       }
@@ -280,6 +317,9 @@ class SoakPlayer : public HostHooks {
   size_t next_ = 0;
   bool picked_ = false;
   int course_ = 0;
+  std::vector<std::string> score_files_;  // of the courses listed, in the list's order
+  std::string raced_score_file_;
+  std::string before_race_;
 };
 
 struct SoakCase {
@@ -300,9 +340,15 @@ TEST_P(SoakTest, ManyRandomRacesLeaveEveryScoreFileSound) {
 
   std::mt19937 maps(c.seed);
   std::string index = "; every shipped course, then random ones\r\n";
-  for (const std::string& map : shipped_maps()) index += map + "\r\n";
+  std::vector<std::string> score_files;
+  auto score_file = [](const std::string& map) { return map.substr(0, map.find('.')) + ".SCR"; };
+  for (const std::string& map : shipped_maps()) {
+    index += map + "\r\n";
+    score_files.push_back(score_file(map));
+  }
   for (int kind = 0; kind < RANDOM_MAPS; ++kind) {
     std::string name = "RANDOM" + std::to_string(kind + 1) + ".MAP";
+    score_files.push_back(score_file(name));
     write_file(game / name, random_map(kind, maps));
     index += (kind == 2 ? name + "\tthe rest of the line is cut" : name) + "\r\n";
   }
@@ -312,7 +358,8 @@ TEST_P(SoakTest, ManyRandomRacesLeaveEveryScoreFileSound) {
   write_file(game / "RANDOM1.SCR", "half a line\r\n\x01\x02\xff\xfe junk 99999999 way/too/long/date\r\n");
   write_file(game / "RANDOM3.SCR", "ABCDEFGHIJ   123 12/01/26\r\n");
 
-  SoakPlayer player(c.seed, c.races, game);
+  const int races = races_asked(c.races);
+  SoakPlayer player(c.seed, races, game, score_files);
   RecordingHooks recorder(&player);
   HostOptions options;
   options.record = (dir / "input.script").string();
@@ -320,15 +367,19 @@ TEST_P(SoakTest, ManyRandomRacesLeaveEveryScoreFileSound) {
   HostHooks* hooks = nullptr;
   ASSERT_TRUE(hooks_for_run(options, &player, recorder, hooks));
   GameRun run = run_game(game, hooks);
-  recorder.finish(run.status);
+  std::string recording_problem;
+  EXPECT_TRUE(recorder.finish(run.status, recording_problem)) << recording_problem;
   player.check_scores("at the end");
 
-  std::printf("soak seed %u: %d races (%d to the goal, %d aborted), %d map refusals, %d selections left\n",
+  std::printf("soak seed %u: %d races (%d to a place in the ranking, %d aborted), %d map refusals, %d selections "
+              "left, %d steps tried again; torn or unfinished score files %d, rankings lost %d, "
+              "status %d\n",
               c.seed, player.counts.races, player.counts.finished, player.counts.aborted,
-              player.counts.map_refusals, player.counts.selections_left);
+              player.counts.map_refusals, player.counts.selections_left, player.counts.retries,
+              player.counts.unsound, player.counts.lost, run.status);
   EXPECT_EQ(run.status, 0) << "input recorded in " << options.record;
   EXPECT_EQ(run.out, "Talmorix ver 1.00\n\n");
-  EXPECT_GE(player.counts.races, c.races);
+  EXPECT_GE(player.counts.races, races);
   EXPECT_GT(player.counts.finished, 0);
   for (const std::string& fault : player.faults) ADD_FAILURE() << fault;
   if (!HasFailure()) fs::remove_all(dir);

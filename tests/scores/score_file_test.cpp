@@ -343,4 +343,58 @@ TEST_F(ScoreFileTest, RankListShowsTenMinuteTimes) {
   EXPECT_EQ(text_at(5, 8, 33), " 1l " "SLOW      " " 10r55s35  " "01/01/01");
 }
 
+// ---- a new row saved into the file as it is at the save ------------------------------------
+
+TEST_F(ScoreFileTest, ReadSaysWhatItFound) {
+  EXPECT_EQ(read_score_file("NONE.SCR"), SCORE_FILE_MISSING);
+  EXPECT_EQ(read_score_file("NODIR\\NONE.SCR"), SCORE_FILE_MISSING);
+  put_file("ONE.SCR", "ONE          100 01/01/26\r\n");
+  EXPECT_EQ(read_score_file("ONE.SCR"), SCORE_FILE_READ);
+  std::filesystem::create_directory(root / "HOLE.SCR");
+  EXPECT_EQ(read_score_file("HOLE.SCR"), SCORE_FILE_UNREADABLE);
+  for (int i = 0; i < 10; ++i) expect_default_row(rank_table[i], i);
+}
+
+TEST_F(ScoreFileTest, ANewRowGoesIntoWhatAnotherCopySavedMeanwhile) {
+  load_steps();  // what the course selection showed
+  RankEntry row = rank_table[9];
+  std::memcpy(row.name, "MINE      ", 11);
+  row.time_key = 250;
+  // Another copy of the game saved its row since: ROW0..ROW9 with THEIRS at 150.
+  std::string theirs = "ROW0         100 01/00/99\r\nTHEIRS       150 12/24/26\r\n";
+  for (int i = 1; i < 9; ++i) {
+    char line[40];
+    std::snprintf(line, sizeof line, "ROW%d       %5d 01/0%d/99\r\n", i, (i + 1) * 100, i);
+    theirs += line;
+  }
+  put_file("STEPS.SCR", theirs);
+  int16_t old_file = -1;
+  int error = -1;
+  ASSERT_EQ(save_new_row("STEPS.SCR", row, &old_file, &error), SCORE_FILE_WRITTEN);
+  EXPECT_EQ(old_file, SCORE_FILE_READ);
+  EXPECT_EQ(error, 0);
+  const std::string saved = file_bytes("STEPS.SCR");
+  expect_well_formed_file(saved);
+  EXPECT_EQ(saved.substr(0, 3 * 27), "ROW0         100 01/00/99\r\nTHEIRS       150 12/24/26\r\n"
+                                     "ROW1         200 01/01/99\r\n");
+  EXPECT_EQ(saved.substr(3 * 27, 27), "MINE         250 01/09/99\r\n");
+  EXPECT_EQ(saved.substr(9 * 27), "ROW7         800 01/07/99\r\n");  // ROW8 fell off the end
+}
+
+TEST_F(ScoreFileTest, ASaveThatCannotBeMadeSaysWhy) {
+  read_score_file("NONE.SCR");
+  RankEntry row = rank_table[0];
+  row.time_key = 100;
+  std::filesystem::create_directory(root / "HOLE.SCR");
+  int16_t old_file = -1;
+  int error = -1;
+  EXPECT_EQ(save_new_row("HOLE.SCR", row, &old_file, &error), SCORE_FILE_NOT_WRITTEN);
+  EXPECT_EQ(old_file, SCORE_FILE_UNREADABLE);
+  EXPECT_EQ(error, DOS_ACCESS_DENIED);
+  EXPECT_EQ(save_new_row("NODIR\\X.SCR", row, &old_file, &error), SCORE_FILE_NOT_WRITTEN);
+  EXPECT_EQ(old_file, SCORE_FILE_MISSING);
+  EXPECT_EQ(error, DOS_PATH_NOT_FOUND);
+  EXPECT_TRUE(std::filesystem::is_directory(root / "HOLE.SCR"));
+}
+
 }  // namespace

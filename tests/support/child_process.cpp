@@ -113,7 +113,13 @@ int run_program(const std::vector<std::string>& argv,
   return status;
 }
 
-bool VirtualDisplay::start(std::string& problem) {
+void VirtualDisplay::stop() {
+  server_.signal(SIGTERM);
+  int status = 0;
+  server_.wait(10, status);
+}
+
+bool VirtualDisplay::start(std::string& problem, int width, int height) {
   std::string xvfb = find_program("Xvfb");
   if (xvfb.empty()) {
     problem = "Xvfb is not installed (Debian package xvfb)";
@@ -126,8 +132,9 @@ bool VirtualDisplay::start(std::string& problem) {
   }
   // -displayfd: the server takes the first free display number and writes it on the pipe
   // once it accepts clients, so that parallel tests never meet on one display.
-  bool started = server_.start({xvfb, "-displayfd", std::to_string(ends[1]), "-screen", "0",
-                                "1024x768x24", "-nolisten", "tcp", "-noreset"},
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  bool started = server_.start({xvfb, "-displayfd", std::to_string(ends[1]), "-screen", "0", screen,
+                                "-nolisten", "tcp", "-noreset"},
                                {}, "/dev/null", "/dev/null", ends[1]);
   close(ends[1]);
   if (!started) {

@@ -24,8 +24,9 @@ target_link_options(talmorix_build_flags INTERFACE -flto)
 
 talmorix_room(host host LINKS platform_host
               EXCLUDE main.cpp host_main.cpp window.cpp window_input.cpp present_pacing.cpp
-                      crash_guard.cpp png_file.cpp web/.*)
+                      crash_guard.cpp png_file.cpp x11_window.cpp web/.*)
 target_compile_definitions(host PRIVATE TALMORIX_VERSION="${PROJECT_VERSION}")  # --version
+target_include_directories(host PRIVATE ${CMAKE_BINARY_DIR}/generated)
 # The page's own iconv and PNG writer stand in for the C library's converters and libpng
 # (jis_iconv.cpp, png_stored.cpp): the linker takes them from here before the C library.
 talmorix_room(host_web host/web LINKS host EXCLUDE web_main.cpp)

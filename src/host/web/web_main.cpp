@@ -36,7 +36,10 @@ int run(int argc, char** argv) {
   setenv("TALMORIX_SCORES", SCORE_DIRECTORY, 1);
   HostOptions options;
   std::optional<Script> script;
-  if (std::optional<int> status = read_command_line(argc, argv, GAME_DIRECTORY, options, script)) {
+  // The page keeps no settings file: its command line is the page's own.
+  if (std::optional<int> status =
+          read_command_line(argc, argv, default_options(GAME_DIRECTORY, host_local_date()), "",
+                            options, script)) {
     return *status;
   }
   if (!options.headless) return run_web(options, std::move(script), talmorix_main);

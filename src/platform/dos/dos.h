@@ -26,6 +26,20 @@ size_t dos_fread(void* buffer, size_t size, size_t count, DosFile* file);
 size_t dos_fwrite(const void* buffer, size_t size, size_t count, DosFile* file);
 int dos_fputs(const char* text, DosFile* file);
 int dos_fprintf(DosFile* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int dos_ferror(DosFile* file);  // as ferror: nonzero once a read or a write of the file failed
+
+// ---- errors --------------------------------------------------------------------------------
+// INT 21h function 59h: the extended error code of the last DOS call that failed (a null
+// dos_fopen, a failing dos_fclose, a read or a write that failed), 0 when none has.
+constexpr int DOS_FILE_NOT_FOUND = 0x02;
+constexpr int DOS_PATH_NOT_FOUND = 0x03;
+constexpr int DOS_TOO_MANY_OPEN_FILES = 0x04;
+constexpr int DOS_ACCESS_DENIED = 0x05;   // also a directory, a link or a device in the way
+constexpr int DOS_WRITE_FAULT = 0x1D;
+constexpr int DOS_READ_FAULT = 0x1E;
+constexpr int DOS_SHARING_VIOLATION = 0x20;  // another program holds the file
+constexpr int DOS_DISK_FULL = 0x27;
+int dos_extended_error();
 
 // ---- standard output -----------------------------------------------------------------------
 // The standard output stream: the bytes go to the DOS console (text mode, so LF goes out as

@@ -1,68 +1,97 @@
 #include "platform/dos/drive.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <string_view>
-#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/shift_jis.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-struct Drive {
-  fs::path root;
-  fs::path overlay;  // empty: none
-};
-
-Drive drive;
-
 using Components = std::vector<std::string>;
+using FileId = std::pair<dev_t, ino_t>;
+
+// ---- names -----------------------------------------------------------------------------------
 
 uint8_t upper(uint8_t byte) { return (byte >= 'a' && byte <= 'z') ? byte - 0x20 : byte; }
 
-// DOS folds only the ASCII letters, and never the second byte of a Shift-JIS character,
-// which may fall in the range of the small letters.
-bool same_dos_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
+// The name as DOS compares it: the ASCII letters folded to capitals, but never the second
+// byte of a Shift-JIS character, which may fall in the range of the small letters. Two names
+// are the same DOS name when their folds are equal.
+std::string dos_fold(std::string_view name) {
+  std::string folded(name);
   bool trail = false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    uint8_t x = static_cast<uint8_t>(a[i]);
-    uint8_t y = static_cast<uint8_t>(b[i]);
+  for (char& c : folded) {
+    const auto byte = static_cast<uint8_t>(c);
     if (trail) {
       trail = false;
-      if (x != y) {
-        return false;
-      }
-    } else if (sjis_is_lead(x)) {
+    } else if (sjis_is_lead(byte)) {
       trail = true;
-      if (x != y) {
-        return false;
-      }
-    } else if (upper(x) != upper(y)) {
-      return false;
+    } else {
+      c = static_cast<char>(upper(byte));
     }
   }
-  return true;
+  return folded;
+}
+
+// The devices that DOS opens in place of a file of that name, with any extension and in any
+// directory. The drive has no devices behind file names, so such a name opens nothing.
+bool is_device_name(std::string_view name) {
+  static constexpr std::string_view Devices[] = {"CON",  "PRN",  "AUX",  "NUL",
+                                                 "COM1", "COM2", "COM3", "COM4",
+                                                 "LPT1", "LPT2", "LPT3", "CLOCK$"};
+  const std::string_view stem = name.substr(0, name.find('.'));
+  if (stem.size() < 3 || stem.size() > 6) {
+    return false;
+  }
+  for (std::string_view device : Devices) {
+    if (device.size() == stem.size() &&
+        std::equal(stem.begin(), stem.end(), device.begin(), [](char a, char b) {
+          return upper(static_cast<uint8_t>(a)) == static_cast<uint8_t>(b);
+        })) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Characters that a DOS file name cannot hold. A leading dot is refused too, so that the
 // drive's own temporary files and the host's hidden files are never found by name.
-bool valid_name(const std::string& name) {
+bool valid_name(std::string_view name) {
+  static const auto Forbidden = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = true;
+    for (const char* c = "\"*+,:;<=>?[]|"; *c != '\0'; ++c) table[static_cast<uint8_t>(*c)] = true;
+    return table;
+  }();
   if (name.empty() || name[0] == '.') {
     return false;
   }
-  for (unsigned char c : name) {
-    if (c < 0x20 || std::strchr("\"*+,:;<=>?[]|", c) != nullptr) {
+  for (char c : name) {
+    if (Forbidden[static_cast<uint8_t>(c)]) {
       return false;
     }
   }
-  return true;
+  return !is_device_name(name);
 }
 
 // The parts of a path below the root, with "." and ".." already applied; false when the
@@ -87,11 +116,11 @@ bool split_path(const char* dos_path, Components* parts) {
   size_t start = 0;
   bool last_was_name = false;
   while (start <= path.size()) {
-    size_t end = path.find_first_of("\\/", start);
-    if (end == std::string_view::npos) {
-      end = path.size();
+    size_t end = start;
+    while (end < path.size() && path[end] != '\\' && path[end] != '/') {
+      ++end;
     }
-    std::string part(path.substr(start, end - start));
+    const std::string_view part = path.substr(start, end - start);
     last_was_name = false;
     if (part == "..") {
       if (!parts->empty()) {
@@ -101,7 +130,7 @@ bool split_path(const char* dos_path, Components* parts) {
       if (!valid_name(part)) {
         return false;
       }
-      parts->push_back(part);
+      parts->emplace_back(part);
       last_was_name = true;
     }
     start = end + 1;
@@ -109,160 +138,507 @@ bool split_path(const char* dos_path, Components* parts) {
   return last_was_name;
 }
 
+// ---- the listings of the drive's directories ----------------------------------------------
+
+// What a directory held when it was listed: for each DOS name, its host names in byte order.
+struct Listing {
+  timespec changed{};  // the directory's ctime and mtime at the listing
+  timespec modified{};
+  std::unordered_map<std::string, std::vector<std::string>> names;
+};
+
+bool same_time(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A listing is used again while the directory's change times stay as they were. A change
+// made in the same tick of the file system's clock as the one before it leaves the times
+// alike, so a listing taken within a second of the directory's last change is not kept:
+// whatever changes after a kept listing moves the times on.
+constexpr int64_t SETTLED_NS = 1'000'000'000;
+
+bool settled(const struct stat& directory) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  auto ns = [](const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+  return ns(now) - std::max(ns(directory.st_ctim), ns(directory.st_mtim)) >= SETTLED_NS;
+}
+
+// A directory with many entries and a course index of many names: each lookup costs a
+// status of the directory and a hash look-up, not a listing.
+constexpr size_t LISTINGS_KEPT = 16;
+
+struct Drive {
+  int root = -1;
+  int overlay = -1;  // -1: none
+  bool overlay_lost = false;  // one was named but cannot be opened: nothing is written
+  std::map<FileId, Listing> listings;
+  // The directories whose lock this process holds, and for how many writers.
+  std::map<FileId, std::pair<int, int>> locks;  // descriptor, writers
+  std::set<FileId> unreadable;  // files a read of which failed
+  std::map<std::string, std::string>* memory = nullptr;
+  uint64_t listings_read = 0;
+};
+
+Drive drive;
+
+// Read straight from the directory's own descriptor (its offset is the drive's alone): the
+// listing costs a seek and the reads of the entries.
+bool list_directory(int directory, Listing* listing) {
+  if (lseek(directory, 0, SEEK_SET) != 0) {
+    return false;
+  }
+  ++drive.listings_read;
+  listing->names.clear();
+  alignas(8) char buffer[32768];
+  for (;;) {
+    long got = syscall(SYS_getdents64, directory, buffer, sizeof buffer);
+    if (got < 0) {
+      return false;
+    }
+    if (got == 0) {
+      break;
+    }
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") {
+        listing->names[dos_fold(name)].push_back(std::move(name));
+      }
+    }
+  }
+  for (auto& [folded, hosts] : listing->names) {
+    std::sort(hosts.begin(), hosts.end());
+  }
+  return true;
+}
+
+bool pick_entry(const Listing& listing, const std::string& name, std::string* found) {
+  auto match = listing.names.find(dos_fold(name));
+  if (match == listing.names.end()) {
+    return false;
+  }
+  const std::vector<std::string>& hosts = match->second;
+  auto exact = std::find(hosts.begin(), hosts.end(), name);
+  *found = exact != hosts.end() ? *exact : hosts.front();
+  return true;
+}
+
 // The host name of the entry of `directory` that DOS would take for `name`: the one spelt
 // exactly so if there is one, else the first in byte order, so the choice never depends on
 // the order in which the host lists the directory.
-bool find_entry(const fs::path& directory, const std::string& name, std::string* found) {
-  std::error_code error;
-  fs::directory_iterator it(directory, error);
-  if (error) {
+bool find_entry(int directory, const std::string& name, std::string* found) {
+  struct stat status;
+  if (fstat(directory, &status) != 0) {
     return false;
   }
-  bool any = false;
-  for (; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) {
+  const FileId id{status.st_dev, status.st_ino};
+  auto kept = drive.listings.find(id);
+  if (kept == drive.listings.end() || !same_time(kept->second.changed, status.st_ctim) ||
+      !same_time(kept->second.modified, status.st_mtim)) {
+    if (kept != drive.listings.end()) {
+      drive.listings.erase(kept);
+    }
+    Listing fresh;
+    if (!list_directory(directory, &fresh)) {
       return false;
     }
-    std::string entry = it->path().filename().string();
-    if (!same_dos_name(entry, name)) {
-      continue;
+    fresh.changed = status.st_ctim;
+    fresh.modified = status.st_mtim;
+    if (!settled(status)) {
+      return pick_entry(fresh, name, found);
     }
-    if (entry == name) {
-      *found = entry;
-      return true;
+    if (drive.listings.size() >= LISTINGS_KEPT) {
+      drive.listings.clear();
     }
-    if (!any || entry < *found) {
-      *found = entry;
-      any = true;
-    }
+    kept = drive.listings.emplace(id, std::move(fresh)).first;
   }
-  return any;
+  return pick_entry(kept->second, name, found);
 }
 
-bool is_a_directory(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(path, error);
+// ---- walking ---------------------------------------------------------------------------------
+
+// The directory `name` of `directory`, never through a link. -1 when it is none.
+int open_subdirectory(int directory, const std::string& host_name) {
+  return openat(directory, host_name.c_str(),
+                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Walks the directories of `parts` except the last from `base`.
-bool walk_directories(const fs::path& base, const Components& parts, fs::path* directory) {
-  fs::path at = base;
+// The directory of the last part of `parts`, walked from `base`: `base` itself for a file of
+// it, else a descriptor that release_directory closes; -1 with the DOS error.
+int walk_directories(int base, const Components& parts, int* error) {
+  int at = base;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     std::string entry;
-    if (!find_entry(at, parts[i], &entry) || !is_a_directory(at / entry)) {
-      return false;
+    int next = find_entry(at, parts[i], &entry) ? open_subdirectory(at, entry) : -1;
+    if (at != base) close(at);
+    if (next < 0) {
+      *error = DOS_PATH_NOT_FOUND;
+      return -1;
     }
-    at /= entry;
+    at = next;
   }
-  *directory = at;
-  return true;
+  return at;
 }
 
-bool find_in(const fs::path& base, const Components& parts, fs::path* host) {
-  fs::path directory;
+void release_directory(int directory) {
+  if (directory >= 0 && directory != drive.root && directory != drive.overlay) {
+    close(directory);
+  }
+}
+
+// What stands under `entry` of `directory`, the entry itself when it is a link.
+bool entry_status(int directory, const std::string& entry, struct stat* status) {
+  return fstatat(directory, entry.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// MENDED: the drive looked names up by host path, so a link in the game directory (or the
+// score overlay) led out of it: S\X.SCR with S a link to another directory wrote there, and
+// a link EVIL.MAP to any file showed its first line as a course title. DOS has no links; the
+// drive now opens every part of a name through the descriptor of the directory before it,
+// never following one.
+// Opens an existing regular file for reading, never through a link; a FIFO or a device in
+// the directory neither opens nor holds the program up.
+int open_regular(int directory, const std::string& entry, int* error) {
+  int descriptor =
+      openat(directory, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    *error = errno == ELOOP ? DOS_ACCESS_DENIED : dos_error_from_host(errno, false);
+    return -1;
+  }
+  struct stat status;
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(descriptor);
+    *error = DOS_ACCESS_DENIED;
+    return -1;
+  }
+  return descriptor;  // O_NONBLOCK does nothing to a regular file
+}
+
+// -1 with DOS_FILE_NOT_FOUND when `base` has no such file; another error when it has one
+// that cannot be read.
+int open_in(int base, const Components& parts, int* error) {
+  int directory = walk_directories(base, parts, error);
+  if (directory < 0) {
+    return -1;
+  }
   std::string entry;
-  if (!walk_directories(base, parts, &directory) || !find_entry(directory, parts.back(), &entry)) {
-    return false;
+  int descriptor = -1;
+  if (!find_entry(directory, parts.back(), &entry)) {
+    *error = DOS_FILE_NOT_FOUND;
+  } else {
+    descriptor = open_regular(directory, entry, error);
   }
-  std::error_code error;
-  if (!fs::is_regular_file(directory / entry, error)) {
-    return false;
-  }
-  *host = directory / entry;
-  return true;
+  release_directory(directory);
+  return descriptor;
 }
 
 // The directories of `parts` in the overlay, made where the drive has them and the overlay
 // not yet, so that the overlay mirrors the drive's tree.
-bool overlay_directories(const Components& parts, fs::path* directory) {
-  fs::path in_drive = drive.root;
-  fs::path in_overlay = drive.overlay;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    std::string entry;
-    if (find_entry(in_overlay, parts[i], &entry) && is_a_directory(in_overlay / entry)) {
-      in_overlay /= entry;
-      if (find_entry(in_drive, parts[i], &entry)) {
-        in_drive /= entry;
-      }
-      continue;
+int overlay_directories(const Components& parts, int* error) {
+  int in_drive = drive.root;
+  int in_overlay = drive.overlay;
+  *error = DOS_PATH_NOT_FOUND;
+  for (size_t i = 0; i + 1 < parts.size() && in_overlay >= 0; ++i) {
+    std::string drive_entry, overlay_entry;
+    int drive_next = in_drive >= 0 && find_entry(in_drive, parts[i], &drive_entry)
+                         ? open_subdirectory(in_drive, drive_entry)
+                         : -1;
+    int overlay_next = find_entry(in_overlay, parts[i], &overlay_entry)
+                           ? open_subdirectory(in_overlay, overlay_entry)
+                           : -1;
+    if (overlay_next < 0 && drive_next >= 0 && overlay_entry.empty() &&
+        mkdirat(in_overlay, drive_entry.c_str(), 0777) == 0) {
+      // Made in the spelling the drive has; a name the overlay holds otherwise (a link, a
+      // file) stays as it is and the write fails.
+      overlay_next = open_subdirectory(in_overlay, drive_entry);
     }
-    if (!find_entry(in_drive, parts[i], &entry) || !is_a_directory(in_drive / entry)) {
-      return false;
-    }
-    in_drive /= entry;
-    in_overlay /= entry;
-    std::error_code error;
-    fs::create_directory(in_overlay, error);
-    if (error) {
-      return false;
-    }
+    release_directory(in_drive);
+    release_directory(in_overlay);
+    in_drive = drive_next;
+    in_overlay = overlay_next;
   }
-  *directory = in_overlay;
+  release_directory(in_drive);
+  return in_overlay;
+}
+
+// ---- the writers' lock -------------------------------------------------------------------------
+
+// Another process's writer holds a directory for a few milliseconds (the read of the old
+// file, the new one written and synced); one that holds it longer than this is stuck, and the
+// write is given up rather than the program held up.
+constexpr auto LOCK_PATIENCE = std::chrono::seconds(10);
+
+// The lock is the kernel's lock of the directory, so a process killed while it holds it lets
+// go of it as it dies. Within this process the writers of one directory share it.
+bool lock_directory(int directory, FileId* id) {
+  struct stat status;
+  if (fstat(directory, &status) != 0) {
+    return false;
+  }
+  *id = FileId{status.st_dev, status.st_ino};
+  auto held = drive.locks.find(*id);
+  if (held != drive.locks.end()) {
+    ++held->second.second;
+    return true;
+  }
+  // A description of its own: a lock belongs to the open description, which a dup shares.
+  int descriptor = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) {
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + LOCK_PATIENCE;
+  constexpr auto LONGEST_PAUSE = std::chrono::milliseconds(20);
+  for (std::chrono::microseconds pause(200);; pause = std::min<std::chrono::microseconds>(
+                                                  pause * 2, LONGEST_PAUSE)) {
+    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+      break;
+    }
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
+      close(descriptor);
+      return false;
+    }
+    std::this_thread::sleep_for(pause);
+  }
+  drive.locks[*id] = {descriptor, 1};
   return true;
 }
 
-}  // namespace
+void unlock_directory(int directory) {
+  struct stat status;
+  if (fstat(directory, &status) != 0) {
+    return;
+  }
+  auto held = drive.locks.find(FileId{status.st_dev, status.st_ino});
+  if (held != drive.locks.end() && --held->second.second == 0) {
+    flock(held->second.first, LOCK_UN);
+    close(held->second.first);
+    drive.locks.erase(held);
+  }
+}
 
-namespace {
+// ---- the temporaries -------------------------------------------------------------------------
+
+std::string temporary_name() {
+  static std::mt19937 random{std::random_device{}()};
+  static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name(TEMPORARY_PREFIX);
+  for (int i = 0; i < 6; ++i) {
+    name += Letters[random() % (sizeof Letters - 1)];
+  }
+  return name;
+}
+
+// A new file takes the permissions the host's umask gives.
+mode_t new_file_permissions() {
+  static const mode_t mask = [] {
+    mode_t current = umask(0);
+    umask(current);
+    return current;
+  }();
+  return 0666 & ~mask;
+}
 
 // A file being written grows in a hidden temporary beside its target until it is closed
 // complete. A process killed meanwhile leaves that temporary behind; one untouched for an hour
 // belongs to no live writer (another copy of the game on the same directory writes its files
 // in well under a second), so mounting the drive clears it away.
-void sweep_stale_temporaries(const fs::path& directory) {
-  std::error_code error;
-  const auto limit = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  for (const auto& entry : fs::directory_iterator(directory, error)) {
-    const std::string name = entry.path().filename().string();
+void sweep_stale_temporaries(int directory) {
+  int copy = dup(directory);
+  DIR* stream = copy >= 0 ? fdopendir(copy) : nullptr;
+  if (stream == nullptr) {
+    if (copy >= 0) close(copy);
+    return;
+  }
+  const time_t limit = std::time(nullptr) - 3600;
+  while (dirent* entry = readdir(stream)) {
+    const std::string_view name = entry->d_name;
+    struct stat status;
     if (name.size() == TEMPORARY_PREFIX.size() + 6 && name.starts_with(TEMPORARY_PREFIX) &&
-        entry.is_regular_file(error) && entry.last_write_time(error) < limit) {
-      fs::remove(entry.path(), error);
+        fstatat(directory, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode) && status.st_mtime < limit) {
+      unlinkat(directory, entry->d_name, 0);
     }
   }
+  closedir(stream);
+}
+
+int open_root(const std::string& path) {
+  // The root itself is the host's choice and may be reached through links; below it none is.
+  return open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 }  // namespace
 
+int dos_error_from_host(int host_error, bool writing) {
+  switch (host_error) {
+    case ENOENT: return DOS_FILE_NOT_FOUND;
+    case ENOTDIR: return DOS_PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE: return DOS_TOO_MANY_OPEN_FILES;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return DOS_DISK_FULL;
+    case EIO: return writing ? DOS_WRITE_FAULT : DOS_READ_FAULT;
+    case EWOULDBLOCK: return DOS_SHARING_VIOLATION;
+    default: return DOS_ACCESS_DENIED;  // EACCES, EPERM, EROFS, ELOOP, EISDIR...
+  }
+}
+
+void drive_unmount() {
+  for (int descriptor : {drive.root, drive.overlay}) {
+    if (descriptor >= 0) close(descriptor);
+  }
+  for (auto& [id, lock] : drive.locks) {
+    close(lock.first);
+  }
+  drive = Drive{};
+}
+
 void drive_reset(const MachineConfig& config) {
-  drive.root = config.drive_root.empty() ? fs::path(".") : fs::path(config.drive_root);
-  drive.overlay = config.score_overlay.empty() ? fs::path() : fs::path(config.score_overlay);
-  sweep_stale_temporaries(drive.root);
-  if (!drive.overlay.empty()) {
-    sweep_stale_temporaries(drive.overlay);
+  drive_unmount();
+  drive.memory = config.memory_files;
+  if (drive.memory != nullptr) {
+    return;
+  }
+  drive.root = open_root(config.drive_root);
+  if (!config.score_overlay.empty()) {
+    drive.overlay = open_root(config.score_overlay);
+    drive.overlay_lost = drive.overlay < 0;
+  }
+  for (int descriptor : {drive.root, drive.overlay}) {
+    if (descriptor >= 0) sweep_stale_temporaries(descriptor);
   }
 }
 
-bool drive_find_file(const char* dos_path, fs::path* host) {
-  Components parts;
-  if (!split_path(dos_path, &parts)) {
-    return false;
-  }
-  if (!drive.overlay.empty() && find_in(drive.overlay, parts, host)) {
-    return true;
-  }
-  return find_in(drive.root, parts, host);
-}
+std::map<std::string, std::string>* drive_memory_files() { return drive.memory; }
 
-bool drive_file_to_write(const char* dos_path, fs::path* host) {
-  Components parts;
+uint64_t drive_listings_read() { return drive.listings_read; }
+
+bool drive_memory_key(const char* dos_path, std::string* key) {
+  static Components parts;  // the machine's one thread; kept to spare its allocations
   if (!split_path(dos_path, &parts)) {
     return false;
   }
-  fs::path directory;
-  bool found = drive.overlay.empty() ? walk_directories(drive.root, parts, &directory)
-                                     : overlay_directories(parts, &directory);
-  if (!found) {
-    return false;
+  key->clear();
+  for (const std::string& part : parts) {
+    if (!key->empty()) key->push_back('\\');
+    key->append(dos_fold(part));
   }
-  std::string entry;
-  if (!find_entry(directory, parts.back(), &entry)) {
-    *host = directory / parts.back();  // a new file, in the case the program gave
-    return true;
-  }
-  std::error_code error;
-  if (!fs::is_regular_file(directory / entry, error)) {
-    return false;
-  }
-  *host = directory / entry;
   return true;
+}
+
+int drive_open_for_reading(const char* dos_path, int* error) {
+  Components parts;
+  if (!split_path(dos_path, &parts) || drive.root < 0) {
+    *error = DOS_FILE_NOT_FOUND;
+    return -1;
+  }
+  if (drive.overlay >= 0) {
+    int descriptor = open_in(drive.overlay, parts, error);
+    if (descriptor >= 0 || (*error != DOS_FILE_NOT_FOUND && *error != DOS_PATH_NOT_FOUND)) {
+      return descriptor;  // a file of the overlay hides the drive's, readable or not
+    }
+  }
+  return open_in(drive.root, parts, error);
+}
+
+bool drive_start_write(const char* dos_path, DriveWrite* write, int* error) {
+  Components parts;
+  // MENDED: a score directory that could not be made let the writes fall back to the game
+  // directory it was named to keep them out of. Then nothing is written at all.
+  if (!split_path(dos_path, &parts) || drive.root < 0 || drive.overlay_lost) {
+    *error = DOS_PATH_NOT_FOUND;
+    return false;
+  }
+  int directory = drive.overlay < 0 ? walk_directories(drive.root, parts, error)
+                                    : overlay_directories(parts, error);
+  if (directory < 0) {
+    return false;
+  }
+  FileId lock;
+  if (!lock_directory(directory, &lock)) {
+    *error = DOS_SHARING_VIOLATION;
+    release_directory(directory);
+    return false;
+  }
+  write->directory = directory;
+  write->target = parts.back();  // a new file, in the case the program gave
+  write->permissions = new_file_permissions();
+  std::string entry;
+  if (find_entry(directory, parts.back(), &entry)) {
+    // MENDED: an existing file that the program could not read (no permission, a read that
+    // failed) was replaced by what the program made without it, losing it for good. The drive
+    // now replaces only regular files it can read; a link, a directory or a device in place
+    // of the file is left as it is too.
+    write->target = entry;
+    struct stat status;
+    int readable = open_regular(directory, entry, error);
+    if (readable < 0 || fstat(readable, &status) != 0 ||
+        drive.unreadable.count(FileId{status.st_dev, status.st_ino}) != 0) {
+      if (readable >= 0) {
+        close(readable);
+        *error = DOS_READ_FAULT;
+      }
+      drive_abandon_write(write);
+      return false;
+    }
+    close(readable);
+    write->permissions = status.st_mode & 07777;  // a replaced file keeps its own
+  }
+  const mode_t permissions = write->permissions;
+  for (int attempt = 0; attempt < 100 && write->descriptor < 0; ++attempt) {
+    write->temporary = temporary_name();
+    write->descriptor = openat(directory, write->temporary.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (write->descriptor < 0 && errno != EEXIST) {
+      break;
+    }
+  }
+  if (write->descriptor < 0 || fchmod(write->descriptor, permissions) != 0) {
+    *error = dos_error_from_host(errno, true);
+    drive_abandon_write(write);
+    return false;
+  }
+  return true;
+}
+
+bool drive_finish_write(DriveWrite* write, int* error) {
+  struct stat status;
+  bool replaced = false;
+  if (entry_status(write->directory, write->target, &status) &&
+      (!S_ISREG(status.st_mode) || drive.unreadable.count(FileId{status.st_dev, status.st_ino}))) {
+    *error = DOS_ACCESS_DENIED;  // became a link or a directory, or failed a read meanwhile
+  } else if (renameat(write->directory, write->temporary.c_str(), write->directory,
+                      write->target.c_str()) == 0) {
+    replaced = true;
+    write->temporary.clear();
+  } else {
+    *error = dos_error_from_host(errno, true);
+  }
+  drive_abandon_write(write);
+  return replaced;
+}
+
+void drive_abandon_write(DriveWrite* write) {
+  if (write->directory < 0) {
+    return;
+  }
+  if (write->descriptor >= 0) {
+    close(write->descriptor);
+  }
+  if (!write->temporary.empty()) {
+    unlinkat(write->directory, write->temporary.c_str(), 0);
+  }
+  unlock_directory(write->directory);
+  release_directory(write->directory);
+  *write = DriveWrite{};
+}
+
+void drive_note_read_failure(int descriptor) {
+  struct stat status;
+  if (fstat(descriptor, &status) == 0) {
+    drive.unreadable.insert(FileId{status.st_dev, status.st_ino});
+  }
 }

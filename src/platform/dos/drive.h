@@ -1,9 +1,11 @@
 // Drive A: on a host directory. DOS paths are resolved here, part by part and without regard
-// to case, so that a name never reaches outside the directory and never passes to the host
-// as it was written.
+// to case, through descriptors of the drive's own directories (never through a host path
+// string), so that a name never reaches outside the directory, never follows a symbolic link
+// and never passes to the host as it was written.
 #pragma once
 
-#include <filesystem>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include "platform/machine.h"
@@ -14,11 +16,44 @@ constexpr std::string_view TEMPORARY_PREFIX = ".talmorix-";
 
 // Mounts the drive; temporaries left by a writer killed an hour or more ago are cleared away.
 void drive_reset(const MachineConfig& config);
+void drive_unmount();  // every descriptor and lock of the drive given back
 
-// The host file behind an existing regular file of the drive (the score overlay first).
-bool drive_find_file(const char* dos_path, std::filesystem::path* host);
+// An existing regular file of the drive (the score overlay first), opened for reading: its
+// host descriptor, or -1 with the DOS error code in *error.
+int drive_open_for_reading(const char* dos_path, int* error);
 
-// The host file that a file written under this path replaces or becomes: an existing file of
-// that name in whatever case, else the name as given. False when the directory is missing or
-// a directory has the name.
-bool drive_file_to_write(const char* dos_path, std::filesystem::path* host);
+// A file being written: a temporary beside its target in the target's directory, which the
+// writer holds locked against the writers of other processes until the end.
+struct DriveWrite {
+  int directory = -1;     // the target's directory
+  std::string target;     // the host name the file gets at the end
+  std::string temporary;  // where the contents grow until then
+  int descriptor = -1;    // of the temporary
+  unsigned permissions = 0;  // what the file gets
+};
+
+// Starts a write of the file under this path: -1 with the DOS error code when the name
+// cannot be written (missing directory, a directory or a link in its place, a file the drive
+// could not read, no room, another process's writer holding the directory longer than a
+// writer ever takes). The old file stays as it was until drive_finish_write.
+bool drive_start_write(const char* dos_path, DriveWrite* write, int* error);
+// Puts the temporary, already flushed and closed, in place of the target; false with the DOS
+// error code (and nothing replaced) when it cannot be. Either way the lock is let go.
+bool drive_finish_write(DriveWrite* write, int* error);
+// The temporary removed, nothing replaced, the lock let go.
+void drive_abandon_write(DriveWrite* write);
+
+// How many times since the mount a directory was listed (the others were looked up in a
+// listing kept): what a test of many lookups counts.
+uint64_t drive_listings_read();
+
+// A read of the file behind this descriptor failed: the drive never replaces that file.
+void drive_note_read_failure(int descriptor);
+
+// The drive held in memory (MachineConfig::memory_files), nullptr for none, and the key of a
+// DOS path in it: its parts as DOS compares them. False when the path names no file.
+std::map<std::string, std::string>* drive_memory_files();
+bool drive_memory_key(const char* dos_path, std::string* key);
+
+// Host errno values as the DOS error codes of function 59h.
+int dos_error_from_host(int host_error, bool writing);

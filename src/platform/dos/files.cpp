@@ -8,7 +8,9 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
+#include <map>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -16,16 +18,17 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/drive.h"
 
-namespace fs = std::filesystem;
-
 struct DosFile {
   FILE* host = nullptr;
   bool writing = false;
   bool text = false;
-  bool failed = false;  // a write went wrong: closing keeps the old file
+  bool failed = false;  // a read or a write went wrong: closing a writer keeps the old file
   bool ended = false;   // text mode met Ctrl-Z: nothing after it is read
-  fs::path target;      // writing: the file that the close replaces
-  fs::path temporary;   // writing: where the new contents grow until then
+  DriveWrite write;     // writing: the temporary and the file that the close replaces
+  // A file of the drive held in memory: its key, and what a writer wrote.
+  std::string memory_key;
+  char* memory_bytes = nullptr;
+  size_t memory_size = 0;
 };
 
 namespace {
@@ -36,6 +39,12 @@ constexpr size_t HANDLES_FOR_FILES = 15;
 constexpr int CTRL_Z = 0x1A;
 
 std::vector<DosFile*> open_files;
+int last_error = 0;
+
+bool fail_with(int error) {
+  last_error = error;
+  return false;
+}
 
 bool parse_mode(const char* mode, bool* writing, bool* text) {
   if (mode == nullptr || (mode[0] != 'r' && mode[0] != 'w')) {
@@ -50,57 +59,70 @@ bool parse_mode(const char* mode, bool* writing, bool* text) {
   return mode[1] == '\0';
 }
 
-// A new file takes the permissions the host's umask gives; a replaced one keeps its own.
-mode_t permissions_for(const fs::path& target) {
-  struct stat old;
-  if (stat(target.c_str(), &old) == 0) {
-    return old.st_mode & 07777;
+DosFile* open_in_memory(const char* path, bool writing) {
+  std::map<std::string, std::string>& files = *drive_memory_files();
+  std::string key;
+  auto found = drive_memory_key(path, &key) ? files.find(key) : files.end();
+  if (!writing && found == files.end()) {
+    fail_with(DOS_FILE_NOT_FOUND);
+    return nullptr;
   }
-  static const mode_t mask = [] {
-    mode_t current = umask(0);
-    umask(current);
-    return current;
-  }();
-  return 0666 & ~mask;
+  auto* file = new DosFile;
+  file->writing = writing;
+  file->memory_key = key;
+  file->host = writing ? open_memstream(&file->memory_bytes, &file->memory_size)
+                       : fmemopen(found->second.data(), found->second.size(), "rb");
+  if (file->host == nullptr) {
+    fail_with(DOS_ACCESS_DENIED);
+    delete file;
+    return nullptr;
+  }
+  return file;
+}
+
+// The writer's bytes become the file, once its stream is closed.
+bool finish_in_memory(DosFile* file) {
+  (*drive_memory_files())[file->memory_key].assign(file->memory_bytes, file->memory_size);
+  std::free(file->memory_bytes);
+  return true;
 }
 
 DosFile* open_for_writing(const char* path) {
-  fs::path target;
-  if (!drive_file_to_write(path, &target)) {
-    return nullptr;
-  }
   // MENDED: DOS cuts the old file to nothing when it is opened for writing, so a crash or a
   // full disk before the close left half a score file. The new contents go to a file beside
   // the old one instead, renamed over it only when closed complete. The leading dot keeps it
   // out of every DOS name lookup.
-  std::string pattern =
-      (target.parent_path() / (std::string(TEMPORARY_PREFIX) + "XXXXXX")).string();
-  int descriptor = mkstemp(pattern.data());
-  if (descriptor < 0) {
+  DriveWrite write;
+  int error = 0;
+  if (!drive_start_write(path, &write, &error)) {
+    fail_with(error);
     return nullptr;
   }
-  FILE* host = nullptr;
-  if (fchmod(descriptor, permissions_for(target)) != 0 ||
-      (host = fdopen(descriptor, "wb")) == nullptr) {
-    close(descriptor);
-    unlink(pattern.c_str());
+  FILE* host = fdopen(write.descriptor, "wb");
+  if (host == nullptr) {
+    fail_with(dos_error_from_host(errno, true));
+    drive_abandon_write(&write);
     return nullptr;
   }
+  write.descriptor = -1;  // the stream has it now
   auto* file = new DosFile;
   file->host = host;
   file->writing = true;
-  file->target = target;
-  file->temporary = pattern;
+  file->write = write;
   return file;
 }
 
 DosFile* open_for_reading(const char* path) {
-  fs::path host_path;
-  if (!drive_find_file(path, &host_path)) {
+  int error = 0;
+  int descriptor = drive_open_for_reading(path, &error);
+  if (descriptor < 0) {
+    fail_with(error);
     return nullptr;
   }
-  FILE* host = std::fopen(host_path.c_str(), "rb");
+  FILE* host = fdopen(descriptor, "rb");
   if (host == nullptr) {
+    fail_with(dos_error_from_host(errno, false));
+    close(descriptor);
     return nullptr;
   }
   auto* file = new DosFile;
@@ -126,12 +148,27 @@ void forget(DosFile* file) {
   }
 }
 
-// One byte as the program reads it; -1 at the end.
+// A read that failed: the program may have taken what it got for the whole file, so the drive
+// never replaces that file.
+void note_read_failure(DosFile* file) {
+  if (!file->failed) {
+    file->failed = true;
+    fail_with(dos_error_from_host(errno, false));
+    drive_note_read_failure(fileno(file->host));
+  }
+}
+
+// One byte as the program reads it; -1 at the end. The machine's one thread owns every stream,
+// so the byte calls go without the C library's stream locks.
 int read_byte(DosFile* file) {
   if (file->ended) {
     return -1;
   }
-  int c = std::getc(file->host);
+  int c = getc_unlocked(file->host);
+  if (c == EOF && std::ferror(file->host)) {
+    note_read_failure(file);
+    return -1;
+  }
   if (c == EOF || !file->text) {
     return c == EOF ? -1 : c;
   }
@@ -140,7 +177,7 @@ int read_byte(DosFile* file) {
     return -1;
   }
   if (c == '\r') {
-    int next = std::getc(file->host);
+    int next = getc_unlocked(file->host);
     if (next == '\n') {
       return '\n';
     }
@@ -161,10 +198,10 @@ bool write_bytes(DosFile* file, const char* bytes, size_t count, size_t* written
     done = std::fwrite(bytes, 1, count, file->host);
   } else {
     for (; done < count; ++done) {
-      if (bytes[done] == '\n' && std::putc('\r', file->host) == EOF) {
+      if (bytes[done] == '\n' && putc_unlocked('\r', file->host) == EOF) {
         break;
       }
-      if (std::putc(bytes[done], file->host) == EOF) {
+      if (putc_unlocked(bytes[done], file->host) == EOF) {
         break;
       }
     }
@@ -173,6 +210,7 @@ bool write_bytes(DosFile* file, const char* bytes, size_t count, size_t* written
     *written = done;
   }
   if (done != count) {
+    if (!file->failed) fail_with(dos_error_from_host(errno, true));
     file->failed = true;
     return false;
   }
@@ -185,21 +223,40 @@ void files_close_all() {
   for (DosFile* file : open_files) {
     std::fclose(file->host);
     if (file->writing) {
-      unlink(file->temporary.c_str());
+      drive_abandon_write(&file->write);
+      std::free(file->memory_bytes);
     }
     delete file;
   }
   open_files.clear();
+  last_error = 0;
 }
+
+int dos_extended_error() {
+  REGS regs{};
+  regs.h.ah = 0x59;
+  regs.x.bx = 0;
+  int86(0x21, &regs, &regs);
+  return regs.x.ax;
+}
+
+int files_last_error() { return last_error; }
 
 DosFile* dos_fopen(const char* path, const char* mode) {
   safe_point();
   bool writing = false;
   bool text = false;
-  if (!parse_mode(mode, &writing, &text) || open_files.size() >= HANDLES_FOR_FILES) {
+  if (!parse_mode(mode, &writing, &text)) {
+    fail_with(DOS_ACCESS_DENIED);  // function 3Dh's "invalid access code" as the C runtime maps it
     return nullptr;
   }
-  DosFile* file = writing ? open_for_writing(path) : open_for_reading(path);
+  if (open_files.size() >= HANDLES_FOR_FILES) {
+    fail_with(DOS_TOO_MANY_OPEN_FILES);
+    return nullptr;
+  }
+  DosFile* file = drive_memory_files() != nullptr ? open_in_memory(path, writing)
+                  : writing                         ? open_for_writing(path)
+                                                    : open_for_reading(path);
   if (file != nullptr) {
     file->text = text;
     open_files.push_back(file);
@@ -210,16 +267,26 @@ DosFile* dos_fopen(const char* path, const char* mode) {
 int dos_fclose(DosFile* file) {
   safe_point();
   if (file == nullptr || !is_open(file)) {
+    fail_with(DOS_ACCESS_DENIED);  // "invalid handle" as the C runtime maps it
     return -1;
   }
   forget(file);
   bool complete = true;
   if (file->writing) {
-    complete = !file->failed && std::fflush(file->host) == 0 && fsync(fileno(file->host)) == 0;
-    complete = std::fclose(file->host) == 0 && complete;
-    complete = complete && std::rename(file->temporary.c_str(), file->target.c_str()) == 0;
-    if (!complete) {
-      unlink(file->temporary.c_str());
+    int error = DOS_WRITE_FAULT;
+    // Each step that fails says why (a full disk shows at the flush or the sync).
+    auto host_failed = [] { return fail_with(dos_error_from_host(errno, true)); };
+    const bool in_memory = drive_memory_files() != nullptr;
+    complete = !file->failed && (std::fflush(file->host) == 0 || host_failed()) &&
+               (in_memory || fsync(fileno(file->host)) == 0 || host_failed());
+    complete = (std::fclose(file->host) == 0 || host_failed()) && complete;
+    if (in_memory) {
+      complete = complete && finish_in_memory(file);
+      if (!complete) std::free(file->memory_bytes);
+    } else if (complete) {
+      complete = drive_finish_write(&file->write, &error) || fail_with(error);
+    } else {
+      drive_abandon_write(&file->write);
     }
   } else {
     std::fclose(file->host);
@@ -227,6 +294,8 @@ int dos_fclose(DosFile* file) {
   delete file;
   return complete ? 0 : -1;
 }
+
+int dos_ferror(DosFile* file) { return file != nullptr && is_open(file) && file->failed ? 1 : 0; }
 
 char* dos_fgets(char* buffer, int size, DosFile* file) {
   safe_point();
@@ -264,6 +333,9 @@ size_t dos_fread(void* buffer, size_t size, size_t count, DosFile* file) {
   size_t done = 0;
   if (!file->text) {
     done = std::fread(bytes, 1, total, file->host);
+    if (done < total && std::ferror(file->host)) {
+      note_read_failure(file);
+    }
   } else {
     for (; done < total; ++done) {
       int c = read_byte(file);

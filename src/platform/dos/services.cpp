@@ -97,6 +97,9 @@ void dos_int21(REGS* regs) {
       break;
     case 0x4C:
       throw ProcessExit{regs->h.al};
+    case 0x59:  // the extended error of the last call that failed
+      regs->x.ax = static_cast<uint16_t>(files_last_error());
+      break;
     default:
       break;  // a function the program does not use
   }

@@ -7,20 +7,19 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "display_fixture.h"
 #include "support/child_process.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-const std::string Executable = TALMORIX_BINARY_DIR "/talmorix";
 
 // Settled moments of the play cycle: the title, the course selection on two courses, the
 // race before GO!, the race under way, and the selection again after ESC aborted the race.
@@ -47,86 +46,30 @@ const char* const ComparedScript =
 const char* const ComparedShots[] = {"title",    "select",   "select_next",
                                      "race_ready", "race_run", "select_again"};
 
-class WindowOnDisplay : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!fs::exists(Executable)) GTEST_SKIP() << "the talmorix executable is not built";
-    std::string problem;
-    if (!display_.start(problem)) {
-      GTEST_SKIP() << problem << ": the window is not tested on a display";
-    }
-    std::random_device seed;
-    root_ = fs::temp_directory_path() /
-            ("talmorix-display-" + std::to_string(seed()) + std::to_string(seed()));
-    fs::create_directories(root_);
-  }
-  // A failed test keeps its files for a person to look at.
-  void TearDown() override {
-    if (root_.empty()) return;
-    if (HasFailure()) {
-      std::printf("the runs' files are kept in %s\n", root_.c_str());
-      return;
-    }
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
-  // A game directory of its own holding the built data files.
-  std::string game_directory(const std::string& name) {
-    fs::path directory = root_ / name;
-    fs::create_directories(directory);
-    for (const fs::directory_entry& entry : fs::directory_iterator(TALMORIX_BINARY_DIR)) {
-      std::string extension = entry.path().extension().string();
-      if (entry.is_regular_file() && (extension == ".FNT" || extension == ".C64" ||
-                                      extension == ".PRF" || extension == ".MAP")) {
-        fs::copy_file(entry.path(), directory / entry.path().filename());
-      }
-    }
-    return directory.string();
-  }
-
-  // The window on this display. In a sanitizer build its leak check is off: the desktop's
-  // libraries that SDL loads (D-Bus, the X and GL drivers) keep memory to the end on purpose.
-  std::vector<std::pair<std::string, std::string>> window_environment() const {
-    const char* sanitizer = getenv("ASAN_OPTIONS");
-    std::string options = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
-    return {{"DISPLAY", display_.name()}, {"SDL_VIDEODRIVER", "x11"}, {"TALMORIX_SCORES", ""},
-            {"XAUTHORITY", ""}, {"ASAN_OPTIONS", options}};
-  }
-
-  std::string what_it_said(const std::string& name) const {
-    return read_text_file((root_ / (name + ".out")).string()) +
-           read_text_file((root_ / (name + ".err")).string());
-  }
-
-  VirtualDisplay display_;
-  fs::path root_;
-};
-
 TEST_F(WindowOnDisplay, TheWindowShowsAtEachRetraceWhatTheHeadlessRunShows) {
-  fs::path script = root_ / "compared.script";
+  fs::path script = root / "compared.script";
   std::ofstream(script) << ComparedScript;
   auto run = [&](const std::string& name, bool headless) {
-    std::vector<std::string> argv{Executable, "--data", game_directory(name), "--script",
-                                  script.string(), "--shots", (root_ / (name + "-shots")).string(),
-                                  "--date", "2026-03-01"};
+    const std::string shots = (root / (name + "-shots")).string();
+    std::vector<std::string> argv{Executable, "--data",        game_directory(name),
+                                  "--script", script.string(), "--shots",
+                                  shots,      "--date",        "2026-03-01"};
+    std::vector<std::pair<std::string, std::string>> environment{{"TALMORIX_SCORES", ""}};
     if (headless) {
       argv.push_back("--headless");
     } else {
       argv.insert(argv.end(), {"--scale", "1", "--no-grab"});
+      environment = window_environment();
     }
-    return run_program(argv, headless ? std::vector<std::pair<std::string, std::string>>{
-                                            {"TALMORIX_SCORES", ""}}
-                                      : window_environment(),
-                       (root_ / (name + ".out")).string(), (root_ / (name + ".err")).string(),
-                       90);
+    const std::string out = (root / (name + ".out")).string();
+    return run_program(argv, environment, out, (root / (name + ".err")).string(), 90);
   };
   ASSERT_EQ(run("headless", true), 3) << what_it_said("headless");
   ASSERT_EQ(run("window", false), 3) << what_it_said("window");
   for (const char* shot : ComparedShots) {
     for (const char* extension : {".png", ".tvram"}) {
-      std::string headless = read_text_file((root_ / "headless-shots" / shot).string() + extension);
-      std::string window = read_text_file((root_ / "window-shots" / shot).string() + extension);
+      std::string headless = read_text_file((root / "headless-shots" / shot).string() + extension);
+      std::string window = read_text_file((root / "window-shots" / shot).string() + extension);
       ASSERT_FALSE(headless.empty()) << shot << extension;
       EXPECT_TRUE(headless == window) << shot << extension << " differs";
     }
@@ -134,10 +77,18 @@ TEST_F(WindowOnDisplay, TheWindowShowsAtEachRetraceWhatTheHeadlessRunShows) {
 }
 
 // The menus from a script, the race steered by real pointer motion (XTest, through xdotool),
-// the whole run recorded; the recording replayed headless ends the same way: status 0 after
-// EXIT, the same score file, the same shots at the same retraces. The course is a short
-// blank run of its own, so that a skier the pointer left turned a little still reaches the
-// goal before the script spells the name.
+// the whole run recorded; the recording replayed headless ends the same way, with the same
+// status, the same score file and the same shots at the same retraces. The course is a
+// short blank run of its own, so that a skier the pointer left turned a little still
+// reaches the goal before the script spells the name.
+//
+// The pointer's moves come when the host lets xdotool run: on a busy host they stretch over
+// many seconds, later into the race or past its end, and a frame may see several of them at
+// once or none, so the skier may end the race turned, late or not at all, and the script's
+// clicks on the name grid may then meet the race still going. The run always ends (the
+// script's last command switches the machine off when the game has not ended through EXIT
+// before), and what the test asks holds whichever way it went: the replay ends as the live
+// run did, and the live run differs from the same script with the mouse held still.
 const char* const SteeredScript =
     "wait 60\n"
     "click left\n"
@@ -145,7 +96,13 @@ const char* const SteeredScript =
     "click left\n"
     "wait 300\n"
     "shot race\n"
-    "wait 900\n"
+    "wait 150\n"
+    "shot race_2\n"
+    "wait 150\n"
+    "shot race_3\n"
+    "wait 150\n"
+    "shot race_4\n"
+    "wait 450\n"
     "shot ranking\n"
     "move 185 35\n"
     "wait 5\n"
@@ -157,8 +114,9 @@ const char* const SteeredScript =
     "move 0 60\n"
     "wait 4\n"
     "click left\n"
-    "wait 300\n";
-const char* const SteeredShots[] = {"race", "ranking", "named"};
+    "wait 300\n"
+    "quit\n";
+const char* const SteeredShots[] = {"race", "race_2", "race_3", "race_4", "ranking", "named"};
 
 void make_short_course(const std::string& game) {
   std::ofstream(game + "/TALMORIX.PRF", std::ios::binary) << "SHORT.MAP\r\n";
@@ -186,13 +144,13 @@ std::vector<std::string> steering() {
 
 TEST_F(WindowOnDisplay, ARaceSteeredByThePointerReplaysHeadlessToTheSameEnd) {
   if (find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
-  fs::path script = root_ / "steered.script";
+  fs::path script = root / "steered.script";
   std::ofstream(script) << SteeredScript;
   auto headless = [&](const std::string& name, const std::string& game, const std::string& input) {
     return run_program({Executable, "--headless", "--data", game, "--script", input, "--shots",
-                        (root_ / (name + "-shots")).string(), "--date", "2026-03-01"},
-                       {{"TALMORIX_SCORES", ""}}, (root_ / (name + ".out")).string(),
-                       (root_ / (name + ".err")).string(), 90);
+                        (root / (name + "-shots")).string(), "--date", "2026-03-01"},
+                       {{"TALMORIX_SCORES", ""}}, (root / (name + ".out")).string(),
+                       (root / (name + ".err")).string(), 90);
   };
   std::string still_game = game_directory("still");
   make_short_course(still_game);
@@ -203,60 +161,94 @@ TEST_F(WindowOnDisplay, ARaceSteeredByThePointerReplaysHeadlessToTheSameEnd) {
   std::string live_game = game_directory("live"), replay_game = game_directory("replay");
   make_short_course(live_game);
   make_short_course(replay_game);
-  std::string recording = (root_ / "live.script").string();
+  std::string recording = (root / "live.script").string();
   ChildProcess window;
-  ASSERT_TRUE(window.start({Executable, "--data", live_game, "--script", script.string(),
-                            "--shots", (root_ / "live-shots").string(), "--date", "2026-03-01",
-                            "--scale", "1", "--no-grab", "--record", recording},
-                           window_environment(), (root_ / "live.out").string(),
-                           (root_ / "live.err").string()));
+  ASSERT_TRUE(window.start({Executable, "--data", live_game, "--script", script.string(), "--shots",
+                            (root / "live-shots").string(), "--date", "2026-03-01", "--scale", "1",
+                            "--no-grab", "--record", recording},
+                           window_environment(), (root / "live.out").string(),
+                           (root / "live.err").string()));
   int status = -1;
-  fs::path race = root_ / "live-shots" / "race.png";
+  fs::path race = root / "live-shots" / "race.png";
   for (int i = 0; i < 6000 && !fs::exists(race); ++i) {
     ASSERT_FALSE(window.wait(0.01, status)) << "ended early with " << status << "\n"
                                             << what_it_said("live");
   }
   ASSERT_TRUE(fs::exists(race)) << what_it_said("live");
-  ASSERT_EQ(run_program(steering(), {{"DISPLAY", display_.name()}, {"XAUTHORITY", ""}},
-                        "/dev/null", "/dev/null", 30),
+  ASSERT_EQ(run_program(steering(), {{"DISPLAY", display.name()}, {"XAUTHORITY", ""}}, "/dev/null",
+                        "/dev/null", 120),
             0);
   ASSERT_TRUE(window.wait(90, status)) << "the window run did not end";
-  ASSERT_EQ(status, 0) << what_it_said("live");
-  ASSERT_EQ(headless("replay", replay_game, recording), 0) << what_it_said("replay");
+  // Through EXIT (0) or, where the pointer left the race going past the script's clicks,
+  // switched off by the script's last command (3).
+  ASSERT_TRUE(status == 0 || status == 3) << status << "\n" << what_it_said("live");
+  ASSERT_EQ(headless("replay", replay_game, recording), status) << what_it_said("replay");
 
-  std::string scores = read_text_file(live_game + "/SHORT.SCR");
-  // The pointer turned the skier: not the time of the race with the mouse held still.
-  EXPECT_NE(scores, still);
+  const std::string scores = read_text_file(live_game + "/SHORT.SCR");
+  if (status == 0) {
+    EXPECT_FALSE(scores.empty()) << "the game ended through EXIT without the race's score";
+  }
   EXPECT_EQ(read_text_file(replay_game + "/SHORT.SCR"), scores);
+  bool steered = scores != still;
   for (const char* shot : SteeredShots) {
     for (const char* extension : {".png", ".tvram"}) {
-      std::string live = read_text_file((root_ / "live-shots" / shot).string() + extension);
-      std::string replay = read_text_file((root_ / "replay-shots" / shot).string() + extension);
+      std::string live = read_text_file((root / "live-shots" / shot).string() + extension);
+      std::string replay = read_text_file((root / "replay-shots" / shot).string() + extension);
       ASSERT_FALSE(live.empty()) << shot << extension;
       EXPECT_TRUE(live == replay) << shot << extension << " differs";
+      steered = steered ||
+                live != read_text_file((root / "still-shots" / shot).string() + extension);
     }
+  }
+  // The pointer turned the skier: the run is not the one with the mouse held still.
+  EXPECT_TRUE(steered) << "the live run is the still one: the pointer's moves did not count";
+}
+
+// PrintScreen in the window: into the player's pictures directory, or where --shots says;
+// each shot is said on standard error with its path.
+TEST_F(WindowOnDisplay, PrintScreenWritesIntoThePicturesDirectoryOrTheShotsDirectory) {
+  if (find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  struct Case {
+    const char* name;
+    std::vector<std::string> more;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"pictures", {"--scale", "1"}, root / "Pictures" / "talmorix-001.png"},
+      {"shots",
+       {"--scale", "1", "--shots", (root / "chosen").string()},
+       root / "chosen" / "talmorix-001.png"},
+  };
+  for (const Case& c : cases) {
+    ChildProcess window;
+    ASSERT_TRUE(start_window(window, c.name, "wait 20\n", "", c.more,
+                             {{"XDG_PICTURES_DIR", (root / "Pictures").string()}}))
+        << what_it_said(c.name);
+    ASSERT_EQ(run_program({"xdotool", "key", "Print"},
+                          {{"DISPLAY", display.name()}, {"XAUTHORITY", ""}}, "/dev/null",
+                          "/dev/null", 30),
+              0);
+    for (int i = 0; i < 1000 && !fs::exists(c.expected); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(fs::exists(c.expected)) << c.name << "\n" << what_it_said(c.name);
+    window.signal(SIGTERM);
+    int status = -1;
+    ASSERT_TRUE(window.wait(10, status));
+    EXPECT_NE(what_it_said(c.name).find("shot written to " + c.expected.string()),
+              std::string::npos)
+        << what_it_said(c.name);
   }
 }
 
-TEST_F(WindowOnDisplay, SigintAndSigtermSwitchTheMachineOff) {
-  for (int signal_number : {SIGINT, SIGTERM}) {
+TEST_F(WindowOnDisplay, SigintSigtermAndSighupSwitchTheMachineOff) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     std::string name = "signal" + std::to_string(signal_number);
-    fs::path script = root_ / (name + ".script");
-    std::ofstream(script) << "wait 20\nshot up\n";
-    fs::path up = root_ / (name + "-shots") / "up.png";
     ChildProcess window;
-    ASSERT_TRUE(window.start({Executable, "--data", game_directory(name), "--script",
-                              script.string(), "--shots", (root_ / (name + "-shots")).string(),
-                              "--scale", "1"},
-                             window_environment(), (root_ / (name + ".out")).string(),
-                             (root_ / (name + ".err")).string()));
-    int status = -1;
-    for (int i = 0; i < 3000 && !fs::exists(up); ++i) {
-      ASSERT_FALSE(window.wait(0.01, status)) << "ended early with " << status << "\n"
-                                              << what_it_said(name);
-    }
-    ASSERT_TRUE(fs::exists(up)) << what_it_said(name);
+    ASSERT_TRUE(start_window(window, name, "wait 20\nshot up\n", "up", {"--scale", "1"}))
+        << what_it_said(name);
     window.signal(signal_number);
+    int status = -1;
     ASSERT_TRUE(window.wait(5, status)) << strsignal(signal_number) << " did not end the run";
     EXPECT_EQ(status, 3) << strsignal(signal_number) << "\n" << what_it_said(name);
   }
