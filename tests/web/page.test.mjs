@@ -146,7 +146,7 @@ describe('the page', () => {
     const { page, problems } = await openPage(chromium.browser);
     try {
       assert.equal(still.status, 3);
-      const stillTime = still.shot('ranking', 'txt').toString('latin1').match(/ 1l {13}(\dr\d\ds\d\d)/);
+      const stillTime = still.shot('ranking', 'txt').toString('utf8').match(/ 1st {13}(\d′\d\d″\d\d)/);
       assert.ok(stillTime, 'the native race with a still mouse has a time');
 
       const address = `${site.url}?date=${DATE}&args=--record%20/live.script`;
@@ -181,7 +181,7 @@ describe('the page', () => {
       await waitForText(page, /SELECT THE COURCE[\s\S]*SHORT RUN/, 10000);
       await sleep(500);
       await click();  // the course
-      await waitForText(page, /^(?![\s\S]*SELECT)[\s\S]*\.\.\.\.\.\./, 10000);
+      await waitForText(page, /^(?![\s\S]*SELECT)[\s\S]*:\d\d\.\d\d/, 10000);
       await sleep(3000);  // past GO!
       // The skier's pose on the canvas is straight exactly while the heading is in the dead
       // zone around the fall line: the pointer turns him out of it to the right and back into
@@ -200,9 +200,9 @@ describe('the page', () => {
       }
       assert.ok(back, 'moving it to the left turns him back down the fall line');
       const ranking = await waitForText(page, /SCORE RANKING TOP 10/, 60000);
-      const time = ranking.match(/ 1l {13}(\d)r(\d\d)s(\d\d)/);
+      const time = ranking.match(/ 1st {13}(\d)′(\d\d)″(\d\d)/);
       assert.ok(time, `a place in the ranking:\n${ranking}`);
-      assert.notEqual(`${time[1]}r${time[2]}s${time[3]}`, stillTime[1], 'the pointer turned the skier');
+      assert.notEqual(`${time[1]}′${time[2]}″${time[3]}`, stillTime[1], 'the pointer turned the skier');
 
       // S, K, I on the grid, then the end cell, as the scripted play cycle spells them.
       for (const [dx, dy] of [[135, 25], [-80, 0], [-20, 0], [150, 10]]) {
@@ -212,8 +212,8 @@ describe('the page', () => {
         await sleep(250);
       }
       const named = await waitForText(page, /PUSH MOUSE BUTTON TO TITLE/, 10000);
-      const run = `${time[1]}r${time[2]}s${time[3]}`;
-      assert.match(named, new RegExp(` 1l SKI {9}${run}  12/24/26`), 'the name spelt on the grid');
+      const run = `${time[1]}′${time[2]}″${time[3]}`;
+      assert.match(named, new RegExp(` 1st SKI {9}${run}  12/24/26`), 'the name spelt on the grid');
       await click();
       await waitForText(page, /^(?![\s\S]*RANKING)[\s\S]*START[\s\S]*EXIT/, 10000);
 
@@ -248,7 +248,7 @@ describe('the page', () => {
       await sleep(200);
       await click();
       const selection = await waitForText(page, /SELECT THE COURCE[\s\S]*SHORT RUN/, 10000);
-      assert.match(selection, new RegExp(` 1l SKI {9}${run}  12/24/26`), 'the ranking after the reload holds the run');
+      assert.match(selection, new RegExp(` 1st SKI {9}${run}  12/24/26`), 'the ranking after the reload holds the run');
       assert.deepEqual(problems, []);
     } finally {
       await page.close();
