@@ -10,6 +10,8 @@
 #   ./setup.sh soak [RACES] [KILLS]      long trials under the sanitizers (1000 and 1000)
 #   ./setup.sh package                   the Debian package, build-package/talmorix_*.deb
 #   ./setup.sh test-package              the package installed, played, verified and purged
+#   ./setup.sh web                       the page: a static site in build-web/ (emscripten)
+#   ./setup.sh test-web                  the page's tests in the installed Chromium
 #   ./setup.sh lint [BASE]               clang-format and clang-tidy on what changed since BASE
 #   ./setup.sh format [BASE]             clang-format applied to the lines changed since BASE
 set -euo pipefail
@@ -143,6 +145,19 @@ test_package() {
   done <<<"$files"
   [ ${#left[@]} -eq 0 ] || { echo "left after the purge: ${left[*]}" >&2; exit 1; }
   echo "package test: installed, played as a player, files verified, purged without a trace"
+}
+
+# The page: the game's data files from a native build, the module from Debian's emscripten,
+# whose tools need NODE_PATH to find their own modules when node comes from elsewhere. Its
+# libraries come ready-built with it (a frozen cache): nothing is downloaded. The options
+# given go to both builds.
+build_web() {  # build_web [cmake options]
+  cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$here/build" -j "$jobs" --target game_data talmorix
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  emcmake cmake -S "$here" -B "$here/build-web" -DCMAKE_BUILD_TYPE=Release \
+    -DTALMORIX_DATA_DIR="$here/build" "$@" >/dev/null
+  cmake --build "$here/build-web" -j "$jobs"
 }
 
 # ---- the house style: .clang-format and .clang-tidy ---------------------------------------
@@ -482,6 +497,26 @@ case "$command" in
     install_missing "${package_tools[@]}"
     test_package
     ;;
+  web)
+    install_missing emscripten
+    build_web
+    echo "The site is in $here/build-web; serve it with"
+    echo "  (cd build-web && python3 -m http.server 8000)"
+    echo "and open http://localhost:8000/ in a browser."
+    ;;
+  test-web)
+    install_missing emscripten chromium
+    build_web -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+    command -v npm >/dev/null || { echo "npm is missing: install Node.js with npm" >&2; exit 1; }
+    # The test driver (puppeteer-core) as the lock file has it, installed once and again only
+    # when the lock file changes; it drives the installed Chromium and never downloads one.
+    if ! cmp -s "$here/tests/web/package-lock.json" "$here/tests/web/node_modules/.talmorix-lock"; then
+      (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null &&
+        cp package-lock.json node_modules/.talmorix-lock)
+    fi
+    (cd "$here/tests/web" && TALMORIX_SITE="$here/build-web" TALMORIX_NATIVE="$here/build/talmorix" \
+      node --test)
+    ;;
   lint)
     install_missing
     cd "$here"
@@ -493,7 +528,7 @@ case "$command" in
     format "$@"
     ;;
   *)
-    echo "usage: $0 play|test|test-sanitize|test-clang|bench|fuzz|soak|package|test-package|lint|format" >&2
+    echo "usage: $0 play|test|test-sanitize|test-clang|bench|fuzz|soak|package|test-package|web|test-web|lint|format" >&2
     exit 2
     ;;
 esac

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
+#include "host/command_line.h"
 #include "host/game_directory.h"
 #include "host/headless.h"
 #include "host/options.h"
@@ -33,46 +33,13 @@ int run(const HostOptions& options, std::optional<Script> script, ProgramEntry e
 
 int host_main(int argc, char** argv, ProgramEntry entry) {
   HostOptions options;
-  const std::string executable_dir = executable_directory();
-  const std::string settings = settings_path(process_environment());
-  std::vector<std::string> settings_problems;
-  OptionsResult parsed =
-      options_for_run(argc, argv,
-                      default_options(default_game_directory(executable_dir), host_local_date()),
-                      settings, options, settings_problems);
-  for (const std::string& problem : settings_problems) {
-    std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
-  }
-  switch (parsed.outcome) {
-    case OptionsOutcome::help:
-      std::fputs(options_help(), stdout);
-      return 0;
-    case OptionsOutcome::version:
-      std::fputs(options_version(), stdout);
-      return 0;
-    case OptionsOutcome::error:
-      std::fprintf(stderr, "%s\n", parsed.message.c_str());
-      return 2;
-    case OptionsOutcome::run:
-      break;
-  }
-
-  if (options.save_settings) {
-    if (std::string problem = write_settings(settings, options); !problem.empty()) {
-      std::fprintf(stderr, "talmorix: --save-settings: %s\n", problem.c_str());
-      return 2;
-    }
-    std::fprintf(stderr, "talmorix: settings written to %s\n", settings.c_str());
-  }
-
   std::optional<Script> script;
-  if (!options.script.empty()) {
-    script.emplace();
-    std::string problem;
-    if (!load_script(options.script, *script, problem)) {
-      std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
-      return 2;
-    }
+  const std::string executable_dir = executable_directory();
+  const HostOptions defaults =
+      default_options(default_game_directory(executable_dir), host_local_date());
+  if (std::optional<int> status = read_command_line(
+          argc, argv, defaults, settings_path(process_environment()), options, script)) {
+    return *status;
   }
   catch_stop_signals();
   int status = run(options, std::move(script), entry);

@@ -17,6 +17,9 @@ std::string write_shot(const std::string& directory, const std::string& name, Mo
 // The first 2000 cell words, then the first 2000 attribute words, 16-bit little-endian.
 std::string tvram_dump();
 
+// The message of a file that could not be written: its path and why (an errno value).
+std::string cannot_write(const std::string& path, int error);
+
 // 8-bit RGB, no time stamp or other varying chunk, so that the same pixels always give the
 // same bytes. Returns "" or what went wrong: the path and the reason.
 std::string write_png(const std::string& path, const uint32_t* pixels, int width, int height);

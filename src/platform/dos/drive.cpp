@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -182,31 +181,34 @@ struct Drive {
 
 Drive drive;
 
-// Read straight from the directory's own descriptor (its offset is the drive's alone): the
-// listing costs a seek and the reads of the entries.
+// Read through a copy of the directory's descriptor, from its start: the drive's own
+// descriptor stays open for the walks below it.
 bool list_directory(int directory, Listing* listing) {
-  if (lseek(directory, 0, SEEK_SET) != 0) {
+  int copy = dup(directory);
+  DIR* stream = copy >= 0 ? fdopendir(copy) : nullptr;
+  if (stream == nullptr) {
+    if (copy >= 0) close(copy);
     return false;
   }
+  rewinddir(stream);
   ++drive.listings_read;
   listing->names.clear();
-  alignas(8) char buffer[32768];
+  bool complete = true;
   for (;;) {
-    long got = syscall(SYS_getdents64, directory, buffer, sizeof buffer);
-    if (got < 0) {
-      return false;
-    }
-    if (got == 0) {
+    errno = 0;  // readdir() says the end and a failure apart only by errno
+    const dirent* entry = readdir(stream);
+    if (entry == nullptr) {
+      complete = errno == 0;
       break;
     }
-    for (long at = 0; at < got;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-      at += entry->d_reclen;
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") {
-        listing->names[dos_fold(name)].push_back(std::move(name));
-      }
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") {
+      listing->names[dos_fold(name)].push_back(std::move(name));
     }
+  }
+  closedir(stream);
+  if (!complete) {
+    return false;
   }
   for (auto& [folded, hosts] : listing->names) {
     std::sort(hosts.begin(), hosts.end());

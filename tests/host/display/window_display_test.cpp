@@ -224,12 +224,16 @@ TEST_F(WindowOnDisplay, PrintScreenWritesIntoThePicturesDirectoryOrTheShotsDirec
     ASSERT_TRUE(start_window(window, c.name, "wait 20\n", "", c.more,
                              {{"XDG_PICTURES_DIR", (root / "Pictures").string()}}))
         << what_it_said(c.name);
-    ASSERT_EQ(run_program({"xdotool", "key", "Print"},
-                          {{"DISPLAY", display.name()}, {"XAUTHORITY", ""}}, "/dev/null",
-                          "/dev/null", 30),
-              0);
-    for (int i = 0; i < 1000 && !fs::exists(c.expected); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A key pressed before the new window has the focus goes nowhere: pressed again every
+    // two seconds until the shot is there (a second shot would be talmorix-002).
+    for (int press = 0; press < 15 && !fs::exists(c.expected); ++press) {
+      ASSERT_EQ(run_program({"xdotool", "key", "Print"},
+                            {{"DISPLAY", display.name()}, {"XAUTHORITY", ""}}, "/dev/null",
+                            "/dev/null", 30),
+                0);
+      for (int i = 0; i < 200 && !fs::exists(c.expected); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
     }
     EXPECT_TRUE(fs::exists(c.expected)) << c.name << "\n" << what_it_said(c.name);
     window.signal(SIGTERM);

@@ -1,0 +1,20 @@
+// The host's command line and its script, read before the machine starts, the same for
+// every host: --help and --version are answered, a bad option or script is said on standard
+// error, and only a command line that asks for a run goes on.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/options.h"
+#include "host/script.h"
+
+// Parses argv over `defaults` into `options`, for a window run with the settings file at
+// `settings` between the two ("" for a host that keeps none; its problems are said and the
+// run goes on), writes that file when --save-settings asks, and loads the script that
+// --script names into `script`. Returns nothing when the run is to go ahead, else the
+// process's exit status: 0 after the help or the version, 2 for a bad command line or script
+// or settings that could not be written.
+std::optional<int> read_command_line(int argc, char** argv, const HostOptions& defaults,
+                                     const std::string& settings, HostOptions& options,
+                                     std::optional<Script>& script);

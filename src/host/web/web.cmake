@@ -1,0 +1,97 @@
+# The web page: `emcmake cmake -DTALMORIX_DATA_DIR=DIR` with Debian's emscripten builds a
+# static site in the build directory: index.html, the page's style and scripts, talmorix.js,
+# talmorix.wasm and talmorix.data (the game's data files from DIR, where a native build packed
+# them, and the character ROM's shapes that the game can show). The game and the stand-in are
+# the rooms of the native build, compiled unchanged; of the host room, the pieces that need
+# neither a window nor libpng; and this folder, a room of its own on the host.
+set(TALMORIX_DATA_DIR "" CACHE PATH "Where a native build put the packed data files")
+set(TALMORIX_UNIFONT "/usr/share/unifont/unifont_jp.hex" CACHE FILEPATH
+    "The character ROM's source: GNU Unifont's Japanese hex file")
+if(NOT EXISTS "${TALMORIX_DATA_DIR}/TALMORIX.FNT")
+  message(FATAL_ERROR "TALMORIX_DATA_DIR must name the packed data files of a native build")
+endif()
+
+set(web_dir ${CMAKE_SOURCE_DIR}/src/host/web)
+set(site_dir ${CMAKE_BINARY_DIR})
+
+# WebAssembly with its 128-bit vectors (the monitor's blending is written in the compiler's
+# vector types), C++ exceptions, by which the stand-in ends a program (power off, exit), and
+# optimisation across files at the link: the stand-in's memory stores, called at every store
+# of the game's drawing loops, are only then made part of those loops (without it the dense
+# race frame takes nearly three times as long): on every target of ours.
+target_compile_options(talmorix_build_flags INTERFACE -msimd128 -fexceptions -flto)
+target_link_options(talmorix_build_flags INTERFACE -flto)
+
+talmorix_room(host host LINKS platform_host
+              EXCLUDE main.cpp host_main.cpp window.cpp window_input.cpp present_pacing.cpp
+                      crash_guard.cpp png_file.cpp x11_window.cpp web/.*)
+target_compile_definitions(host PRIVATE TALMORIX_VERSION="${PROJECT_VERSION}")  # --version
+target_include_directories(host PRIVATE ${CMAKE_BINARY_DIR}/generated)
+# The page's own iconv and PNG writer stand in for the C library's converters and libpng
+# (jis_iconv.cpp, png_stored.cpp): the linker takes them from here before the C library.
+talmorix_room(host_web host/web LINKS host EXCLUDE web_main.cpp)
+
+add_executable(talmorix ${web_dir}/web_main.cpp)
+target_link_libraries(talmorix PRIVATE host_web game_flow talmorix_build_flags)
+
+# The character ROM of the page: the lines of the hex file that the game's own text can
+# reach (single-width codes, the double-width characters of its messages), found again in
+# the sources at every build, and the table of JIS X 0208 for the page's converters.
+set(rom_subset ${CMAKE_BINARY_DIR}/rom/unifont_jp.hex)
+set(jis_table ${CMAKE_BINARY_DIR}/rom/web_jis_table.inc)
+file(GLOB_RECURSE game_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/flow/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/race/*.cpp ${CMAKE_SOURCE_DIR}/src/scores/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/graphics/*.cpp ${CMAKE_SOURCE_DIR}/src/text/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/input/*.cpp)
+add_custom_command(
+  OUTPUT ${rom_subset} ${jis_table}
+  COMMAND python3 ${web_dir}/rom_subset.py ${TALMORIX_UNIFONT} ${rom_subset} ${jis_table}
+          ${game_sources}
+  DEPENDS ${web_dir}/rom_subset.py ${game_sources}
+  COMMENT "Choosing the page's character ROM shapes"
+  VERBATIM)
+add_custom_target(web_rom DEPENDS ${rom_subset} ${jis_table})
+add_dependencies(host_web web_rom)
+add_dependencies(talmorix web_rom)
+target_include_directories(host_web PRIVATE ${CMAKE_BINARY_DIR}/rom)
+
+set(data_files TALMORIX.FNT TALMORIX.C64 TALMORIX.PRF)
+file(GLOB maps RELATIVE ${TALMORIX_DATA_DIR} ${TALMORIX_DATA_DIR}/*.MAP)
+list(APPEND data_files ${maps})
+set(preload)
+foreach(file ${data_files})
+  list(APPEND preload "SHELL:--preload-file ${TALMORIX_DATA_DIR}/${file}@/game/${file}")
+endforeach()
+# Where the native host reads the ROM, so that char_rom.cpp finds it unchanged.
+list(APPEND preload "SHELL:--preload-file ${rom_subset}@/usr/share/unifont/unifont_jp.hex")
+
+# How the page's module is made, the benchmark's as well.
+set(module_options
+  -fexceptions -msimd128
+  # The program's waits give the browser its turn: its stack is unwound and rewound.
+  -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+  # No function of the C++ library is ever on the stack while the program waits.
+  "SHELL:-sASYNCIFY_REMOVE=[\"std::*\"]"
+  -sALLOW_MEMORY_GROWTH=1)
+target_link_options(talmorix PRIVATE ${module_options} -sENVIRONMENT=web -sEXIT_RUNTIME=0
+  -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,addRunDependency,removeRunDependency
+  ${preload})
+set_target_properties(talmorix PROPERTIES SUFFIX ".js")
+
+# The page itself.
+file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
+foreach(file ${page_files})
+  get_filename_component(name ${file} NAME)
+  configure_file(${file} ${site_dir}/${name} COPYONLY)
+endforeach()
+
+# The dense race frame in WebAssembly, for node with the host's files
+# (bench/web_bench.cpp compares it with the native build of the same program).
+add_executable(dense_frame ${CMAKE_SOURCE_DIR}/bench/web/dense_frame.cpp)
+target_include_directories(dense_frame PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(dense_frame PRIVATE game_flow platform talmorix_build_flags)
+target_compile_definitions(dense_frame PRIVATE TALMORIX_DATA_DIR="${TALMORIX_DATA_DIR}")
+target_link_options(dense_frame PRIVATE ${module_options} -sENVIRONMENT=node -sNODERAWFS=1
+  -sEXIT_RUNTIME=1)
+set_target_properties(dense_frame PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY
+                      ${CMAKE_BINARY_DIR}/bench)

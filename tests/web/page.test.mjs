@@ -1,0 +1,344 @@
+// The page in the installed Chromium: it loads clean and shows the title; a scripted run in
+// the page equals the native headless run of the same script; real input through the
+// browser steers a race to the goal and spells a ranking, and the page's recording of it
+// (--record) replays natively to the same end, so its input reached the machine only at the
+// machine's own moments; the score file survives a reload.
+//
+//   TALMORIX_SITE    the built site (default: build-web of this checkout)
+//   TALMORIX_NATIVE  the native program, whose headless runs are the reference (default:
+//                    build/talmorix), with the packed data files beside it
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { launch, openPage } from './support/browser.mjs';
+import { decodePng } from './support/png.mjs';
+import { runNative } from './support/native.mjs';
+import { serve } from './support/site.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const checkout = path.resolve(here, '../..');
+const siteDir = path.resolve(process.env.TALMORIX_SITE || path.join(checkout, 'build-web'));
+const native = path.resolve(process.env.TALMORIX_NATIVE || path.join(checkout, 'build/talmorix'));
+const scenarios = path.join(checkout, 'tests/scenarios');
+const DATE = '2026-12-24';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// FNV-1a over the red, green and blue of each pixel: the page hashes every frame it shows
+// (when the test asks it to), this side hashes a shot's pixels the same way.
+function hashRgb(rgb) {
+  let h = 2166136261;
+  for (const byte of rgb) h = Math.imul(h ^ byte, 16777619);
+  return h >>> 0;
+}
+function watchFrames(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.talmorixFrames = [];
+    window.talmorixFrameWatch = (rgba, time) => {
+      let h = 2166136261;
+      for (let i = 0; i < rgba.length; i += 1) if ((i & 3) !== 3) h = Math.imul(h ^ rgba[i], 16777619);
+      window.talmorixFrames.push([h >>> 0, time]);
+    };
+  });
+}
+
+// Where the canvas shows the skier in a race (byte column 36, graphics line 150, 16 lines
+// high on two display lines each): which of those dots are red, his colour.
+async function skierPose(page) {
+  return page.evaluate(() => {
+    const dots = document.getElementById('screen').getContext('2d').getImageData(288, 300, 64, 32).data;
+    let pose = '';
+    for (let i = 0; i < dots.length; i += 4) pose += dots[i] > 128 && dots[i + 1] < 128 ? '1' : '0';
+    return pose;
+  });
+}
+
+async function waitForText(page, pattern, timeoutMs) {
+  const end = Date.now() + timeoutMs;
+  let text = '';
+  while (Date.now() < end) {
+    text = await page.evaluate(() => window.talmorix.screenText());
+    if (pattern.test(text)) return text;
+    await sleep(100);
+  }
+  throw new Error(`the screen never showed ${pattern}; it shows:\n${text}`);
+}
+
+let site, chromium, reference;
+
+before(async () => {
+  site = await serve(siteDir, scenarios);
+  chromium = await launch();
+  reference = runNative(native, path.dirname(native), path.join(scenarios, 'play_cycle.script'), DATE);
+  assert.equal(reference.status, 0, 'the native run of play_cycle.script');
+});
+
+after(async () => {
+  reference?.remove();
+  await chromium?.close();
+  await site?.close();
+});
+
+describe('the page', () => {
+  it('loads with no console error and shows the title', async () => {
+    const { page, problems } = await openPage(chromium.browser);
+    await watchFrames(page);
+    await page.goto(site.url);
+    const title = hashRgb(decodePng(reference.shot('title', 'png')).rgb);
+    await waitForText(page, /START[\s\S]*EXIT/, 10000);
+    const end = Date.now() + 10000;
+    let frames = [];
+    while (Date.now() < end) {
+      frames = await page.evaluate(() => window.talmorixFrames);
+      if (frames.some(([hash]) => hash === title)) break;
+      await sleep(50);
+    }
+    assert.ok(frames.some(([hash]) => hash === title), 'a frame on the canvas is the native title picture');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  it('plays a script on the virtual clock with the native headless run\'s pictures and text', async () => {
+    const { page, problems } = await openPage(chromium.browser);
+    await page.goto(`${site.url}?script=/scenarios/play_cycle.script&date=${DATE}`);
+    const status = await page.evaluate(() => window.talmorix.ended);
+    assert.equal(status, 0);
+    for (const shot of ['title', 'race_run', 'ranking_named']) {
+      const png = Buffer.from(await page.evaluate((name) => Array.from(window.talmorix.readFile(`/shots/${name}.png`)), shot));
+      const tvram = Buffer.from(await page.evaluate((name) => Array.from(window.talmorix.readFile(`/shots/${name}.tvram`)), shot));
+      const mine = decodePng(png), theirs = decodePng(reference.shot(shot, 'png'));
+      assert.equal(mine.width, 640);
+      assert.equal(mine.height, 400);
+      assert.ok(mine.rgb.equals(theirs.rgb), `${shot}: the picture is the native one`);
+      assert.ok(tvram.equals(reference.shot(shot, 'tvram')), `${shot}: the text VRAM is the native one`);
+    }
+    const scores = Buffer.from(await page.evaluate(() => Array.from(window.talmorix.readFile('/scores/BUNNY.SCR'))));
+    assert.ok(scores.equals(reference.file('BUNNY.SCR')), 'the score file is the native one');
+    const stored = await page.evaluate(async () => {
+      await TalmorixStorage.settled();
+      return (await TalmorixStorage.all()).map(([name, data]) => [name, Array.from(data)]);
+    });
+    assert.deepEqual(stored.map(([name]) => name), ['BUNNY.SCR'], 'only the complete file is stored');
+    assert.ok(Buffer.from(stored[0][1]).equals(scores), 'the stored file is the one written');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  it('takes real mouse and keys to a race steered to the goal, recorded as the native run replays it, and keeps its score over a reload', async () => {
+    // A short blank course of its own, which the game reads from the score directory before
+    // the game directory: a skier the pointer turned a little still reaches the goal.
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-short-'));
+    const course = path.join(work, 'course');
+    fs.mkdirSync(course);
+    fs.writeFileSync(path.join(course, 'TALMORIX.PRF'), 'SHORT.MAP\r\n');
+    fs.writeFileSync(path.join(course, 'SHORT.MAP'), `SHORT RUN\r\n${`${' '.repeat(40)}\r\n`.repeat(120)}`);
+    const archive = path.join(work, 'short.tar');
+    const packed = spawnSync('tar', ['-cf', archive, '-C', course, 'TALMORIX.PRF', 'SHORT.MAP'], { encoding: 'utf8' });
+    assert.equal(packed.status, 0, packed.stderr);
+    const stillScript = path.join(work, 'still.script');
+    fs.writeFileSync(stillScript, 'wait 60\nclick left\nwait 120\nclick left\nwait 1200\nshot ranking\nquit\n');
+    const still = runNative(native, path.dirname(native), stillScript, DATE, { extra: course });
+    const { page, problems } = await openPage(chromium.browser);
+    try {
+      assert.equal(still.status, 3);
+      const stillTime = still.shot('ranking', 'txt').toString('utf8').match(/ 1st {13}(\d′\d\d″\d\d)/);
+      assert.ok(stillTime, 'the native race with a still mouse has a time');
+
+      const address = `${site.url}?date=${DATE}&args=--record%20/live.script`;
+      await page.goto(address);
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      await (await page.$('#import')).uploadFile(archive);
+      await page.waitForFunction(() => document.getElementById('console').value.includes('Imported 2 score files.'));
+      await page.goto(address);
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      const box = await (await page.$('#screen')).boundingBox();
+      const at = { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
+      const move = async (dx, dy) => {
+        at.x += dx;
+        at.y += dy;
+        await page.mouse.move(at.x, at.y);
+      };
+      const click = async () => {
+        await page.mouse.down();
+        await sleep(80);
+        await page.mouse.up();
+      };
+      const locked = () => page.evaluate(() => document.pointerLockElement !== null);
+
+      await page.mouse.move(at.x, at.y);
+      await click();  // takes the pointer; the game does not see this click
+      await sleep(1500);  // longer than the title takes to leave after a click
+      assert.ok(await locked(), 'a click into the picture locks the pointer');
+      assert.doesNotMatch(await page.evaluate(() => window.talmorix.screenText()), /SELECT/,
+        'the locking click is not the game\'s');
+
+      await click();  // START
+      await waitForText(page, /SELECT THE COURCE[\s\S]*SHORT RUN/, 10000);
+      await sleep(500);
+      await click();  // the course
+      await waitForText(page, /^(?![\s\S]*SELECT)[\s\S]*:\d\d\.\d\d/, 10000);
+      await sleep(3000);  // past GO!
+      // The skier's pose on the canvas is straight exactly while the heading is in the dead
+      // zone around the fall line: the pointer turns him out of it to the right and back into
+      // it, a couple of counts at a time as a hand moves, so that he runs on to the goal.
+      const straight = await skierPose(page);
+      let turned = 0;
+      for (let i = 0; i < 300 && turned < 8; i += 1) {
+        await move(2, 0);
+        if ((await skierPose(page)) !== straight) turned += 1;
+      }
+      assert.equal(turned, 8, 'moving the pointer to the right turns the skier');
+      let back = false;
+      for (let i = 0; i < 600 && !back; i += 1) {
+        await move(-2, 0);
+        back = (await skierPose(page)) === straight;
+      }
+      assert.ok(back, 'moving it to the left turns him back down the fall line');
+      const ranking = await waitForText(page, /SCORE RANKING TOP 10/, 60000);
+      const time = ranking.match(/ 1st {13}(\d)′(\d\d)″(\d\d)/);
+      assert.ok(time, `a place in the ranking:\n${ranking}`);
+      assert.notEqual(`${time[1]}′${time[2]}″${time[3]}`, stillTime[1], 'the pointer turned the skier');
+
+      // S, K, I on the grid, then the end cell, as the scripted play cycle spells them.
+      for (const [dx, dy] of [[135, 25], [-80, 0], [-20, 0], [150, 10]]) {
+        await move(dx, dy);
+        await sleep(120);
+        await click();
+        await sleep(250);
+      }
+      const named = await waitForText(page, /PUSH MOUSE BUTTON TO TITLE/, 10000);
+      const run = `${time[1]}′${time[2]}″${time[3]}`;
+      assert.match(named, new RegExp(` 1st SKI {9}${run}  12/24/26`), 'the name spelt on the grid');
+      await click();
+      await waitForText(page, /^(?![\s\S]*RANKING)[\s\S]*START[\s\S]*EXIT/, 10000);
+
+      // Escape: the first frees the mouse and the game goes on; the second is the game's ESC,
+      // which ends the program on the title.
+      await page.keyboard.press('Escape');
+      await sleep(500);
+      assert.ok(!(await locked()), 'the first Escape frees the mouse');
+      assert.equal(await page.evaluate(() => window.talmorix.state.status), null, 'the game goes on');
+      await page.keyboard.press('Escape');
+      assert.equal(await page.evaluate(() => window.talmorix.ended), 0, 'ESC on the title ends the game');
+      assert.ok(await page.evaluate(() => !document.getElementById('ended').hidden), 'the page says the game ended');
+
+      // The page's input reached the machine only at its ticks and retraces: the recording
+      // of the run, replayed by the native program headless, ends the same way.
+      const recording = path.join(work, 'live.script');
+      fs.writeFileSync(recording, Buffer.from(await page.evaluate(() => Array.from(window.talmorix.readFile('/live.script')))));
+      const scores = Buffer.from(await page.evaluate(() => Array.from(window.talmorix.readFile('/scores/SHORT.SCR'))));
+      const replay = runNative(native, path.dirname(native), recording, DATE, { extra: course });
+      try {
+        assert.equal(replay.status, 0, 'the replay ends with EXIT as the page did');
+        assert.ok(replay.file('SHORT.SCR').equals(scores), 'the replay writes the page\'s score file');
+      } finally {
+        replay.remove();
+      }
+
+      await page.evaluate(() => document.getElementById('again').click());
+      await page.waitForNavigation();
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      await page.mouse.move(at.x, at.y);
+      await click();
+      await sleep(200);
+      await click();
+      const selection = await waitForText(page, /SELECT THE COURCE[\s\S]*SHORT RUN/, 10000);
+      assert.match(selection, new RegExp(` 1st SKI {9}${run}  12/24/26`), 'the ranking after the reload holds the run');
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+      still.remove();
+      fs.rmSync(work, { recursive: true, force: true });
+    }
+  });
+
+  it('exports the score files as a tar archive and imports them into another browser', async () => {
+    const first = await openPage(chromium.browser);
+    await first.page.goto(`${site.url}?script=/scenarios/play_cycle.script&date=${DATE}`);
+    assert.equal(await first.page.evaluate(() => window.talmorix.ended), 0);
+    const archive = Buffer.from(await first.page.evaluate(async () => {
+      await TalmorixStorage.settled();
+      const blob = TalmorixStorage.tar(await TalmorixStorage.all());
+      return Array.from(new Uint8Array(await blob.arrayBuffer()));
+    }));
+    await first.page.close();
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-archive-'));
+    try {
+      const file = path.join(work, 'talmorix-scores.tar');
+      fs.writeFileSync(file, archive);
+      // Any tar reads it.
+      const listed = spawnSync('tar', ['-xvf', file, '-C', work], { encoding: 'utf8' });
+      assert.equal(listed.status, 0, listed.stderr);
+      assert.equal(listed.stdout.trim(), 'BUNNY.SCR');
+      assert.ok(fs.readFileSync(path.join(work, 'BUNNY.SCR')).equals(reference.file('BUNNY.SCR')));
+
+      const second = await openPage(chromium.browser);
+      await second.page.goto(site.url);
+      await waitForText(second.page, /START[\s\S]*EXIT/, 10000);
+      await (await second.page.$('#import')).uploadFile(file);
+      await second.page.waitForFunction(() => document.getElementById('console').value.includes('Imported 1 score file.'));
+      await second.page.reload();
+      await waitForText(second.page, /START[\s\S]*EXIT/, 10000);
+      const kept = Buffer.from(await second.page.evaluate(() => Array.from(window.talmorix.readFile('/scores/BUNNY.SCR'))));
+      assert.ok(kept.equals(reference.file('BUNNY.SCR')), 'the imported file is there after a reload');
+      assert.deepEqual(second.problems, []);
+      await second.page.close();
+    } finally {
+      fs.rmSync(work, { recursive: true, force: true });
+    }
+  });
+
+  it('shows a start-up failure in the console area, as the native program writes it', async () => {
+    const failing = runNative(native, path.dirname(native), path.join(scenarios, 'startup_memory_rows.script'),
+      DATE, { args: ['--memory', '40'] });
+    try {
+      assert.equal(failing.status, 1);
+      const { page, problems } = await openPage(chromium.browser);
+      await page.goto(`${site.url}?script=/scenarios/startup_memory_rows.script&args=--memory%2040`);
+      assert.equal(await page.evaluate(() => window.talmorix.ended), 1);
+      const text = await page.evaluate(() => document.getElementById('console').value);
+      assert.ok(failing.stdout.length > 0);
+      assert.ok(text.startsWith(failing.stdout), `the console area:\n${text}`);
+      assert.match(await page.evaluate(() => document.getElementById('ended-text').textContent), /status 1/);
+      assert.deepEqual(problems, []);
+      await page.close();
+    } finally {
+      failing.remove();
+    }
+  });
+
+  it('draws the game\'s Japanese message with the native shapes', async () => {
+    // A course index and a map of its own, which the game reads from the score directory
+    // before the game directory: imported into the page as a player would import scores.
+    const extra = path.join(scenarios, 'data/bad_map');
+    const broken = runNative(native, path.dirname(native), path.join(scenarios, 'bad_map.script'), DATE, { extra });
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-archive-'));
+    try {
+      assert.equal(broken.status, 0);
+      const file = path.join(work, 'bad_map.tar');
+      const packed = spawnSync('tar', ['-cf', file, '-C', extra, ...fs.readdirSync(extra)], { encoding: 'utf8' });
+      assert.equal(packed.status, 0, packed.stderr);
+      const { page, problems } = await openPage(chromium.browser);
+      await page.goto(site.url);
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      await (await page.$('#import')).uploadFile(file);
+      await page.waitForFunction(() => document.getElementById('console').value.includes('Imported 2 score files.'));
+      await page.goto(`${site.url}?script=/scenarios/bad_map.script&date=${DATE}`);
+      assert.equal(await page.evaluate(() => window.talmorix.ended), 0);
+      const png = Buffer.from(await page.evaluate(() => Array.from(window.talmorix.readFile('/shots/title_after_message.png'))));
+      const tvram = Buffer.from(await page.evaluate(() => Array.from(window.talmorix.readFile('/shots/title_after_message.tvram'))));
+      assert.ok(decodePng(png).rgb.equals(decodePng(broken.shot('title_after_message', 'png')).rgb), 'the picture with the message');
+      assert.ok(tvram.equals(broken.shot('title_after_message', 'tvram')));
+      assert.deepEqual(problems, []);
+      await page.close();
+    } finally {
+      broken.remove();
+      fs.rmSync(work, { recursive: true, force: true });
+    }
+  });
+});

@@ -1,0 +1,156 @@
+// The page around the machine: the module's start (its command line from the page's
+// address), the picture on the canvas at the browser's animation frame, the DOS console's
+// text below it, full screen, and the end of the program.
+//
+// Test-only address parameters: `script=URL` plays that input script headless on the
+// virtual clock, with its shots in /shots of the page's file system; `date=YYYY-MM-DD` is the
+// date DOS reports; `args=WORDS` adds host options (`--memory 40`). window.talmorix gives a
+// test driver the page's state and files.
+'use strict';
+
+(() => {
+  const WIDTH = 640, HEIGHT = 400;
+  const params = new URLSearchParams(location.search);
+  const stage = document.getElementById('stage');
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const consoleArea = document.getElementById('console');
+
+  // ---- the picture ---------------------------------------------------------------------
+  // The largest whole number of device pixels per dot that fits the stage, so that every dot
+  // stays square and sharp; never less than one.
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = stage.clientWidth * ratio, height = stage.clientHeight * ratio;
+    const scale = Math.max(1, Math.floor(Math.min(width / WIDTH, height / HEIGHT)));
+    canvas.style.width = `${(WIDTH * scale) / ratio}px`;
+    canvas.style.height = `${(HEIGHT * scale) / ratio}px`;
+  }
+  window.addEventListener('resize', fit);
+  fit();
+
+  let pending = 0;         // the module's newest picture not yet on the canvas
+  let scheduled = false;
+  const state = { framesShown: 0, lastFrameAt: 0, status: null };
+
+  function show() {
+    scheduled = false;
+    if (pending === 0) return;
+    const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, pending, WIDTH * HEIGHT * 4);
+    context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
+    pending = 0;
+    state.framesShown += 1;
+    state.lastFrameAt = performance.now();
+    if (typeof window.talmorixFrameWatch === 'function') {
+      window.talmorixFrameWatch(context.getImageData(0, 0, WIDTH, HEIGHT).data, state.lastFrameAt);
+    }
+  }
+
+  // A new picture only asks for an animation frame: a screen that does not change costs the
+  // browser no drawing at all.
+  function frame(pixels) {
+    pending = pixels;
+    if (!scheduled) {
+      scheduled = true;
+      requestAnimationFrame(show);
+    }
+  }
+
+  // ---- the console, the end ------------------------------------------------------------
+  function say(text) {
+    consoleArea.value += `${text}\n`;
+    consoleArea.scrollTop = consoleArea.scrollHeight;
+  }
+
+  let resolveEnded;
+  const ended = new Promise((resolve) => { resolveEnded = resolve; });
+
+  function programEnded(status) {
+    state.status = status;
+    TalmorixInput.release();
+    const text = status === 0 ? 'The game has ended.'
+      : status === 3 ? 'The machine was switched off.'
+      : `The game ended with status ${status}.`;
+    document.getElementById('ended-text').textContent = text;
+    document.getElementById('ended').hidden = false;
+    say(`(${text})`);
+    TalmorixStorage.settled().then(() => resolveEnded(status));
+  }
+
+  document.getElementById('again').addEventListener('click', () => {
+    TalmorixStorage.settled().then(() => location.reload());
+  });
+
+  // ---- full screen ---------------------------------------------------------------------
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else {
+      stage.requestFullscreen().catch((error) => say(`Full screen refused: ${error.message}`));
+    }
+  }
+  document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+  document.addEventListener('fullscreenchange', fit);
+
+  // ---- scores --------------------------------------------------------------------------
+  document.getElementById('export').addEventListener('click', () => {
+    TalmorixStorage.exportScores().catch((error) => say(`Export failed: ${error.message}`));
+  });
+  document.getElementById('import').addEventListener('change', (event) => {
+    const file = event.target.files[0];
+    event.target.value = '';
+    if (!file) return;
+    TalmorixStorage.importScores(Module.FS, file)
+      .then((count) => say(`Imported ${count} score file${count === 1 ? '' : 's'}.`))
+      .catch((error) => say(`Import failed: ${error.message}`));
+  });
+
+  // ---- the module ----------------------------------------------------------------------
+  const script = params.get('script');
+  const args = ['--data', '/game'];
+  if (script) args.push('--headless', '--script', '/test.script', '--shots', '/shots');
+  if (params.get('date')) args.push('--date', params.get('date'));
+  if (params.get('args')) args.push(...params.get('args').split(' ').filter((word) => word !== ''));
+
+  window.Module = {
+    arguments: args,
+    print: say,
+    printErr: say,
+    talmorixPage: { frame, ended: programEnded },
+    preRun: [() => {
+      const FS = Module.FS;
+      Module.addRunDependency('scores');
+      TalmorixStorage.attach(FS).then(
+        () => Module.removeRunDependency('scores'),
+        (error) => {
+          say(`The score files cannot be kept in this browser: ${error.message}`);
+          Module.removeRunDependency('scores');
+        });
+      if (script) {
+        Module.addRunDependency('script');
+        fetch(script).then((response) => {
+          if (!response.ok) throw new Error(`${script}: ${response.status}`);
+          return response.text();
+        }).then((text) => {
+          FS.writeFile('/test.script', text);
+          Module.removeRunDependency('script');
+        }, (error) => {
+          say(`The script cannot be read: ${error.message}`);
+          Module.removeRunDependency('script');
+        });
+      }
+    }],
+    onAbort: (what) => say(`The program stopped: ${what}`),
+  };
+
+  TalmorixInput.attach(canvas, toggleFullscreen);
+
+  // What a test driver reads.
+  window.talmorix = {
+    state,
+    ended,
+    readFile: (path) => Module.FS.readFile(path),
+    fileExists: (path) => Module.FS.analyzePath(path).exists,
+    screenText: () => (Module.calledRun ? Module.UTF8ToString(Module._web_screen_text()) : ''),
+  };
+})();
