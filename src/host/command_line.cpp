@@ -11,8 +11,8 @@ std::optional<int> read_command_line(int argc, char** argv, const HostOptions& d
                                      const std::string& settings, HostOptions& options,
                                      std::optional<Script>& script) {
   std::vector<std::string> settings_problems;
-  OptionsResult parsed =
-      options_for_run(argc, argv, defaults, settings, options, settings_problems);
+  OptionsResult parsed = options_for_run(argc, argv, defaults, settings, options,
+                                         settings_problems);
   for (const std::string& problem : settings_problems) {
     std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
   }

@@ -35,10 +35,11 @@ int host_main(int argc, char** argv, ProgramEntry entry) {
   HostOptions options;
   std::optional<Script> script;
   const std::string executable_dir = executable_directory();
-  const HostOptions defaults =
-      default_options(default_game_directory(executable_dir), host_local_date());
-  if (std::optional<int> status = read_command_line(
-          argc, argv, defaults, settings_path(process_environment()), options, script)) {
+  const HostOptions defaults = default_options(default_game_directory(executable_dir),
+                                               host_local_date());
+  if (std::optional<int> status = read_command_line(argc, argv, defaults,
+                                                    settings_path(process_environment()), options,
+                                                    script)) {
     return *status;
   }
   catch_stop_signals();

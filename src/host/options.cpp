@@ -114,12 +114,10 @@ std::string number_text(double number) {
 std::string range_text(const OptionEntry& entry) {
   switch (entry.kind) {
     case Kind::whole:
-    case Kind::real:
-      return number_text(entry.low) + ".." + number_text(entry.high);
+    case Kind::real: return number_text(entry.low) + ".." + number_text(entry.high);
     case Kind::date:
       return number_text(entry.low) + "-01-01.." + number_text(entry.high) + "-12-31";
-    default:
-      return "";
+    default: return "";
   }
 }
 
@@ -225,7 +223,7 @@ bool take(const OptionEntry& entry, const std::string& value, HostOptions& optio
       long whole = 0;
       if (!parse_whole(value, low, high, whole)) return false;
       if (const auto* member = std::get_if<int HostOptions::*>(&entry.target)) {
-        options.**member = static_cast<int>(whole);
+        options.** member = static_cast<int>(whole);
       } else {
         options.*std::get<unsigned HostOptions::*>(entry.target) = static_cast<unsigned>(whole);
       }

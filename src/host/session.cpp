@@ -46,8 +46,8 @@ int run_program(ProgramEntry entry, const HostOptions& options) {
   std::vector<const char*> arguments;
   for (const std::string& argument : options.game_arguments) arguments.push_back(argument.c_str());
   arguments.push_back(nullptr);
-  int status =
-      machine_run(entry, static_cast<int>(options.game_arguments.size()), arguments.data());
+  int status = machine_run(entry, static_cast<int>(options.game_arguments.size()),
+                           arguments.data());
   std::fflush(stdout);
   std::fflush(stderr);
   return status;

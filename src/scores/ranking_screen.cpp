@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "graphics/scene.h"
 #include "graphics/blocks.h"
 #include "graphics/display.h"
 #include "graphics/fill.h"
 #include "graphics/palette.h"
+#include "graphics/scene.h"
 #include "graphics/screen_spaces.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
@@ -65,7 +65,6 @@ constexpr int FIELD_BLOCK_SIZE = 4 + 4 * FIELD_WIDTH * FIELD_HEIGHT;  // 644
 constexpr int GRID_BLOCK_SIZE = 4 + 4 * GRID_WIDTH * GRID_HEIGHT;     // 5124
 static_assert(FIELD_BLOCK_SIZE + GRID_BLOCK_SIZE == SAVE_AREA_SIZE);
 
-
 // What the player is told when the new ranking could not be kept, or the old file not read:
 // console lines under the prompt, which the host's terminal gets too. Shift-JIS.
 constexpr uint8_t MESSAGE_COLUMN = 2;
@@ -103,7 +102,9 @@ void report_save(const char* score_file, int16_t written, int16_t old_file, int 
   if (written != SCORE_FILE_WRITTEN) {
     con_locate(MESSAGE_COLUMN, NOT_SAVED_ROW);
     dos_printf(NOT_SAVED, score_file,
-               error == DOS_DISK_FULL ? DISK_FULL : error == DOS_SHARING_VIOLATION ? IN_USE : "");
+               error == DOS_DISK_FULL           ? DISK_FULL
+               : error == DOS_SHARING_VIOLATION ? IN_USE
+                                                : "");
   }
   if (old_file == SCORE_FILE_UNREADABLE) {
     con_locate(MESSAGE_COLUMN, OLD_FILE_ROW);
@@ -229,8 +230,7 @@ void enter_name(char* name, int16_t place) {
     frame_wait(1);
   }
 
-  text_put_string(NAME_COLUMN.value, static_cast<uint16_t>(name_row(place).value), ATTR_BLUE,
-                  name);
+  text_put_string(NAME_COLUMN.value, static_cast<uint16_t>(name_row(place).value), ATTR_BLUE, name);
   std::memcpy(last_name, name, NAME_LENGTH);
   last_name[NAME_LENGTH] = '\0';
   // Taking the grid down at the start of a retrace keeps the change out of the picture

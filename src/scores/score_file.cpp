@@ -209,7 +209,8 @@ bool write_rows(DosFile* file) {
   bool written = true;
   for (const RankEntry& row : rank_table) {
     written = dos_fprintf(file, "%-10s %5u %s\n", row.name, static_cast<unsigned>(row.time_key),
-                          row.date) >= 0 && written;
+                          row.date) >= 0 &&
+              written;
   }
   return written;
 }
@@ -236,8 +237,7 @@ int16_t write_score_file(const char* name) {
   return dos_fclose(file) == 0 ? SCORE_FILE_WRITTEN : SCORE_FILE_NOT_WRITTEN;
 }
 
-int16_t save_new_row(const char* name, const RankEntry& row, int16_t* old_file,
-                     int* write_error) {
+int16_t save_new_row(const char* name, const RankEntry& row, int16_t* old_file, int* write_error) {
   // MENDED: the ranking was read when the course was shown and written back after the race
   // from that one reading, so a copy of the game on the same directory that saved meanwhile
   // lost its row. The file is now read again once the drive holds the other writers off, and

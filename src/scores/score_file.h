@@ -28,7 +28,6 @@ int16_t write_score_file(const char* name);
 // closed), read again, the row put in as insert_time puts a time, and written. rank_table is
 // then what was written; *old_file says what the new read found, *write_error the DOS error
 // code of a write that failed (0 when it did not).
-int16_t save_new_row(const char* name, const RankEntry& row, int16_t* old_file,
-                     int* write_error);
+int16_t save_new_row(const char* name, const RankEntry& row, int16_t* old_file, int* write_error);
 int16_t insert_time(int16_t minutes, int16_t seconds, int16_t hundredths);
 void draw_rank_list(int16_t row);

@@ -56,7 +56,8 @@ TEST_F(GameDirectory, TheExecutablesOwnWhenItHoldsTheFontElseTheInstalledOrPacka
       {"share without the font", {"share/talmorix/TALMORIX.PRF", "bin/x"}, "bin"},
       {"packaged", {"share/games/talmorix/TALMORIX.FNT"}, "share/games/talmorix"},
       {"installed beside packaged",
-       {"share/talmorix/TALMORIX.FNT", "share/games/talmorix/TALMORIX.FNT"}, "share/talmorix"},
+       {"share/talmorix/TALMORIX.FNT", "share/games/talmorix/TALMORIX.FNT"},
+       "share/talmorix"},
       {"packaged without the font", {"share/games/talmorix/TALMORIX.C64", "bin/x"}, "bin"},
       {"neither", {"bin/x"}, "bin"},
   };

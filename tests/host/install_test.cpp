@@ -82,7 +82,8 @@ class Installed : public ::testing::Test {
     bool root_user = geteuid() == 0;
     return run_program({game, "--headless", "--script", path.string(), "--shots",
                         (root_ / "home" / "shots").string(), "--date", "2026-03-01"},
-                       {{"HOME", (root_ / "home").string()}, {"XDG_DATA_HOME", data_home},
+                       {{"HOME", (root_ / "home").string()},
+                        {"XDG_DATA_HOME", data_home},
                         {"TALMORIX_SCORES", ""}},
                        (root_ / (name + ".out")).string(), (root_ / (name + ".err")).string(), 60,
                        root_user ? NOBODY : uid_t(-1), root_user ? NOBODY : gid_t(-1));
@@ -104,8 +105,8 @@ class Installed : public ::testing::Test {
     ASSERT_EQ(run_program({TALMORIX_BINARY_DIR "/talmorix", "--headless", "--data",
                            TALMORIX_BINARY_DIR, "--script", (root_ / "race.script").string(),
                            "--shots", (root_ / "built").string(), "--date", "2026-03-01"},
-                          {{"TALMORIX_SCORES", (root_ / "built-scores").string()}},
-                          "/dev/null", "/dev/null", 60),
+                          {{"TALMORIX_SCORES", (root_ / "built-scores").string()}}, "/dev/null",
+                          "/dev/null", 60),
               3);
     EXPECT_EQ(read_text_file((root_ / "home" / "shots" / "title.png").string()),
               read_text_file(built_title.string()));

@@ -219,25 +219,31 @@ TEST_P(RangeErrors, StateTheRangeThatHelpStates) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RangeErrors,
-    ::testing::Values(
-        RangeCase{{"--scale", "0"}, "talmorix: bad value for --scale: '0' (expected N, 1..16)",
-                  "1..16"},
-        RangeCase{{"--scale=17"}, "talmorix: bad value for --scale: '17' (expected N, 1..16)",
-                  "1..16"},
-        RangeCase{{"--scale"}, "talmorix: --scale needs a value (N, 1..16)", "1..16"},
-        RangeCase{{"--memory", "641"},
-                  "talmorix: bad value for --memory: '641' (expected KB, 0..640)", "0..640"},
-        RangeCase{{"--refresh", "9.99"},
-                  "talmorix: bad value for --refresh: '9.99' (expected HZ, 10..500)", "10..500"},
-        RangeCase{{"--refresh", "fast"},
-                  "talmorix: bad value for --refresh: 'fast' (expected HZ, 10..500)", "10..500"},
-        RangeCase{{"--mouse-scale", "100.5"},
-                  "talmorix: bad value for --mouse-scale: '100.5' (expected F, 0.01..100)",
-                  "0.01..100"},
-        RangeCase{{"--date", "2100-01-01"},
-                  "talmorix: bad value for --date: '2100-01-01' (expected YYYY-MM-DD, "
-                  "1980-01-01..2099-12-31)",
-                  "1980-01-01..2099-12-31"}));
+    ::testing::Values(RangeCase{{"--scale", "0"},
+                                "talmorix: bad value for --scale: '0' (expected N, 1..16)",
+                                "1..16"},
+                      RangeCase{{"--scale=17"},
+                                "talmorix: bad value for --scale: '17' (expected N, 1..16)",
+                                "1..16"},
+                      RangeCase{{"--scale"}, "talmorix: --scale needs a value (N, 1..16)", "1..16"},
+                      RangeCase{{"--memory", "641"},
+                                "talmorix: bad value for --memory: '641' (expected KB, 0..640)",
+                                "0..640"},
+                      RangeCase{{"--refresh", "9.99"},
+                                "talmorix: bad value for --refresh: '9.99' (expected HZ, 10..500)",
+                                "10..500"},
+                      RangeCase{{"--refresh", "fast"},
+                                "talmorix: bad value for --refresh: 'fast' (expected HZ, 10..500)",
+                                "10..500"},
+                      RangeCase{
+                          {"--mouse-scale", "100.5"},
+                          "talmorix: bad value for --mouse-scale: '100.5' (expected F, 0.01..100)",
+                          "0.01..100"},
+                      RangeCase{
+                          {"--date", "2100-01-01"},
+                          "talmorix: bad value for --date: '2100-01-01' (expected YYYY-MM-DD, "
+                          "1980-01-01..2099-12-31)",
+                          "1980-01-01..2099-12-31"}));
 
 // The ends of each range are taken.
 TEST(Options, TheEndsOfEachRangeAreTaken) {

@@ -47,7 +47,8 @@ std::string read_file(const char* path, const char* mode) {
 std::set<std::string> unfinished(const fs::path& directory) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(directory)) {
-    if (entry.path().filename().string().starts_with(".talmorix-")) names.insert(entry.path().filename());
+    if (entry.path().filename().string().starts_with(".talmorix-"))
+      names.insert(entry.path().filename());
   }
   return names;
 }
@@ -372,11 +373,11 @@ class DriveRootTest : public DriveTest {
     put_file("SLOPE.MAP", "slope");
     fs::create_directory(root / "MAPS");
     put_file("MAPS/HILL.MAP", "hill");
-    fs::create_symlink(outside / "SECRET.MAP", root / "EVIL.MAP");           // a file outside
+    fs::create_symlink(outside / "SECRET.MAP", root / "EVIL.MAP");  // a file outside
     fs::create_symlink("../" + outside.filename().string() + "/X.SCR", root / "REL.SCR");
-    fs::create_symlink(outside, root / "S");                                 // a directory outside
-    fs::create_symlink("SLOPE.MAP", root / "INSIDE.MAP");                    // a file inside
-    fs::create_symlink("MAPS", root / "M");                                  // a directory inside
+    fs::create_symlink(outside, root / "S");               // a directory outside
+    fs::create_symlink("SLOPE.MAP", root / "INSIDE.MAP");  // a file inside
+    fs::create_symlink("MAPS", root / "M");                // a directory inside
     fs::create_symlink("..", root / "UP");
     fs::create_symlink(root / "NOWHERE.SCR", root / "DANGLE.SCR");
     mkfifo((root / "PIPE.MAP").c_str(), 0644);
@@ -502,7 +503,7 @@ TEST_F(DriveTest, AKeptListingGivesWayToAChangedDirectory) {
   put_file("OLD.MAP", "old");
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_EQ(read_file("NEW.MAP", "r"), "<none>");  // the listing is kept from here on
-  put_file("new.map", "new");                          // by another program
+  put_file("new.map", "new");                      // by another program
   EXPECT_EQ(read_file("NEW.MAP", "r"), "new");
   fs::remove(root / "OLD.MAP");
   EXPECT_EQ(read_file("OLD.MAP", "r"), "<none>");
@@ -584,8 +585,10 @@ TEST_F(DriveTest, AFileItMayNotReadIsNeverReplaced) {
   pid_t child = fork();
   if (child == 0) {
     if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
-    if (dos_fopen("RANK.SCR", "r") != nullptr || dos_extended_error() != DOS_ACCESS_DENIED) _exit(1);
-    if (dos_fopen("RANK.SCR", "w") != nullptr || dos_extended_error() != DOS_ACCESS_DENIED) _exit(2);
+    if (dos_fopen("RANK.SCR", "r") != nullptr || dos_extended_error() != DOS_ACCESS_DENIED)
+      _exit(1);
+    if (dos_fopen("RANK.SCR", "w") != nullptr || dos_extended_error() != DOS_ACCESS_DENIED)
+      _exit(2);
     _exit(0);
   }
   int status = -1;

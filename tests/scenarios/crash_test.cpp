@@ -149,9 +149,10 @@ TEST(CrashSafety, ScoreFilesAreOldOrNewWheneverTheProgramIsKilled) {
       fs::remove_all(games[j]);
     }
   }
-  std::printf("kill trials: %d (%d killed before the end), run of %lld us; score files found "
-              "new %d, old %d, torn or lost %d; unfinished files left behind %d\n",
-              TRIALS, killed, static_cast<long long>(whole), files_new, files_old, torn, unfinished);
+  std::printf(
+      "kill trials: %d (%d killed before the end), run of %lld us; score files found "
+      "new %d, old %d, torn or lost %d; unfinished files left behind %d\n",
+      TRIALS, killed, static_cast<long long>(whole), files_new, files_old, torn, unfinished);
   EXPECT_GT(killed, TRIALS / 4);
   EXPECT_GT(files_new, 0);
   EXPECT_GT(files_old, 0);

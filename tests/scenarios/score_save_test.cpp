@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fcntl.h>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,7 +57,7 @@ struct ShellRun {
 };
 
 ShellRun run_in_shell(const fs::path& dir, const std::vector<std::string>& wrapper,
-                 const std::string& setup, const std::string& environment = "") {
+                      const std::string& setup, const std::string& environment = "") {
   write_file(dir / "race.script", race_script());
   fs::create_directories(dir / "out");
   fs::create_directories(dir / "data");
@@ -65,15 +65,14 @@ ShellRun run_in_shell(const fs::path& dir, const std::vector<std::string>& wrapp
   fs::copy_file(build_directory() / "talmorix", dir / "talmorix");
   fs::permissions(dir, fs::perms::all);
   fs::permissions(dir / "out", fs::perms::all);
-  std::string script = "set -e\nGAME=" + shell_quote((dir / "game").string()) +
-                       "\nOUT=" + shell_quote((dir / "out").string()) + "\nmkdir -p \"$GAME\"\n" +
-                       setup + "\nset +e\n" + environment + " " +
-                       shell_quote((dir / "talmorix").string()) +
-                       " --headless --data \"$GAME\" --script " +
-                       shell_quote((dir / "race.script").string()) +
-                       " --date 2026-12-24 >\"$OUT/stdout.txt\" 2>\"$OUT/stderr.txt\"\n"
-                       "echo $? >\"$OUT/status\"\n"
-                       "cat \"$GAME/BUNNY.SCR\" >\"$OUT/BUNNY.SCR\" 2>/dev/null || true\n";
+  std::string script =
+      "set -e\nGAME=" + shell_quote((dir / "game").string()) +
+      "\nOUT=" + shell_quote((dir / "out").string()) + "\nmkdir -p \"$GAME\"\n" + setup +
+      "\nset +e\n" + environment + " " + shell_quote((dir / "talmorix").string()) +
+      " --headless --data \"$GAME\" --script " + shell_quote((dir / "race.script").string()) +
+      " --date 2026-12-24 >\"$OUT/stdout.txt\" 2>\"$OUT/stderr.txt\"\n"
+      "echo $? >\"$OUT/status\"\n"
+      "cat \"$GAME/BUNNY.SCR\" >\"$OUT/BUNNY.SCR\" 2>/dev/null || true\n";
   write_file(dir / "run.sh", script);
   std::vector<std::string> argv = wrapper;
   argv.insert(argv.end(), {"bash", (dir / "run.sh").string()});
@@ -116,14 +115,27 @@ const SaveCase SaveCases[] = {
      "mount -t tmpfs -o size=2m,nr_inodes=32 tmpfs \"$GAME\"\n" + COPY_GAME + put_old_scores() +
          "i=0; while touch \"$GAME/FILLER$i\" 2>/dev/null; do i=$((i+1)); done\n",
      "", "unshare", false},
-    {"dangling_link", {}, COPY_GAME + "ln -s \"$GAME/NOWHERE/BUNNY.SCR\" \"$GAME/BUNNY.SCR\"\n", "", "bash",
+    {"dangling_link",
+     {},
+     COPY_GAME + "ln -s \"$GAME/NOWHERE/BUNNY.SCR\" \"$GAME/BUNNY.SCR\"\n",
+     "",
+     "bash",
      false},
-    {"link_to_a_file_outside", {}, COPY_GAME + "printf %s " + shell_quote(OLD_SCORES) +
-         " >\"$OUT/../OUTSIDE.SCR\"\nln -s \"$OUT/../OUTSIDE.SCR\" \"$GAME/BUNNY.SCR\"\n", "", "bash", false},
+    {"link_to_a_file_outside",
+     {},
+     COPY_GAME + "printf %s " + shell_quote(OLD_SCORES) +
+         " >\"$OUT/../OUTSIDE.SCR\"\nln -s \"$OUT/../OUTSIDE.SCR\" \"$GAME/BUNNY.SCR\"\n",
+     "",
+     "bash",
+     false},
     // No place the player may write: the game directory is read-only to them and neither
     // XDG_DATA_HOME nor HOME is set.
-    {"nowhere_to_write", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
-     "", "env -u HOME -u XDG_DATA_HOME", "setpriv", true},
+    {"nowhere_to_write",
+     {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
+     "",
+     "env -u HOME -u XDG_DATA_HOME",
+     "setpriv",
+     true},
 };
 
 class ScoreSave : public ::testing::TestWithParam<SaveCase> {};
@@ -142,7 +154,8 @@ TEST_P(ScoreSave, AScoreThatCannotBeSavedIsSaidAndTheOldFileStays) {
   }
   if (c.wrapper == OWN_MOUNTS) {
     // A namespace of its own may be refused (a container without user namespaces).
-    if (run_program({"unshare", "--map-root-user", "--mount", "true"}, {}, "/dev/null", "/dev/null", 10) != 0) {
+    if (run_program({"unshare", "--map-root-user", "--mount", "true"}, {}, "/dev/null", "/dev/null",
+                    10) != 0) {
       GTEST_SKIP() << "no private mount namespace here";
     }
   }
@@ -177,7 +190,8 @@ TEST(ScoreSaveIoError, AFileThatCannotBeReadIsKeptAndTheNewRankingGoesNowhere) {
       "IMG=\"$GAME/../disk.img\"\n"
       "dd if=/dev/zero of=\"$IMG\" bs=1k count=4096 2>/dev/null\n"
       "mkfs.ext2 -q -F -b 1024 \"$IMG\"\n"
-      "mount -o loop \"$IMG\" \"$GAME\"\n" + COPY_GAME + put_old_scores() +
+      "mount -o loop \"$IMG\" \"$GAME\"\n" +
+      COPY_GAME + put_old_scores() +
       "umount \"$GAME\"\n"
       "first=$(debugfs -R 'bmap BUNNY.SCR 0' \"$IMG\" 2>/dev/null)\n"
       "dd if=\"$IMG\" of=\"$IMG\" bs=1k skip=$first seek=4095 count=1 conv=notrunc 2>/dev/null\n"
@@ -195,7 +209,8 @@ TEST(ScoreSaveIoError, AFileThatCannotBeReadIsKeptAndTheNewRankingGoesNowhere) {
       // unless the run replaced the file.
       "trap 'dd if=\"$OUT/block\" of=\"$IMG\" bs=1k seek=4095 conv=notrunc 2>/dev/null; "
       "losetup -c \"$DEV\"; "
-      "cp \"$GAME/BUNNY.SCR\" \"$OUT/after.SCR\"; ls -a \"$GAME\" >\"$OUT/names\"; umount \"$GAME\"' EXIT\n";
+      "cp \"$GAME/BUNNY.SCR\" \"$OUT/after.SCR\"; ls -a \"$GAME\" >\"$OUT/names\"; umount "
+      "\"$GAME\"' EXIT\n";
   ShellRun run = run_in_shell(dir, {"unshare", "--mount"}, setup);
   EXPECT_EQ(read_file(dir / "out" / "before.SCR"), OLD_SCORES);
   EXPECT_EQ(run.status, 0) << run.err;
@@ -223,12 +238,14 @@ TEST_P(FourCopies, KeepEveryRow) {
     const int x = 10 * (14 + i) + 5, y = 15;
     fs::path script = dir / ("copy" + std::to_string(i) + ".script");
     write_file(script, race_script("move " + std::to_string(x) + " " + std::to_string(y) +
-                                   "\nwait 5\nclick left\nwait 10\nmove " + std::to_string(-x) + " " +
-                                   std::to_string(-y) + "\nwait 5\n"));
+                                   "\nwait 5\nclick left\nwait 10\nmove " + std::to_string(-x) +
+                                   " " + std::to_string(-y) + "\nwait 5\n"));
     if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(apart_ms));
     ASSERT_TRUE(copies[i].start({(build_directory() / "talmorix").string(), "--headless", "--data",
-                                 game.string(), "--script", script.string(), "--date", "2026-12-24"},
-                                {{"TALMORIX_SCORES", ""}}, "/dev/null", (dir / ("err" + std::to_string(i))).string()));
+                                 game.string(), "--script", script.string(), "--date",
+                                 "2026-12-24"},
+                                {{"TALMORIX_SCORES", ""}}, "/dev/null",
+                                (dir / ("err" + std::to_string(i))).string()));
   }
   for (ChildProcess& copy : copies) {
     int status = -1;
@@ -240,7 +257,8 @@ TEST_P(FourCopies, KeepEveryRow) {
   for (char letter : {'A', 'B', 'C', 'D'}) {
     EXPECT_NE(scores.find(std::string(1, letter) + std::string(11, ' ') + "1708 12/24/26\r\n"),
               std::string::npos)
-        << letter << " lost:\n" << scores;
+        << letter << " lost:\n"
+        << scores;
   }
   EXPECT_NE(scores.find("OLD TIME01 30000 11/30/26\r\n"), std::string::npos) << scores;
   EXPECT_TRUE(unfinished_files(game).empty());

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "host/options.h"
-#include "host/screen_text.h"
 #include "host/record.h"
+#include "host/screen_text.h"
 #include "input/mouse.h"
 #include "scenarios/game_run.h"
 
@@ -121,7 +121,10 @@ int races_asked(int usual) {
 class SoakPlayer : public HostHooks {
  public:
   SoakPlayer(uint32_t seed, int races, fs::path dir, std::vector<std::string> score_files)
-      : random_(seed), races_wanted_(races), dir_(std::move(dir)), score_files_(std::move(score_files)) {
+      : random_(seed),
+        races_wanted_(races),
+        dir_(std::move(dir)),
+        score_files_(std::move(score_files)) {
     for (const auto& entry : fs::directory_iterator(dir_)) {
       if (entry.path().extension() == ".SCR") initial_[entry.path().filename()] = read_file(entry.path());
     }
@@ -371,12 +374,14 @@ TEST_P(SoakTest, ManyRandomRacesLeaveEveryScoreFileSound) {
   EXPECT_TRUE(recorder.finish(run.status, recording_problem)) << recording_problem;
   player.check_scores("at the end");
 
-  std::printf("soak seed %u: %d races (%d to a place in the ranking, %d aborted), %d map refusals, %d selections "
-              "left, %d steps tried again; torn or unfinished score files %d, rankings lost %d, "
-              "status %d\n",
-              c.seed, player.counts.races, player.counts.finished, player.counts.aborted,
-              player.counts.map_refusals, player.counts.selections_left, player.counts.retries,
-              player.counts.unsound, player.counts.lost, run.status);
+  std::printf(
+      "soak seed %u: %d races (%d to a place in the ranking, %d aborted), %d map refusals, %d "
+      "selections "
+      "left, %d steps tried again; torn or unfinished score files %d, rankings lost %d, "
+      "status %d\n",
+      c.seed, player.counts.races, player.counts.finished, player.counts.aborted,
+      player.counts.map_refusals, player.counts.selections_left, player.counts.retries,
+      player.counts.unsound, player.counts.lost, run.status);
   EXPECT_EQ(run.status, 0) << "input recorded in " << options.record;
   EXPECT_EQ(run.out, "Talmorix ver 1.00\n\n");
   EXPECT_GE(player.counts.races, races);

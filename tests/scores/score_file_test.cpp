@@ -375,8 +375,9 @@ TEST_F(ScoreFileTest, ANewRowGoesIntoWhatAnotherCopySavedMeanwhile) {
   EXPECT_EQ(error, 0);
   const std::string saved = file_bytes("STEPS.SCR");
   expect_well_formed_file(saved);
-  EXPECT_EQ(saved.substr(0, 3 * 27), "ROW0         100 01/00/99\r\nTHEIRS       150 12/24/26\r\n"
-                                     "ROW1         200 01/01/99\r\n");
+  EXPECT_EQ(saved.substr(0, 3 * 27),
+            "ROW0         100 01/00/99\r\nTHEIRS       150 12/24/26\r\n"
+            "ROW1         200 01/01/99\r\n");
   EXPECT_EQ(saved.substr(3 * 27, 27), "MINE         250 01/09/99\r\n");
   EXPECT_EQ(saved.substr(9 * 27), "ROW7         800 01/07/99\r\n");  // ROW8 fell off the end
 }

@@ -34,7 +34,7 @@ int dos_ferror(DosFile* file);  // as ferror: nonzero once a read or a write of 
 constexpr int DOS_FILE_NOT_FOUND = 0x02;
 constexpr int DOS_PATH_NOT_FOUND = 0x03;
 constexpr int DOS_TOO_MANY_OPEN_FILES = 0x04;
-constexpr int DOS_ACCESS_DENIED = 0x05;   // also a directory, a link or a device in the way
+constexpr int DOS_ACCESS_DENIED = 0x05;  // also a directory, a link or a device in the way
 constexpr int DOS_WRITE_FAULT = 0x1D;
 constexpr int DOS_READ_FAULT = 0x1E;
 constexpr int DOS_SHARING_VIOLATION = 0x20;  // another program holds the file

@@ -55,9 +55,8 @@ std::string dos_fold(std::string_view name) {
 // The devices that DOS opens in place of a file of that name, with any extension and in any
 // directory. The drive has no devices behind file names, so such a name opens nothing.
 bool is_device_name(std::string_view name) {
-  static constexpr std::string_view Devices[] = {"CON",  "PRN",  "AUX",  "NUL",
-                                                 "COM1", "COM2", "COM3", "COM4",
-                                                 "LPT1", "LPT2", "LPT3", "CLOCK$"};
+  static constexpr std::string_view Devices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
+                                                 "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
   const std::string_view stem = name.substr(0, name.find('.'));
   if (stem.size() < 3 || stem.size() > 6) {
     return false;
@@ -169,12 +168,12 @@ constexpr size_t LISTINGS_KEPT = 16;
 
 struct Drive {
   int root = -1;
-  int overlay = -1;  // -1: none
+  int overlay = -1;           // -1: none
   bool overlay_lost = false;  // one was named but cannot be opened: nothing is written
   std::map<FileId, Listing> listings;
   // The directories whose lock this process holds, and for how many writers.
   std::map<FileId, std::pair<int, int>> locks;  // descriptor, writers
-  std::set<FileId> unreadable;  // files a read of which failed
+  std::set<FileId> unreadable;                  // files a read of which failed
   std::map<std::string, std::string>* memory = nullptr;
   uint64_t listings_read = 0;
 };
@@ -263,8 +262,7 @@ bool find_entry(int directory, const std::string& name, std::string* found) {
 
 // The directory `name` of `directory`, never through a link. -1 when it is none.
 int open_subdirectory(int directory, const std::string& host_name) {
-  return openat(directory, host_name.c_str(),
-                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  return openat(directory, host_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // The directory of the last part of `parts`, walked from `base`: `base` itself for a file of
@@ -303,8 +301,7 @@ bool entry_status(int directory, const std::string& entry, struct stat* status) 
 // Opens an existing regular file for reading, never through a link; a FIFO or a device in
 // the directory neither opens nor holds the program up.
 int open_regular(int directory, const std::string& entry, int* error) {
-  int descriptor =
-      openat(directory, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int descriptor = openat(directory, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
     *error = errno == ELOOP ? DOS_ACCESS_DENIED : dos_error_from_host(errno, false);
     return -1;
@@ -392,8 +389,8 @@ bool lock_directory(int directory, FileId* id) {
   }
   const auto deadline = std::chrono::steady_clock::now() + LOCK_PATIENCE;
   constexpr auto LONGEST_PAUSE = std::chrono::milliseconds(20);
-  for (std::chrono::microseconds pause(200);; pause = std::min<std::chrono::microseconds>(
-                                                  pause * 2, LONGEST_PAUSE)) {
+  for (std::chrono::microseconds pause(200);;
+       pause = std::min<std::chrono::microseconds>(pause * 2, LONGEST_PAUSE)) {
     if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
       break;
     }

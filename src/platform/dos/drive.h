@@ -25,10 +25,10 @@ int drive_open_for_reading(const char* dos_path, int* error);
 // A file being written: a temporary beside its target in the target's directory, which the
 // writer holds locked against the writers of other processes until the end.
 struct DriveWrite {
-  int directory = -1;     // the target's directory
-  std::string target;     // the host name the file gets at the end
-  std::string temporary;  // where the contents grow until then
-  int descriptor = -1;    // of the temporary
+  int directory = -1;        // the target's directory
+  std::string target;        // the host name the file gets at the end
+  std::string temporary;     // where the contents grow until then
+  int descriptor = -1;       // of the temporary
   unsigned permissions = 0;  // what the file gets
 };
 

@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -255,8 +255,8 @@ DosFile* dos_fopen(const char* path, const char* mode) {
     return nullptr;
   }
   DosFile* file = drive_memory_files() != nullptr ? open_in_memory(path, writing)
-                  : writing                         ? open_for_writing(path)
-                                                    : open_for_reading(path);
+                  : writing                       ? open_for_writing(path)
+                                                  : open_for_reading(path);
   if (file != nullptr) {
     file->text = text;
     open_files.push_back(file);
