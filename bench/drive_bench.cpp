@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void BM_CourseIndexOfMissingNames(benchmark::State& state) {
-  const int files = int(state.range(0));
+  const int files = static_cast<int>(state.range(0));
   const int names = 20000;
   fs::path dir = fs::temp_directory_path() / ("talmorix-bench-drive-" + std::to_string(::getpid()));
   fs::create_directories(dir);
@@ -41,7 +41,8 @@ void BM_CourseIndexOfMissingNames(benchmark::State& state) {
     benchmark::DoNotOptimize(load_course_index("TALMORIX.PRF", list, MAX_COURSES));
   }
   const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-  state.counters["ns_per_name"] = spent.count() / (double(names) * double(state.iterations()));
+  state.counters["ns_per_name"] =
+      spent.count() / (static_cast<double>(names) * static_cast<double>(state.iterations()));
   state.counters["goal_ns_per_name"] = 5000;
   fs::remove_all(dir);
 }

@@ -23,7 +23,7 @@ std::vector<Run> runs;
 // The plane whose 32 KB window holds the linear address, or -1.
 int plane_at(uint32_t address) {
   for (int plane = 0; plane < 4; ++plane) {
-    const uint32_t window = uint32_t(PlaneSegments[plane]) << 4;
+    const uint32_t window = static_cast<uint32_t>(PlaneSegments[plane]) << 4;
     if (address >= window && address < window + 0x8000) return plane;
   }
   return -1;
@@ -103,8 +103,8 @@ class SurveyHooks : public HostHooks {
       for (const ObjectSlot& slot : object_slots) active += slot.active != 0;
       const uint64_t i = k - race_start_retrace;
       if (frames->size() <= i) frames->resize(i + 1);
-      (*frames)[i] = FrameSurvey{active == OBJECT_SLOTS, double(bytes), double(runs.size()),
-                                 median_of_5(pieces_ns),
+      (*frames)[i] = FrameSurvey{active == OBJECT_SLOTS, static_cast<double>(bytes),
+                                 static_cast<double>(runs.size()), median_of_5(pieces_ns),
                                  median_of_5([bytes] { return sweep_ns(bytes); })};
     }
     runs.clear();

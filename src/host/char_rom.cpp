@@ -20,7 +20,8 @@ constexpr int JIS_SPAN = 94;
 constexpr size_t JIS_CODES = JIS_SPAN * JIS_SPAN;
 
 // What iconv_open gives when it has no such converter.
-const iconv_t NO_CONVERTER = reinterpret_cast<iconv_t>(-1);
+// iconv_t is a pointer: the descriptor itself is constant, not what it points at.
+iconv_t const NO_CONVERTER = reinterpret_cast<iconv_t>(-1);  // NOLINT(misc-misplaced-const)
 
 struct Rom {
   bool loaded = false;

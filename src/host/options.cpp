@@ -127,6 +127,13 @@ std::string expected_text(const OptionEntry& entry) {
   return std::string(entry.value_name) + (range.empty() ? "" : ", " + range);
 }
 
+// What is said of a value the option cannot take.
+std::string bad_value_text(const OptionEntry& entry, const std::string& name,
+                           const std::string& value) {
+  if (entry.kind == Kind::directory) return "--" + name + ": no such directory: '" + value + "'";
+  return "bad value for --" + name + ": '" + value + "' (expected " + expected_text(entry) + ")";
+}
+
 // The default as help states it: "default 512", "default: today", or "" for none.
 std::string default_text(const OptionEntry& entry) {
   if (entry.fallback[0] != '\0') return std::string("default: ") + entry.fallback;
@@ -290,13 +297,7 @@ OptionsResult parse_options(int argc, const char* const* argv, const HostOptions
       }
       value = argv[++i];
     }
-    if (!take(*entry, value, options, requests)) {
-      if (entry->kind == Kind::directory) {
-        return error("--" + name + ": no such directory: '" + value + "'");
-      }
-      return error("bad value for --" + name + ": '" + value + "' (expected " +
-                   expected_text(*entry) + ")");
-    }
+    if (!take(*entry, value, options, requests)) return error(bad_value_text(*entry, name, value));
     options.given.insert(name);
   }
   if (!game_arguments.empty()) options.game_arguments = game_arguments;

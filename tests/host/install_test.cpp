@@ -102,9 +102,10 @@ class Installed : public ::testing::Test {
                                             const std::string& data_home = "") {
     ASSERT_EQ(play(game, "race", RaceScript, data_home), 3) << said("race");
     fs::path built_title = root_ / "built" / "title.png";
-    ASSERT_EQ(run_program({TALMORIX_BINARY_DIR "/talmorix", "--headless", "--data",
-                           TALMORIX_BINARY_DIR, "--script", (root_ / "race.script").string(),
-                           "--shots", (root_ / "built").string(), "--date", "2026-03-01"},
+    const std::string built_game = std::string(TALMORIX_BINARY_DIR) + "/talmorix";
+    ASSERT_EQ(run_program({built_game, "--headless", "--data", TALMORIX_BINARY_DIR, "--script",
+                           (root_ / "race.script").string(), "--shots", (root_ / "built").string(),
+                           "--date", "2026-03-01"},
                           {{"TALMORIX_SCORES", (root_ / "built-scores").string()}}, "/dev/null",
                           "/dev/null", 60),
               3);

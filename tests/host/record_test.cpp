@@ -263,15 +263,15 @@ TEST(RecordReplay, GivesTheMachineTheSameInputAtEveryRetraceAndTick) {
   std::string first = (dir / "first.script").string(), again = (dir / "again.script").string();
 
   std::vector<InputState> played = play(script, 1.0, first);
-  std::string recorded = file_text(first);
-  std::vector<InputState> replayed = play(recorded, 1.0, again);
+  std::string taken = file_text(first);
+  std::vector<InputState> replayed = play(taken, 1.0, again);
 
   ASSERT_EQ(played.size(), replayed.size());
   ASSERT_GT(played.size(), 50u);
   for (size_t k = 0; k < played.size(); ++k) {
     EXPECT_TRUE(same_input(played[k], replayed[k])) << "moment " << k;
   }
-  EXPECT_EQ(file_text(again), recorded);
+  EXPECT_EQ(file_text(again), taken);
   std::filesystem::remove_all(dir);
 }
 

@@ -1,10 +1,10 @@
 // Files on drive A:: DOS paths, text mode, and replacement only on a complete close.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>

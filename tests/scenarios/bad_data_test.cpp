@@ -322,7 +322,7 @@ const BadDataCase Cases[] = {
      [](const fs::path& g) {
        std::string map = "EVERY LENGTH\n";
        for (int length = 0; length <= 120; ++length) {
-         if (length > 0) map += 'A' + std::string(size_t(length - 1), ' ');
+         if (length > 0) map += 'A' + std::string(static_cast<size_t>(length - 1), ' ');
          map += length % 2 ? "\r\n" : "\n";
        }
        put(g, "BUNNY.MAP", map);

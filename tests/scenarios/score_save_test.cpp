@@ -4,10 +4,10 @@
 // saving on one directory at once. The player is told on standard error (and the screen) of
 // every score not saved; an old file is never lost; no copy loses another's row.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <fcntl.h>
 #include <chrono>

@@ -133,7 +133,7 @@ class SoakPlayer : public HostHooks {
   void on_retrace(uint64_t k) override {
     // A race takes at most 8000 frames and a screen a few hundred: far past that, the run
     // is astray.
-    const uint64_t limit = std::max<uint64_t>(600000, uint64_t(races_wanted_) * 12000);
+    const uint64_t limit = std::max<uint64_t>(600000, static_cast<uint64_t>(races_wanted_) * 12000);
     if (k > limit) {
       faults.push_back("the run went astray: still going after " + std::to_string(limit) +
                        " retraces, on this screen:\n" + screen_text());
@@ -246,7 +246,7 @@ class SoakPlayer : public HostHooks {
           add(t, Do::move_to, 40 * course + 20, 0);
           click(t + 8);
           picked_ = true;
-          raced_score_file_ = score_files_[size_t(course)];
+          raced_score_file_ = score_files_[static_cast<size_t>(course)];
           before_race_ = read_file(dir_ / raced_score_file_);
         }
         break;
