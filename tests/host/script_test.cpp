@@ -1,6 +1,7 @@
 #include "host/script.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -169,7 +170,7 @@ TEST(Script, AQuotedWordShowsItsControlBytesEscaped) {
 // What cannot be a script file: a directory, a device that never ends, a file too large.
 TEST(Script, ADirectoryAnEndlessDeviceAndAFileTooLargeAreRefused) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    "talmorix-script-files";
+                                    ("talmorix-script-files-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "big.script") << std::string(2000, '\n');
   struct Case {
@@ -197,7 +198,7 @@ TEST(Script, ADirectoryAnEndlessDeviceAndAFileTooLargeAreRefused) {
 }
 
 TEST(Script, LoadNamesTheFileInItsMessages) {
-  std::filesystem::path path = std::filesystem::temp_directory_path() / "talmorix-script-test.txt";
+  std::filesystem::path path = std::filesystem::temp_directory_path() / ("talmorix-script-test-" + std::to_string(getpid()) + ".txt");
   {
     std::ofstream out(path);
     out << "wait 2\nwiat 3\n";
