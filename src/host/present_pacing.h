@@ -11,7 +11,7 @@
 // A frame that cannot go out synced waits for the next halt; should its successor not fit
 // either, that one goes out at once without the sync, so that a program which leaves too
 // little idle time for the sync still shows every other frame. Displays without vsync get
-// every frame at once.
+// every frame at once, and so do those whose synced presents turn out never to wait.
 #pragma once
 
 enum class PresentWay {
