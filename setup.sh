@@ -20,9 +20,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # e2fsprogs: the scenario of an I/O error under a score file builds a small disk image.
-packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev libx11-dev libgtest-dev
-          libgmock-dev libbenchmark-dev unifont xvfb xauth xdotool clang libclang-rt-14-dev
-          clang-format-14 clang-tidy-14 e2fsprogs)
+# libxtst-dev: the window's latency benchmark moves the X server's pointer through XTest.
+packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev libx11-dev libxtst-dev
+          libgtest-dev libgmock-dev libbenchmark-dev unifont xvfb xauth xdotool clang
+          libclang-rt-14-dev clang-format-14 clang-tidy-14 e2fsprogs)
 # For the package only: dpkg-shlibdeps and dpkg-buildflags, file (which CPack asks which
 # files are programs), the checkers of the desktop files and of the package, and man.
 package_tools=(dpkg-dev file desktop-file-utils appstream lintian man-db)
@@ -420,7 +421,17 @@ case "$command" in
     fi
     echo "Benchmarks on $(nproc) cores; each figure beside its goal (goal_*), medians of repeats."
     for b in "$here"/build-bench/bench/bench_*; do
-      [ -x "$b" ] && (cd "$here/build-bench" && "${display[@]}" "$b")
+      [ -x "$b" ] || continue
+      if [[ $b == */bench_window_latency_bench ]]; then
+        # It clicks and moves the pointer of its display: always a virtual one of its own.
+        if command -v xvfb-run >/dev/null; then
+          (cd "$here/build-bench" && xvfb-run -a "$b")
+        else
+          echo "bench_window_latency_bench skipped: it needs Xvfb (Debian package xvfb)" >&2
+        fi
+        continue
+      fi
+      (cd "$here/build-bench" && "${display[@]}" "$b")
     done
     ;;
   fuzz)

@@ -30,5 +30,8 @@ void PresentPacing::presented(PresentWay way, double start, double end, double n
   if (end - start >= WAITED_SHARE * period_) {
     sighted_ = true;
     blank_ = end;
+    quick_returns_ = 0;
+  } else if (++quick_returns_ >= QUICK_RETURNS_TO_GIVE_UP) {
+    vsync_ = false;
   }
 }

@@ -11,7 +11,7 @@
 // A frame that cannot go out synced waits for the next halt; should its successor not fit
 // either, that one goes out at once without the sync, so that a program which leaves too
 // little idle time for the sync still shows every other frame. Displays without vsync get
-// every frame at once.
+// every frame at once, and so do those whose synced presents turn out never to wait.
 #pragma once
 
 enum class PresentWay {
@@ -48,6 +48,15 @@ class PresentPacing {
   // meant to clear, the display's sync is not what it claims (a compositor that queues
   // frames, a wrong refresh rate): every frame then goes out at once.
   static constexpr int OVERRUNS_TO_GIVE_UP = 3;
+  // After this many synced presents in a row that returned before a quarter of a period,
+  // the present does not wait for the display at all (SDL's software renderer into an X
+  // server without a display, as Xvfb is, says it syncs and never waits): every frame then
+  // goes out at once. Without this, the pacing allowed a whole period for each synced
+  // present it could never see wait, held one frame in two back for it, and the frames
+  // that went out came a retrace late. A display that does sync returns that early a
+  // quarter of the time, so sixteen in a row (about one chance in four thousand million)
+  // do not turn its sync off.
+  static constexpr int QUICK_RETURNS_TO_GIVE_UP = 16;
 
  private:
   bool vsync_;
@@ -55,4 +64,5 @@ class PresentPacing {
   bool sighted_ = false;
   double blank_ = 0;  // the host time of a sighted blank
   int overruns_ = 0;  // in a row
+  int quick_returns_ = 0;  // in a row
 };

@@ -30,6 +30,7 @@
 #include "host/shot.h"
 #include "host/stop_signals.h"
 #include "host/window_input.h"
+#include "host/window_timing.h"
 #include "host/x11_window.h"
 
 namespace {
@@ -38,6 +39,8 @@ using SteadyClock = std::chrono::steady_clock;
 
 // The window that holds the mouse, for the crash guard.
 SDL_Window* guarded_window = nullptr;
+
+WindowTimingObserver* timing_observer = nullptr;
 
 void release_mouse() {
   if (guarded_window == nullptr) return;
@@ -134,6 +137,7 @@ class Window : public HostBody {
   std::string shots_;        // where it goes
   double refresh_hz_;
   bool frame_pending_ = false;  // the texture holds a picture the screen does not show yet
+  uint64_t frame_retrace_ = 0;  // the retrace at which the texture's picture was taken
   bool dropped_ = false;        // a pending frame was replaced before it went out
   bool redraw_ = false;         // the screen lost its picture (exposed, resized)
   bool texture_lost_ = false;   // the renderer's device was reset
@@ -294,6 +298,7 @@ void Window::take_frame() {
   }
   SDL_UnlockTexture(texture_);
   frame_pending_ = true;
+  frame_retrace_ = machine_retraces();
 }
 
 void Window::set_vsync(bool on) {
@@ -319,6 +324,7 @@ void Window::present(PresentWay way) {
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   SDL_RenderPresent(renderer_);
   last_present_ = SteadyClock::now();
+  if (timing_observer != nullptr) timing_observer->presented(frame_retrace_, last_present_);
   pacing_.presented(way, seconds(start), seconds(last_present_), next_retrace());
 }
 
@@ -336,6 +342,7 @@ void Window::write_numbered_shot() {
 }
 
 void Window::handle(const SDL_Event& event) {
+  if (timing_observer != nullptr) timing_observer->event_taken(event, SteadyClock::now());
   x11_.handle(event);
   if (event.type == SDL_WINDOWEVENT) {
     switch (event.window.event) {
@@ -380,6 +387,9 @@ void Window::on_retrace(uint64_t k) {
     write_numbered_shot();
   }
   take_frame();
+  if (timing_observer != nullptr) {
+    timing_observer->retrace_passed(k, frame_pending_ && frame_retrace_ == k, SteadyClock::now());
+  }
   if ((frame_pending_ || redraw_) && SteadyClock::now() - last_present_ >= BUSY_PRESENT_INTERVAL) {
     present(PresentWay::at_once);
   }
@@ -389,6 +399,7 @@ void Window::on_mouse_tick(uint64_t j) {
   pump();
   if (player() != nullptr) player()->on_mouse_tick(j);
   input_.on_mouse_tick(j);
+  if (timing_observer != nullptr) timing_observer->mouse_handed(j, SteadyClock::now());
 }
 
 void Window::wait_until(double t) {
@@ -417,6 +428,8 @@ void Window::wait_until(double t) {
 }
 
 }  // namespace
+
+void set_window_timing_observer(WindowTimingObserver* observer) { timing_observer = observer; }
 
 namespace {
 

@@ -91,4 +91,25 @@ TEST(PresentPacing, OverrunsForgetTheBlankAndInARowGiveUpTheSync) {
   EXPECT_EQ(pacing.choose(6.0, 7.0, false), PresentWay::at_once);
 }
 
+// Xvfb's software renderer says it syncs and returns at once: after enough such presents in
+// a row every frame goes out at once, and one present that waited starts the count again.
+TEST(PresentPacing, SyncedPresentsThatNeverWaitGiveUpTheSync) {
+  PresentPacing pacing(true, PERIOD);
+  const double quick = 0.2 * PERIOD, waited = 0.5 * PERIOD;
+  double t = 1.0;
+  auto present = [&](double took) {
+    pacing.presented(PresentWay::synced, t, t + took, t + 1);
+    t += 1;
+  };
+  for (int i = 1; i < PresentPacing::QUICK_RETURNS_TO_GIVE_UP; ++i) present(quick);
+  present(waited);
+  for (int i = 1; i < PresentPacing::QUICK_RETURNS_TO_GIVE_UP; ++i) {
+    present(quick);
+    EXPECT_TRUE(syncs(pacing)) << i;
+  }
+  present(quick);
+  EXPECT_FALSE(syncs(pacing));
+  EXPECT_EQ(pacing.choose(t, t + 1, false), PresentWay::at_once);
+}
+
 }  // namespace

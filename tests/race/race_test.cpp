@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+
 #include "graphics/display.h"
 #include "graphics/fill.h"
 #include "graphics/palette.h"
@@ -225,6 +228,30 @@ TEST_F(RaceLoopTest, TheSkierShowsThePoseOfItsHeading) {
   run.run();
   EXPECT_EQ(straight, 16);
   EXPECT_EQ(turned, 31);  // heading 180: step 15
+}
+
+// The way of a mouse report to the screen, which the window's latency benchmark counts on:
+// the frame that starts after retrace k reads the latest report, draws into the hidden page,
+// and the flip after retrace k + 1 shows it, so the picture at retrace k + 2 is the first
+// that depends on it. Frame n starts after retrace n - 1, so moves latched after retrace 200
+// are read after retrace 201.
+TEST_F(RaceLoopTest, AReportReadAfterARetraceFirstShowsTwoRetracesLater) {
+  TestCourse course = blank_course(300);
+  RaceRun run;
+  std::map<uint64_t, int> shown;  // the pose on the shown page at each retrace
+  for (uint64_t n = 200; n <= 204; ++n) {
+    run.actions[n] = [&shown, n] {
+      shown[n] = skier_pose_on(pc98().graphics.display_page);
+      // More than the interface reports at once: every latch until the read has counts.
+      if (n == 200) mouse_move(1000, 0);
+      if (n == 204) key_matrix_set(KEY_ESC, true);
+    };
+  }
+  run.run();
+  EXPECT_EQ(shown[200], 16);
+  EXPECT_EQ(shown[201], 16);
+  EXPECT_EQ(shown[202], 16);
+  EXPECT_NE(shown[203], 16);
 }
 
 class OneButtonTest : public RaceTest, public ::testing::WithParamInterface<bool> {};
