@@ -400,8 +400,10 @@ case "$command" in
     ;;
   test-sanitize)
     install_missing
+    # -O1 and line tables only: a third less compile time than -O2 -g, the same reports with
+    # their file and line; the asserts stay on.
     build "$here/build-sanitize" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DTALMORIX_SANITIZE=ON \
-      -DTALMORIX_BENCH=OFF
+      -DTALMORIX_BENCH=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir "$here/build-sanitize" -j "$jobs" --output-on-failure
     ;;

@@ -39,7 +39,7 @@ class ScoreFileTest : public GameDriveTest {
   void load_steps() {
     std::string file;
     for (int i = 0; i < 10; ++i) {
-      char line[40];
+      char line[64];  // room for any int: GCC's -O1 cannot see that i is one digit
       std::snprintf(line, sizeof line, "ROW%d       %5d 01/0%d/99\r\n", i, (i + 1) * 100, i);
       file += line;
     }
@@ -363,7 +363,7 @@ TEST_F(ScoreFileTest, ANewRowGoesIntoWhatAnotherCopySavedMeanwhile) {
   // Another copy of the game saved its row since: ROW0..ROW9 with THEIRS at 150.
   std::string theirs = "ROW0         100 01/00/99\r\nTHEIRS       150 12/24/26\r\n";
   for (int i = 1; i < 9; ++i) {
-    char line[40];
+    char line[64];  // room for any int: GCC's -O1 cannot see that i is one digit
     std::snprintf(line, sizeof line, "ROW%d       %5d 01/0%d/99\r\n", i, (i + 1) * 100, i);
     theirs += line;
   }
