@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/adapters.h"
 #include "platform/dos/dos.h"
 
 struct HostOptions {
@@ -21,6 +22,7 @@ struct HostOptions {
   double refresh_hz = 56.42;
   bool grab = true;        // capture the mouse on a click in the window
   double mouse_scale = 1.0;
+  int key_rate = MouseAdapter::DEFAULT_KEY_RATE;  // counts a tick at full turn
   std::string record;      // "" for none
   bool save_settings = false;  // write the settings file from this run's options
   std::vector<std::string> game_arguments;
