@@ -58,7 +58,7 @@ void MouseAdapter::let_go() {
 
 // 1 count at the first tick, then RAMP_TICKS-ths of a count more at every tick until the key
 // rate, in whole numbers so that the same holds give the same counts on every host.
-int MouseAdapter::axis_counts(Axis& axis) {
+int MouseAdapter::axis_counts(Axis& axis) const {
   bool positive = axis.positive != 0 || axis.positive_struck;
   bool negative = axis.negative != 0 || axis.negative_struck;
   axis.positive_struck = axis.negative_struck = false;

@@ -42,7 +42,7 @@ class MouseAdapter {
  public:
   static constexpr int DEFAULT_KEY_RATE = 6;  // counts a tick at full turn (--key-rate)
   static constexpr int MAX_KEY_RATE = 40;
-  static constexpr int RAMP_TICKS = 30;   // a quarter of a second at 120 ticks a second
+  static constexpr int RAMP_TICKS = 30;  // a quarter of a second at 120 ticks a second
   // The stick's deflection as SDL counts it, and the dead zone: a quarter of the way out.
   static constexpr int FULL_DEFLECTION = 32767;
   static constexpr int DEAD_ZONE = 8192;
@@ -70,7 +70,7 @@ class MouseAdapter {
  private:
   // One axis of held directions: which way it goes and for how many ticks.
   struct Axis {
-    uint8_t negative = 0, positive = 0;  // a bit a device holding it
+    uint8_t negative = 0, positive = 0;                     // a bit a device holding it
     bool negative_struck = false, positive_struck = false;  // went down since the last tick
     int sign = 0;
     int ticks = 0;  // ticks given in that direction so far
@@ -83,7 +83,7 @@ class MouseAdapter {
     uint64_t since = 0;    // the retrace count when it went down there
   };
 
-  int axis_counts(Axis& axis);
+  int axis_counts(Axis& axis) const;
   int stick_counts(int deflection, int& rest) const;
   bool button_tick(Button& button, uint64_t retraces);
 

@@ -8,7 +8,9 @@
 namespace {
 
 // SDL's axes run -32768..32767, one more to the left and up than to the right and down.
-int deflection(Sint16 value) { return value < -MouseAdapter::FULL_DEFLECTION ? -MouseAdapter::FULL_DEFLECTION : value; }
+int deflection(Sint16 value) {
+  return value < -MouseAdapter::FULL_DEFLECTION ? -MouseAdapter::FULL_DEFLECTION : value;
+}
 
 }  // namespace
 
@@ -63,8 +65,10 @@ bool Gamepads::handle(const SDL_Event& event, MouseAdapter& adapter, PadKeys& ke
   if (found == pads_.end()) return true;
   PadState& state = found->second.state;
   if (event.type == SDL_CONTROLLERAXISMOTION) {
-    if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) state.stick_x = deflection(event.caxis.value);
-    if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) state.stick_y = deflection(event.caxis.value);
+    if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+      state.stick_x = deflection(event.caxis.value);
+    if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+      state.stick_y = deflection(event.caxis.value);
   } else {
     bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
     switch (event.cbutton.button) {

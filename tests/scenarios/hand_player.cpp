@@ -27,7 +27,8 @@ constexpr int PATH_HALF_WIDTH = 26;
 // the drag, and a skier who stopped would stand for good.
 constexpr int TURN_STEP = 7;
 constexpr int KEEP_SIDE = 60;
-constexpr int STUCK_FRAMES = 30, COMMIT_FRAMES = 90;  // pixels nearer the other side's gap must be to change sides
+constexpr int STUCK_FRAMES = 30,
+              COMMIT_FRAMES = 90;  // pixels nearer the other side's gap must be to change sides
 
 // The menus' units of the pointer (the title's items, the courses, the grid's cells).
 constexpr int ITEM_UNITS = 40, COURSE_UNITS = 40, CELL_UNITS = 10;
@@ -57,8 +58,10 @@ int skier_step(int page) {
       for (int x = 0; x < SKIER_BYTES * 8; ++x) {
         bool set = (mask[line * SKIER_BYTES + x / 8] & (0x80 >> (x % 8))) != 0;
         bool shown = colour_at(page, SKIER_BYTE * 8 + x, SKIER_LINE + line) == SKIER_COLOUR;
-        if (set) score += shown ? 1 : -100;
-        else if (shown) score -= 1;
+        if (set)
+          score += shown ? 1 : -100;
+        else if (shown)
+          score -= 1;
       }
     }
     if (score > best_score) {
@@ -137,7 +140,7 @@ HandPlayer::Screen HandPlayer::screen_now() const {
   if (limits(-40, 40, 0, 0)) {
     if (screen_ == Screen::selection || screen_ == Screen::race) {
       return screen_text().find("SCORE RANKING") != std::string::npos ? Screen::ranking
-                                                                         : Screen::race;
+                                                                      : Screen::race;
     }
     return screen_ == Screen::grid ? Screen::ranking : screen_;
   }

@@ -31,10 +31,10 @@ class HandPlayer {
   // At retrace k: what the player holds from now on.
   HandControls look(uint64_t k);
 
-  bool finished() const { return finished_; }     // the race reached its goal
-  bool placed() const { return placed_; }         // and the name grid came up
-  std::string time() const { return time_; }      // "m:ss.hh" as the ranking took it
-  std::string fault() const { return fault_; }    // "" while the visit goes as planned
+  bool finished() const { return finished_; }   // the race reached its goal
+  bool placed() const { return placed_; }       // and the name grid came up
+  std::string time() const { return time_; }    // "m:ss.hh" as the ranking took it
+  std::string fault() const { return fault_; }  // "" while the visit goes as planned
 
  private:
   enum class Screen { start_up, title, selection, race, grid, ranking };

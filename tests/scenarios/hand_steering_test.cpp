@@ -80,7 +80,9 @@ class PadHands : public Hands {
 
   void give(const HandControls& now, WindowInput&) override {
     SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX,
-                               static_cast<Sint16>(now.left ? -32768 : now.right ? 32767 : 0));
+                               static_cast<Sint16>(now.left    ? -32768
+                                                   : now.right ? 32767
+                                                               : 0));
     button(SDL_CONTROLLER_BUTTON_DPAD_UP, now.up);
     button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, now.down);
     button(SDL_CONTROLLER_BUTTON_A, now.primary);
@@ -93,7 +95,9 @@ class PadHands : public Hands {
   }
 
  private:
-  void button(int which, bool down) { SDL_JoystickSetVirtualButton(joystick_, which, down ? 1 : 0); }
+  void button(int which, bool down) {
+    SDL_JoystickSetVirtualButton(joystick_, which, down ? 1 : 0);
+  }
   SDL_Joystick* joystick_ = nullptr;
 };
 
@@ -106,7 +110,8 @@ class HandHooks : public HostHooks {
     hands_.give(player_.look(k), input_);
     hands_.pump(input_);
     input_.on_retrace(k);
-    // A visit takes a few thousand retraces (the longest course about 10000); far past that, the player is lost.
+    // A visit takes a few thousand retraces (the longest course about 10000); far past that, the
+    // player is lost.
     if (k > 30000) machine_power_off();
   }
   void on_mouse_tick(uint64_t j) override {
@@ -123,7 +128,8 @@ class HandHooks : public HostHooks {
 std::map<std::string, std::string> score_files(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() == ".SCR") files[entry.path().filename()] = read_file(entry.path());
+    if (entry.path().extension() == ".SCR")
+      files[entry.path().filename()] = read_file(entry.path());
   }
   return files;
 }
