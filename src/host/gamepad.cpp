@@ -49,11 +49,12 @@ bool Gamepads::handle(const SDL_Event& event, MouseAdapter& adapter, PadKeys& ke
       return true;
     }
     case SDL_CONTROLLERDEVICEREMOVED: {
+      // What it held was let go before: SDL centres a pad's axes and lets go of its buttons,
+      // each with its event, as the pad goes.
       auto pad = pads_.find(event.cdevice.which);
       if (pad == pads_.end()) return true;
       SDL_GameControllerClose(pad->second.controller);
       pads_.erase(pad);
-      keys = apply_pad(PadState{}, last_, adapter);  // what it held, let go
       return true;
     }
     case SDL_CONTROLLERAXISMOTION: id = event.caxis.which; break;

@@ -68,11 +68,17 @@ class KeyHands : public Hands {
 class PadHands : public Hands {
  public:
   bool attach(std::string& problem) {
-    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+    index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                           SDL_CONTROLLER_BUTTON_MAX, 0);
-    if (index >= 0) joystick_ = SDL_JoystickOpen(index);
+    if (index_ >= 0) joystick_ = SDL_JoystickOpen(index_);
     if (joystick_ == nullptr) problem = SDL_GetError();
     return joystick_ != nullptr;
+  }
+  // The pad pulled out.
+  void detach() {
+    SDL_JoystickClose(joystick_);
+    joystick_ = nullptr;
+    SDL_JoystickDetachVirtual(index_);
   }
   ~PadHands() override {
     if (joystick_ != nullptr) SDL_JoystickClose(joystick_);
@@ -99,6 +105,7 @@ class PadHands : public Hands {
     SDL_JoystickSetVirtualButton(joystick_, which, down ? 1 : 0);
   }
   SDL_Joystick* joystick_ = nullptr;
+  int index_ = -1;
 };
 
 // The machine's hooks: the player looks at each retrace, the hands act, and the window's
@@ -199,6 +206,40 @@ TEST_F(PadSteered, APlayerWithOnlyAVirtualGamepadRacesToTheGoalAndBackToTheTitle
   std::string problem;
   ASSERT_TRUE(hands.attach(problem)) << problem;
   play_and_replay(0, hands, "pad");
+}
+
+// Hot-plug: a pad plugged in while the input runs is opened from its event, one pulled out
+// while it holds a button and a direction lets go of them, and one plugged in again steers.
+TEST_F(PadSteered, APadPluggedInLaterSteersAndOnePulledOutLetsGo) {
+  machine_reset(MachineConfig{});
+  WindowInput input(false, 1.0);
+  uint64_t ticks = 0;
+  auto tick = [&] {
+    SDL_Event event;
+    WindowRequests ignored;
+    while (SDL_PollEvent(&event) != 0) input.handle(event, ignored);
+    input.on_mouse_tick(++ticks);
+  };
+  for (int plugged = 0; plugged < 2; ++plugged) {
+    PadHands hands;
+    std::string problem;
+    ASSERT_TRUE(hands.attach(problem)) << problem;
+    tick();  // the pad's arrival
+    HandControls held;
+    held.primary = held.right = true;
+    hands.give(held, input);
+    int before = pc98().mouse.pending_x;
+    tick();
+    EXPECT_TRUE(pc98().mouse.left) << "plugged in " << plugged + 1 << " times";
+    EXPECT_EQ(pc98().mouse.pending_x - before, MouseAdapter::DEFAULT_KEY_RATE);
+    hands.detach();
+    machine_advance(1.0);  // past the shortest press
+    tick();
+    before = pc98().mouse.pending_x;
+    tick();
+    EXPECT_FALSE(pc98().mouse.left) << "the pad pulled out let go of A";
+    EXPECT_EQ(pc98().mouse.pending_x, before) << "and of the stick";
+  }
 }
 
 }  // namespace
