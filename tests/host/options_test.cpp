@@ -120,7 +120,8 @@ TEST(Options, HelpListsEveryOption) {
   std::string help = options_help();
   for (const char* name : {"--headless", "--script FILE", "--shots DIR", "--data DIR",
                            "--date YYYY-MM-DD", "--memory KB", "--scale N", "--fullscreen",
-                           "--refresh HZ", "--no-grab", "--mouse-scale F", "--record FILE",
+                           "--refresh HZ", "--no-grab", "--mouse-scale F", "--key-rate N",
+                           "--record FILE",
                            "--help", "--version"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
@@ -159,6 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--refresh", "0"}, "--refresh"},
                       BadCase{{"--refresh", "fast"}, "--refresh"},
                       BadCase{{"--mouse-scale", "0"}, "--mouse-scale"},
+                      BadCase{{"--key-rate", "0"}, "--key-rate"},
+                      BadCase{{"--key-rate", "41"}, "--key-rate"},
                       BadCase{{"--date", "2024-02-30"}, "--date"},
                       BadCase{{"--date", "2023-02-29"}, "--date"},
                       BadCase{{"--date", "1979-12-31"}, "--date"},
@@ -186,6 +189,7 @@ TEST(Options, HelpStatesEachRangeAndDefault) {
       {"--scale", "1..16 (default: the largest that fits)"},
       {"--refresh", "10..500 (default 56.42)"},
       {"--mouse-scale", "0.01..100 (default 1)"},
+      {"--key-rate", "1..40 (default 6)"},
       {"--date", "1980-01-01..2099-12-31 (default: today)"},
       {"--shots", "(default: the current directory; PrintScreen's, the pictures directory)"},
   };
