@@ -54,9 +54,9 @@ OptionsResult parse_options(int argc, const char* const* argv, const HostOptions
                             HostOptions& options);
 
 // The options that are a player's taste and can be kept in the settings file (settings.h):
-// the window's scale, full screen, grab, the mouse scale, the key rate and the game's own n. `value` is
-// what the file writes for the value in `options`, "" where that is the default no value
-// names (the largest scale that fits, no n); `about` says what the setting is, its values
+// the window's scale, full screen, grab, the mouse scale, the key rate and the game's own n.
+// `value` is what the file writes for the value in `options`, "" where that is the default no
+// value names (the largest scale that fits, no n); `about` says what the setting is, its values
 // and its default, from the same table as --help.
 struct TasteSetting {
   std::string name, value, about;

@@ -118,11 +118,10 @@ TEST(Options, VersionIsTheProjectVersionOfTheBuild) {
 
 TEST(Options, HelpListsEveryOption) {
   std::string help = options_help();
-  for (const char* name : {"--headless", "--script FILE", "--shots DIR", "--data DIR",
-                           "--date YYYY-MM-DD", "--memory KB", "--scale N", "--fullscreen",
-                           "--refresh HZ", "--no-grab", "--mouse-scale F", "--key-rate N",
-                           "--record FILE",
-                           "--help", "--version"}) {
+  for (const char* name :
+       {"--headless", "--script FILE", "--shots DIR", "--data DIR", "--date YYYY-MM-DD",
+        "--memory KB", "--scale N", "--fullscreen", "--refresh HZ", "--no-grab", "--mouse-scale F",
+        "--key-rate N", "--record FILE", "--help", "--version"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }
@@ -147,6 +146,8 @@ TEST_P(BadOptions, AreRefusedWithAMessage) {
   EXPECT_NE(result.message.find(GetParam().says), std::string::npos) << result.message;
 }
 
+// A table read across, a case a line: kept as written.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, BadOptions,
     ::testing::Values(BadCase{{"--speed"}, "unknown option '--speed'"},
@@ -169,6 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--date", "2024-3-09"}, "--date"},
                       BadCase{{"--data", "/no/such/directory/here"}, "no such directory"},
                       BadCase{{"--shots="}, "--shots"}));
+// clang-format on
 
 // The line of --help that describes `option` ("--scale"), "" when there is none.
 std::string help_line(const std::string& option) {

@@ -98,8 +98,8 @@ TEST(Settings, TheWrittenFileReadsBackToTheSameTaste) {
     EXPECT_EQ(read.key_rate, c.options.key_rate) << c.name;
     EXPECT_EQ(read.game_arguments, c.options.game_arguments) << c.name;
     // Every setting is named in the file, the defaults that no value names commented out.
-    for (const char* line : {"scale =", "fullscreen =", "grab =", "mouse-scale =", "key-rate =",
-                             "n ="}) {
+    for (const char* line :
+         {"scale =", "fullscreen =", "grab =", "mouse-scale =", "key-rate =", "n ="}) {
       EXPECT_NE(text.find(line), std::string::npos) << c.name << ": " << line;
     }
   }

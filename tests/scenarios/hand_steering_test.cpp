@@ -69,7 +69,7 @@ class PadHands : public Hands {
  public:
   bool attach(std::string& problem) {
     index_ = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                          SDL_CONTROLLER_BUTTON_MAX, 0);
+                                       SDL_CONTROLLER_BUTTON_MAX, 0);
     if (index_ >= 0) joystick_ = SDL_JoystickOpen(index_);
     if (joystick_ == nullptr) problem = SDL_GetError();
     return joystick_ != nullptr;
