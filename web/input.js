@@ -7,14 +7,26 @@
 // the picture shows no context menu. The browser keeps Escape for itself while the pointer is
 // locked: the first Escape frees the mouse and the game does not see it; with the mouse free,
 // Escape is the game's ESC. Losing the lock or the focus lets go every button and key.
-// The keys: printable characters, Backspace and Return into the keyboard buffer (Return and
-// ESC also held in the key matrix while down), Pause for STOP, Ctrl+C for Ctrl-C, F11 for
-// full screen.
+// The keys: the arrow keys move the mouse while held, Space is the left button and X the
+// right one (src/host/adapters.h: the rule the window's keys follow too); printable
+// characters, Backspace and Return into the keyboard buffer (Return and ESC also held in the
+// key matrix while down), Pause for STOP, Ctrl+C for Ctrl-C, F11 for full screen.
+// Gamepads (the browser's Gamepad API, the standard layout): read at every animation frame
+// while one is connected; the left stick and the D-pad move, A is the left button, B the
+// right one, Start is ESC.
+// Touch: a finger dragged over the picture moves the mouse, a dot of the picture a count; a
+// tap is a click of the left button, a tap of two fingers one of the right button. The
+// picture takes every touch, so the page neither scrolls nor zooms under a finger.
 'use strict';
 
 const TalmorixInput = (() => {
   // The kinds of WebKey, in the order of web_input.h.
   const KEY = { character: 0, escDown: 1, escUp: 2, returnDown: 3, returnUp: 4, stop: 5, ctrlC: 6 };
+  // The devices and directions of src/host/adapters.h, in its order.
+  const DEVICE = { mouse: 0, keys: 1, pad: 2, touch: 3 };
+  const ARROWS = { ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3 };
+  // The keys that are the mouse's buttons: true for the left one.
+  const BUTTON_KEYS = { ' ': true, x: false, X: false };
   // An Escape that comes this soon after the lock was lost is the one that freed the mouse
   // (a browser may free it first and then deliver the key).
   const FREEING_ESCAPE_MS = 250;
@@ -44,7 +56,11 @@ const TalmorixInput = (() => {
     }
     if (!forGame(event)) return;
     let taken = true;
-    if (event.key === 'Escape') {
+    if (event.key in ARROWS) {
+      if (!event.repeat) call('_web_hold', ARROWS[event.key], 1);
+    } else if (event.key in BUTTON_KEYS && !event.ctrlKey && !event.metaKey && !event.altKey) {
+      if (!event.repeat) call('_web_device_button', BUTTON_KEYS[event.key] ? 1 : 0, 1, DEVICE.keys);
+    } else if (event.key === 'Escape') {
       if (locked()) {
         document.exitPointerLock();
       } else if (performance.now() - unlockedAt >= FREEING_ESCAPE_MS) {
@@ -67,9 +83,100 @@ const TalmorixInput = (() => {
     if (taken) event.preventDefault();
   }
 
+  // A key let go goes up wherever the focus is, so that none stays down.
   function keyUp(event) {
+    if (event.key in ARROWS) call('_web_hold', ARROWS[event.key], 0);
+    if (event.key in BUTTON_KEYS) call('_web_device_button', BUTTON_KEYS[event.key] ? 1 : 0, 0, DEVICE.keys);
     if (event.key === 'Escape') key(KEY.escUp);
     if (event.key === 'Enter') key(KEY.returnUp);
+  }
+
+  // ---- gamepads --------------------------------------------------------------------------
+  // The first connected pad, in the standard layout: axes 0 and 1 the left stick, buttons 12
+  // to 15 the D-pad, 0 A, 1 B, 9 Start. Its state is handed over only when it changed.
+  const PAD_BUTTONS = [[12, 1], [13, 2], [14, 4], [15, 8], [0, 16], [1, 32], [9, 64]];
+  let padPolling = false;
+  let padLast = '';
+
+  function padState() {
+    const pads = navigator.getGamepads ? Array.from(navigator.getGamepads()) : [];
+    const pad = pads.find((p) => p && p.connected);
+    if (!pad) return null;
+    const axis = (i) => Math.round(Math.max(-1, Math.min(1, pad.axes[i] || 0)) * 32767);
+    let buttons = 0;
+    for (const [index, bit] of PAD_BUTTONS) if (pad.buttons[index]?.pressed) buttons |= bit;
+    return [axis(0), axis(1), buttons];
+  }
+
+  function pollPads() {
+    const state = padState();
+    const text = state ? state.join(' ') : '0 0 0';
+    if (text !== padLast) {
+      padLast = text;
+      const [x, y, buttons] = state || [0, 0, 0];
+      call('_web_pad', x, y, buttons);
+    }
+    if (state) requestAnimationFrame(pollPads); else padPolling = false;
+  }
+
+  function padConnected() {
+    if (padPolling) return;
+    padPolling = true;
+    requestAnimationFrame(pollPads);
+  }
+
+  // ---- touch -----------------------------------------------------------------------------
+  // One gesture: from the first finger down to the last one up. It is a tap when it was short
+  // and no finger moved far; otherwise what the first finger was dragged went to the mouse.
+  const TAP_MS = 300, TAP_MOVE = 10;  // CSS pixels
+  let gesture = null;
+
+  function dotsPerPixel() {
+    const box = canvas.getBoundingClientRect();
+    return box.width > 0 ? canvas.width / box.width : 1;
+  }
+
+  function touchStart(event) {
+    event.preventDefault();
+    canvas.focus();
+    if (!gesture) {
+      const t = event.changedTouches[0];
+      gesture = { started: performance.now(), fingers: 0, moved: 0, finger: t.identifier,
+        x: t.clientX, y: t.clientY, restX: 0, restY: 0 };
+    }
+    gesture.fingers = Math.max(gesture.fingers, event.touches.length);
+  }
+
+  function touchMove(event) {
+    event.preventDefault();
+    if (!gesture) return;
+    for (const t of event.changedTouches) {
+      if (t.identifier !== gesture.finger) continue;
+      const dx = t.clientX - gesture.x, dy = t.clientY - gesture.y;
+      gesture.x = t.clientX;
+      gesture.y = t.clientY;
+      gesture.moved += Math.abs(dx) + Math.abs(dy);
+      const scale = dotsPerPixel();
+      gesture.restX += dx * scale;
+      gesture.restY += dy * scale;
+      const countX = Math.trunc(gesture.restX), countY = Math.trunc(gesture.restY);
+      gesture.restX -= countX;
+      gesture.restY -= countY;
+      if (countX !== 0 || countY !== 0) call('_web_mouse_move', countX, countY);
+    }
+  }
+
+  function touchEnd(event) {
+    event.preventDefault();
+    if (!gesture || event.touches.length > 0) return;
+    const tap = performance.now() - gesture.started < TAP_MS && gesture.moved < TAP_MOVE;
+    if (tap) {
+      const left = gesture.fingers >= 2 ? 0 : 1;
+      // Down and up at once: the adapter holds the press for the shortest the game sees.
+      call('_web_device_button', left, 1, DEVICE.touch);
+      call('_web_device_button', left, 0, DEVICE.touch);
+    }
+    gesture = null;
   }
 
   function button(event, down) {
@@ -112,6 +219,8 @@ const TalmorixInput = (() => {
   function letGo() {
     swallowed.clear();
     restX = restY = 0;
+    gesture = null;
+    padLast = '';  // the pad's state is handed over again at the next poll
     call('_web_let_go');
   }
 
@@ -143,6 +252,13 @@ const TalmorixInput = (() => {
     document.addEventListener('keydown', (event) => keyDown(event, toggleFullscreen));
     document.addEventListener('keyup', keyUp);
     window.addEventListener('blur', letGo);
+    window.addEventListener('gamepadconnected', padConnected);
+    const touch = { passive: false };
+    canvas.addEventListener('touchstart', touchStart, touch);
+    canvas.addEventListener('touchmove', touchMove, touch);
+    canvas.addEventListener('touchend', touchEnd, touch);
+    canvas.addEventListener('touchcancel', touchEnd, touch);
+    padConnected();  // a pad the browser already knows: polled at once
   }
 
   function release() {

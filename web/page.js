@@ -18,8 +18,15 @@
 
   // ---- the picture ---------------------------------------------------------------------
   // The largest whole number of device pixels per dot that fits the stage, so that every dot
-  // stays square and sharp; never less than one.
+  // stays square and sharp; never less than one. On a screen narrower than the picture (a
+  // phone) the picture fills the width instead, as a whole multiple would leave it a thumbnail.
   function fit() {
+    if (window.innerWidth < WIDTH) {
+      const width = stage.clientWidth;
+      canvas.style.width = `${width}px`;
+      canvas.style.height = `${(width * HEIGHT) / WIDTH}px`;
+      return;
+    }
     const ratio = window.devicePixelRatio || 1;
     const width = stage.clientWidth * ratio, height = stage.clientHeight * ratio;
     const scale = Math.max(1, Math.floor(Math.min(width / WIDTH, height / HEIGHT)));

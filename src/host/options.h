@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/adapters.h"
 #include "platform/dos/dos.h"
 
 struct HostOptions {
@@ -21,6 +22,7 @@ struct HostOptions {
   double refresh_hz = 56.42;
   bool grab = true;        // capture the mouse on a click in the window
   double mouse_scale = 1.0;
+  int key_rate = MouseAdapter::DEFAULT_KEY_RATE;  // counts a tick at full turn
   std::string record;      // "" for none
   bool save_settings = false;  // write the settings file from this run's options
   std::vector<std::string> game_arguments;
@@ -52,9 +54,9 @@ OptionsResult parse_options(int argc, const char* const* argv, const HostOptions
                             HostOptions& options);
 
 // The options that are a player's taste and can be kept in the settings file (settings.h):
-// the window's scale, full screen, grab, the mouse scale and the game's own n. `value` is
-// what the file writes for the value in `options`, "" where that is the default no value
-// names (the largest scale that fits, no n); `about` says what the setting is, its values
+// the window's scale, full screen, grab, the mouse scale, the key rate and the game's own n.
+// `value` is what the file writes for the value in `options`, "" where that is the default no
+// value names (the largest scale that fits, no n); `about` says what the setting is, its values
 // and its default, from the same table as --help.
 struct TasteSetting {
   std::string name, value, about;

@@ -1,6 +1,6 @@
 // The player's settings file: the options that are a player's taste (the window's scale,
-// full screen, grab, the mouse scale and the game's n, options.h), kept so that they need
-// not be typed at every start.
+// full screen, grab, the mouse scale, the key rate and the game's n, options.h), kept so that
+// they need not be typed at every start.
 //
 //   $XDG_CONFIG_HOME/talmorix/talmorix.conf (or ~/.config/talmorix/talmorix.conf)
 //

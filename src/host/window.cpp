@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/crash_guard.h"
+#include "host/gamepad.h"
 #include "host/picture_inputs.h"
 #include "host/present_pacing.h"
 #include "host/record.h"
@@ -84,7 +85,7 @@ class Window : public HostBody {
  public:
   explicit Window(const HostOptions& options)
       : HostBody({.virtual_time = false, .power_off_when_script_used_up = false}),
-        input_(options.grab, options.mouse_scale),
+        input_(options.grab, options.mouse_scale, options.key_rate),
         shots_(print_screen_directory(options.shots, options.given.count("shots") != 0,
                                       process_environment())),
         refresh_hz_(options.refresh_hz) {}
@@ -455,6 +456,7 @@ int run_window(const HostOptions& options, std::optional<Script> script, Program
                  SDL_GetError());
     return 2;
   }
+  start_gamepads();
   // The display named does not answer, and SDL fell back to a driver that shows nothing.
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!set_in_environment("SDL_VIDEODRIVER") && driver != nullptr &&

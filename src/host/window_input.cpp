@@ -13,6 +13,9 @@ namespace {
 
 uint32_t button_bit(uint8_t button) { return 1u << (button & 31); }
 
+// The characters of the keys that are the mouse's buttons: they type nothing.
+bool button_character(char c) { return c == ' ' || c == 'x' || c == 'X'; }
+
 }  // namespace
 
 void WindowInput::set_captured(bool captured) {
@@ -20,31 +23,7 @@ void WindowInput::set_captured(bool captured) {
   rest_x_ = rest_y_ = 0;
 }
 
-void WindowInput::button(bool left, bool down) {
-  Button& button = buttons_[left ? 1 : 0];
-  button.held = down;
-  if (down) button.pressed = true;
-}
-
-// A press goes to the interface even when it was let go before this tick, and stays there
-// for MIN_PRESS_RETRACES retraces at least.
-void WindowInput::on_mouse_tick(uint64_t) {
-  if (motion_x_ != 0 || motion_y_ != 0) mouse_move(motion_x_, motion_y_);
-  motion_x_ = motion_y_ = 0;
-  for (int i = 0; i < 2; ++i) {
-    Button& button = buttons_[i];
-    bool down = button.held || button.pressed;
-    button.pressed = false;
-    if (down && !button.given) {
-      button.given = true;
-      button.since = machine_retraces();
-      mouse_button(i == 1, true);
-    } else if (!down && button.given && machine_retraces() >= button.since + MIN_PRESS_RETRACES) {
-      button.given = false;
-      mouse_button(i == 1, false);
-    }
-  }
-}
+void WindowInput::on_mouse_tick(uint64_t) { adapter_.give_tick(machine_retraces()); }
 
 void WindowInput::on_retrace(uint64_t) {
   for (const KeyAction& action : keys_) {
@@ -64,8 +43,15 @@ void WindowInput::motion(int dx, int dy) {
   double whole_x = std::trunc(x), whole_y = std::trunc(y);
   rest_x_ = x - whole_x;
   rest_y_ = y - whole_y;
-  motion_x_ += static_cast<int>(whole_x);
-  motion_y_ += static_cast<int>(whole_y);
+  adapter_.move(static_cast<int>(whole_x), static_cast<int>(whole_y));
+}
+
+void WindowInput::pad_keys(const PadKeys& keys) {
+  if (keys.esc_down) {
+    keys_.push_back({KeyDid::pressed, KEY_ESC});
+    keys_.push_back({KeyDid::typed, CHAR_ESC});
+  }
+  if (keys.esc_up) keys_.push_back({KeyDid::released, KEY_ESC});
 }
 
 void WindowInput::key(const SDL_KeyboardEvent& key, WindowRequests& requests) {
@@ -108,6 +94,12 @@ void WindowInput::key(const SDL_KeyboardEvent& key, WindowRequests& requests) {
     case SDLK_BACKSPACE:
       if (down) keys_.push_back({KeyDid::typed, CHAR_BACKSPACE});
       return;
+    case SDLK_LEFT: adapter_.hold(Direction::left, Device::keys, down); return;
+    case SDLK_RIGHT: adapter_.hold(Direction::right, Device::keys, down); return;
+    case SDLK_UP: adapter_.hold(Direction::up, Device::keys, down); return;
+    case SDLK_DOWN: adapter_.hold(Direction::down, Device::keys, down); return;
+    case SDLK_SPACE: adapter_.button(true, Device::keys, down); return;
+    case SDLK_x: adapter_.button(false, Device::keys, down); return;
     default:
       return;
   }
@@ -122,7 +114,8 @@ void WindowInput::handle(const SDL_Event& event, WindowRequests& requests) {
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         if (captured_) requests.release = true;
         // Keys and buttons let go while the window was away would stay down for good.
-        for (Button& button : buttons_) button.held = button.pressed = false;
+        adapter_.let_go();
+        pads_.let_go();
         keys_.push_back({KeyDid::released, KEY_ESC});
         keys_.push_back({KeyDid::released, KEY_RETURN});
         swallowed_buttons_ = 0;
@@ -144,8 +137,8 @@ void WindowInput::handle(const SDL_Event& event, WindowRequests& requests) {
         swallowed_buttons_ &= ~button_bit(button);
         break;
       }
-      if (button == SDL_BUTTON_LEFT) this->button(true, down);
-      if (button == SDL_BUTTON_RIGHT) this->button(false, down);
+      if (button == SDL_BUTTON_LEFT) adapter_.button(true, Device::mouse, down);
+      if (button == SDL_BUTTON_RIGHT) adapter_.button(false, Device::mouse, down);
       break;
     }
     case SDL_KEYDOWN:
@@ -154,11 +147,15 @@ void WindowInput::handle(const SDL_Event& event, WindowRequests& requests) {
       break;
     case SDL_TEXTINPUT:
       for (const char* c = event.text.text; *c != '\0'; ++c) {
+        if (button_character(*c)) continue;
         if (*c >= 0x20 && *c <= 0x7E) keys_.push_back({KeyDid::typed, static_cast<uint8_t>(*c)});
       }
       break;
-    default:
+    default: {
+      PadKeys keys;
+      if (pads_.handle(event, adapter_, keys)) pad_keys(keys);
       break;
+    }
   }
 }
 

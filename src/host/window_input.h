@@ -10,16 +10,21 @@
 // does not reach the game; while captured, motion goes to the bus mouse as raw counts times
 // --mouse-scale, and the buttons are the mouse's buttons. Focus loss and Ctrl+F10 let the
 // mouse go. With --no-grab the mouse is never captured and reaches the game as it is.
-// The keyboard: ESC enters its character and is held in the key matrix while down; printable
-// characters and Return enter the buffer; Pause and F12 are STOP, Ctrl+C is Ctrl-C. Alt+Enter
-// and F11 switch full screen, PrintScreen asks for a shot, and closing the window switches
-// the machine off.
+// The keyboard: the arrow keys push the mouse's counts in their direction while held, Space is
+// the left button and X the right one (adapters.h: neither types its character); ESC enters
+// its character and is held in the key matrix while down; other printable characters and
+// Return enter the buffer; Pause and F12 are STOP, Ctrl+C is Ctrl-C. Alt+Enter and F11 switch
+// full screen, PrintScreen asks for a shot, and closing the window switches the machine off.
+// Gamepads (gamepad.h) steer as the arrow keys do, with the buttons, and Start is ESC.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "host/adapters.h"
+#include "host/gamepad.h"
 
 struct WindowRequests {
   bool toggle_fullscreen = false;
@@ -30,7 +35,8 @@ struct WindowRequests {
 
 class WindowInput {
  public:
-  WindowInput(bool grab, double mouse_scale) : grab_(grab), mouse_scale_(mouse_scale) {}
+  WindowInput(bool grab, double mouse_scale, int key_rate = MouseAdapter::DEFAULT_KEY_RATE)
+      : adapter_(key_rate), grab_(grab), mouse_scale_(mouse_scale) {}
 
   // Acts on one event; what the window itself must do is added to `requests`.
   void handle(const SDL_Event& event, WindowRequests& requests);
@@ -44,20 +50,15 @@ class WindowInput {
   // A press shorter than this many retraces is stretched to it: the game samples the buttons
   // only at the mouse interrupt, and the race only once a frame, so a click that a tool sends
   // as down and up at once would otherwise be lost.
-  static constexpr uint64_t MIN_PRESS_RETRACES = 2;
+  static constexpr uint64_t MIN_PRESS_RETRACES = MouseAdapter::MIN_PRESS_RETRACES;
 
  private:
   void motion(int dx, int dy);
   void key(const SDL_KeyboardEvent& key, WindowRequests& requests);
-  void button(bool left, bool down);
+  void pad_keys(const PadKeys& keys);
 
-  struct Button {
-    bool held = false;     // on the host's mouse now
-    bool pressed = false;  // went down since the last tick
-    bool given = false;    // down on the machine's interface
-    uint64_t since = 0;    // the retrace count when it went down there
-  };
-  Button buttons_[2];  // right, left
+  MouseAdapter adapter_;
+  Gamepads pads_;
 
   // What a key did, in order, for the next retrace.
   enum class KeyDid : uint8_t { typed, pressed, released, stop, ctrl_c };
@@ -72,5 +73,4 @@ class WindowInput {
   bool captured_ = false;
   uint32_t swallowed_buttons_ = 0;  // the capturing click: its release is not the game's
   double rest_x_ = 0, rest_y_ = 0;  // fractions of a count left over from scaling
-  int motion_x_ = 0, motion_y_ = 0;  // whole counts since the last tick
 };

@@ -118,10 +118,10 @@ TEST(Options, VersionIsTheProjectVersionOfTheBuild) {
 
 TEST(Options, HelpListsEveryOption) {
   std::string help = options_help();
-  for (const char* name : {"--headless", "--script FILE", "--shots DIR", "--data DIR",
-                           "--date YYYY-MM-DD", "--memory KB", "--scale N", "--fullscreen",
-                           "--refresh HZ", "--no-grab", "--mouse-scale F", "--record FILE",
-                           "--help", "--version"}) {
+  for (const char* name :
+       {"--headless", "--script FILE", "--shots DIR", "--data DIR", "--date YYYY-MM-DD",
+        "--memory KB", "--scale N", "--fullscreen", "--refresh HZ", "--no-grab", "--mouse-scale F",
+        "--key-rate N", "--record FILE", "--help", "--version"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }
@@ -146,6 +146,8 @@ TEST_P(BadOptions, AreRefusedWithAMessage) {
   EXPECT_NE(result.message.find(GetParam().says), std::string::npos) << result.message;
 }
 
+// A table read across, a case a line: kept as written.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, BadOptions,
     ::testing::Values(BadCase{{"--speed"}, "unknown option '--speed'"},
@@ -159,6 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--refresh", "0"}, "--refresh"},
                       BadCase{{"--refresh", "fast"}, "--refresh"},
                       BadCase{{"--mouse-scale", "0"}, "--mouse-scale"},
+                      BadCase{{"--key-rate", "0"}, "--key-rate"},
+                      BadCase{{"--key-rate", "41"}, "--key-rate"},
                       BadCase{{"--date", "2024-02-30"}, "--date"},
                       BadCase{{"--date", "2023-02-29"}, "--date"},
                       BadCase{{"--date", "1979-12-31"}, "--date"},
@@ -166,6 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--date", "2024-3-09"}, "--date"},
                       BadCase{{"--data", "/no/such/directory/here"}, "no such directory"},
                       BadCase{{"--shots="}, "--shots"}));
+// clang-format on
 
 // The line of --help that describes `option` ("--scale"), "" when there is none.
 std::string help_line(const std::string& option) {
@@ -186,6 +191,7 @@ TEST(Options, HelpStatesEachRangeAndDefault) {
       {"--scale", "1..16 (default: the largest that fits)"},
       {"--refresh", "10..500 (default 56.42)"},
       {"--mouse-scale", "0.01..100 (default 1)"},
+      {"--key-rate", "1..40 (default 6)"},
       {"--date", "1980-01-01..2099-12-31 (default: today)"},
       {"--shots", "(default: the current directory; PrintScreen's, the pictures directory)"},
   };

@@ -81,6 +81,7 @@ TEST(Settings, TheWrittenFileReadsBackToTheSameTaste) {
   chosen.fullscreen = true;
   chosen.grab = false;
   chosen.mouse_scale = 0.25;
+  chosen.key_rate = 9;
   chosen.game_arguments = {"60"};
   const Case cases[] = {{"the defaults", default_options("/game", Today)}, {"chosen", chosen}};
   for (const Case& c : cases) {
@@ -94,9 +95,11 @@ TEST(Settings, TheWrittenFileReadsBackToTheSameTaste) {
     EXPECT_EQ(read.fullscreen, c.options.fullscreen) << c.name;
     EXPECT_EQ(read.grab, c.options.grab) << c.name;
     EXPECT_DOUBLE_EQ(read.mouse_scale, c.options.mouse_scale) << c.name;
+    EXPECT_EQ(read.key_rate, c.options.key_rate) << c.name;
     EXPECT_EQ(read.game_arguments, c.options.game_arguments) << c.name;
     // Every setting is named in the file, the defaults that no value names commented out.
-    for (const char* line : {"scale =", "fullscreen =", "grab =", "mouse-scale =", "n ="}) {
+    for (const char* line :
+         {"scale =", "fullscreen =", "grab =", "mouse-scale =", "key-rate =", "n ="}) {
       EXPECT_NE(text.find(line), std::string::npos) << c.name << ": " << line;
     }
   }

@@ -195,9 +195,10 @@ TEST_F(WindowInputTest, KeysReachTheBufferAndTheMatrix) {
   EXPECT_FALSE(esc_held());
   feed(input, key_event(true, SDLK_RETURN));
   feed(input, key_event(false, SDLK_RETURN));
-  feed(input, text_event("aB~\xc3\xa9 "));
+  // Space and X are the mouse's buttons and type nothing.
+  feed(input, text_event("aB~\xc3\xa9 xX"));
   retrace(input);
-  EXPECT_EQ(typed(), std::string("\x1b\x1b\raB~ "));
+  EXPECT_EQ(typed(), std::string("\x1b\x1b\raB~"));
 }
 
 TEST_F(WindowInputTest, HostKeysAskTheWindowAndDoNotReachTheGame) {

@@ -257,6 +257,159 @@ describe('the page', () => {
     }
   });
 
+  it('takes keys and a gamepad from the title through the courses and back, recorded as the native run replays it', async () => {
+    const { page, problems } = await openPage(chromium.browser);
+    // A browser with one pad in the standard layout connected, whose state the test holds.
+    await page.evaluateOnNewDocument(() => {
+      const pad = { connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+        buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+      window.testPad = pad;
+      navigator.getGamepads = () => [pad, null, null, null];
+    });
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-hands-'));
+    try {
+      await page.goto(`${site.url}?date=${DATE}&args=--record%20/hands.script`);
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      await page.focus('#screen');
+      await sleep(1500);  // the title takes input once it has faded in
+      const tap = async (key) => {
+        await page.keyboard.down(key);
+        await sleep(100);
+        await page.keyboard.up(key);
+      };
+      // Short presses, as a player nudges the pointer one course on: a key held for long
+      // ramps up and runs past the next course within a quarter of a second.
+      const nudgeUntil = async (pattern, press, release) => {
+        for (let i = 0; i < 30; i += 1) {
+          if (pattern.test(await page.evaluate(() => window.talmorix.screenText()))) return;
+          await press();
+          await sleep(80);
+          await release();
+          await sleep(200);
+        }
+        await waitForText(page, pattern, 1000);
+      };
+      // The keys: Space picks START, the right arrow walks to the second course, X goes back.
+      await tap('Space');
+      await waitForText(page, /SELECT THE COURCE[\s\S]*BUNNY HILL/, 10000);
+      await nudgeUntil(/PINE MEADOW/, () => page.keyboard.down('ArrowRight'), () => page.keyboard.up('ArrowRight'));
+      await sleep(300);
+      await tap('x');
+      await waitForText(page, /^(?![\s\S]*SELECT)[\s\S]*START[\s\S]*EXIT/, 10000);
+      assert.equal(await page.evaluate(() => document.pointerLockElement), null, 'the keys need no pointer');
+
+      // The pad: A picks START, the D-pad walks to the second course, the stick a little
+      // beyond the dead zone on to the third, B goes back, Start is ESC and ends the game.
+      const pad = (buttons, axes) => page.evaluate((b, a) => {
+        for (const [i, on] of Object.entries(b)) window.testPad.buttons[i] = { pressed: on, value: on ? 1 : 0 };
+        if (a) window.testPad.axes = a;
+      }, buttons, axes);
+      await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+      await sleep(1500);
+      await pad({ 0: true });
+      await sleep(150);
+      await pad({ 0: false });
+      await waitForText(page, /SELECT THE COURCE[\s\S]*BUNNY HILL/, 10000);
+      await nudgeUntil(/PINE MEADOW/, () => pad({ 15: true }), () => pad({ 15: false }));
+      await pad({}, [0.35, 0, 0, 0]);
+      await waitForText(page, /RED FLAG SLALOM/, 10000);
+      await pad({}, [0, 0, 0, 0]);
+      await sleep(300);
+      await pad({ 1: true });
+      await sleep(150);
+      await pad({ 1: false });
+      await waitForText(page, /^(?![\s\S]*SELECT)[\s\S]*START[\s\S]*EXIT/, 10000);
+      await sleep(500);
+      await pad({ 9: true });
+      assert.equal(await page.evaluate(() => window.talmorix.ended), 0, 'Start is ESC, which ends the game on the title');
+
+      const recording = path.join(work, 'hands.script');
+      const text = Buffer.from(await page.evaluate(() => Array.from(window.talmorix.readFile('/hands.script'))));
+      fs.writeFileSync(recording, text);
+      assert.match(text.toString('utf8'), /^mouse /m, 'the keys and the pad reached the machine as the mouse\'s counts');
+      const ended = text.toString('utf8').match(/# the program ended after (\d+) retraces/);
+      const replay = runNative(native, path.dirname(native), recording, DATE);
+      try {
+        assert.equal(replay.status, 0, 'the replay ends with ESC on the title as the page did');
+        assert.ok(ended, 'the recording says when the program ended');
+      } finally {
+        replay.remove();
+      }
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+      fs.rmSync(work, { recursive: true, force: true });
+    }
+  });
+
+  it('on a phone\'s screen fills the width, does not scroll or zoom, and takes a finger as the mouse', async () => {
+    const { page, problems } = await openPage(chromium.browser);
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-touch-'));
+    try {
+      await page.goto(`${site.url}?date=${DATE}&args=--record%20/touch.script`);
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      const box = await (await page.$('#screen')).boundingBox();
+      assert.ok(Math.abs(box.width - 390) < 1, `the picture is as wide as the screen: ${box.width}`);
+      assert.ok(Math.abs(box.height - 390 * 400 / 640) < 1, `and keeps its shape: ${box.height}`);
+      const still = () => page.evaluate(() => ({
+        scrolls: document.scrollingElement.scrollHeight > window.innerHeight ||
+          document.scrollingElement.scrollWidth > window.innerWidth,
+        scrolled: window.scrollY !== 0 || window.scrollX !== 0,
+        zoom: window.visualViewport.scale,
+      }));
+      assert.deepEqual(await still(), { scrolls: false, scrolled: false, zoom: 1 }, 'nothing to scroll');
+
+      const client = await page.createCDPSession();
+      const touch = (type, points) => client.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+      const cx = Math.round(box.x + box.width / 2), cy = Math.round(box.y + box.height / 2);
+      const tap = async (fingers) => {
+        const points = fingers === 1 ? [{ x: cx, y: cy, id: 0 }]
+          : [{ x: cx - 40, y: cy, id: 0 }, { x: cx + 40, y: cy, id: 1 }];
+        await touch('touchStart', points);
+        await sleep(60);
+        await touch('touchEnd', []);
+      };
+      // 40 CSS pixels are 40 x 640 / 390 = 65 dots of the picture, one course or menu item on.
+      const drag = async (dx, dy) => {
+        await touch('touchStart', [{ x: cx, y: cy, id: 0 }]);
+        for (let i = 1; i <= 10; i += 1) {
+          await touch('touchMove', [{ x: cx + (dx * i) / 10, y: cy + (dy * i) / 10, id: 0 }]);
+          await sleep(20);
+        }
+        await touch('touchEnd', []);
+      };
+      await sleep(1500);  // the title takes input once it has faded in
+      await tap(1);
+      await waitForText(page, /SELECT THE COURCE[\s\S]*BUNNY HILL/, 10000);
+      await drag(40, 0);
+      await waitForText(page, /PINE MEADOW/, 10000);
+      await sleep(300);
+      await tap(2);
+      await waitForText(page, /^(?![\s\S]*SELECT)[\s\S]*START[\s\S]*EXIT/, 10000);
+      assert.deepEqual(await still(), { scrolls: false, scrolled: false, zoom: 1 }, 'the fingers neither scrolled nor zoomed');
+      assert.equal(await page.evaluate(() => document.pointerLockElement), null, 'a finger takes no pointer lock');
+      await sleep(500);
+      await drag(0, 40);  // down to EXIT
+      await sleep(300);
+      await tap(1);
+      assert.equal(await page.evaluate(() => window.talmorix.ended), 0, 'EXIT, picked by a finger, ends the game');
+
+      const recording = path.join(work, 'touch.script');
+      fs.writeFileSync(recording, Buffer.from(await page.evaluate(() => Array.from(window.talmorix.readFile('/touch.script')))));
+      const replay = runNative(native, path.dirname(native), recording, DATE);
+      try {
+        assert.equal(replay.status, 0, 'the replay ends with EXIT as the page did');
+      } finally {
+        replay.remove();
+      }
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+      fs.rmSync(work, { recursive: true, force: true });
+    }
+  });
+
   it('exports the score files as a tar archive and imports them into another browser', async () => {
     const first = await openPage(chromium.browser);
     await first.page.goto(`${site.url}?script=/scenarios/play_cycle.script&date=${DATE}`);

@@ -23,7 +23,7 @@ target_compile_options(talmorix_build_flags INTERFACE -msimd128 -fexceptions -fl
 target_link_options(talmorix_build_flags INTERFACE -flto)
 
 talmorix_room(host host LINKS platform_host
-              EXCLUDE main.cpp host_main.cpp window.cpp window_input.cpp present_pacing.cpp
+              EXCLUDE main.cpp host_main.cpp window.cpp window_input.cpp gamepad.cpp present_pacing.cpp
                       crash_guard.cpp png_file.cpp x11_window.cpp web/.*)
 target_compile_definitions(host PRIVATE TALMORIX_VERSION="${PROJECT_VERSION}")  # --version
 target_include_directories(host PRIVATE ${CMAKE_BINARY_DIR}/generated)

@@ -10,46 +10,31 @@ WebInput& web_input() {
   return input;
 }
 
-void WebInput::move(int dx, int dy) {
-  motion_x_ += dx;
-  motion_y_ += dy;
+void WebInput::move(int dx, int dy) { adapter_.move(dx, dy); }
+
+void WebInput::button(bool left, bool down, Device device) { adapter_.button(left, device, down); }
+
+void WebInput::hold(Direction direction, bool held) {
+  adapter_.hold(direction, Device::keys, held);
 }
 
-void WebInput::button(bool left, bool down) {
-  Button& button = buttons_[left ? 1 : 0];
-  button.held = down;
-  if (down) button.pressed = true;
+void WebInput::pad(const PadState& state) {
+  PadKeys keys = apply_pad(state, pad_, adapter_);
+  if (keys.esc_down) keys_.push_back({WebKey::esc_down, 0});
+  if (keys.esc_up) keys_.push_back({WebKey::esc_up, 0});
 }
 
 void WebInput::key(WebKey what, uint8_t character) { keys_.push_back({what, character}); }
 
 // Keys and buttons let go while the page was away would stay down for good.
 void WebInput::let_go() {
-  for (Button& button : buttons_) button.held = button.pressed = false;
-  motion_x_ = motion_y_ = 0;
+  adapter_.let_go();
+  pad_ = PadState{};
   keys_.push_back({WebKey::esc_up, 0});
   keys_.push_back({WebKey::return_up, 0});
 }
 
-// A press goes to the interface even when it was let go before this tick, and stays there
-// for MIN_PRESS_RETRACES retraces at least.
-void WebInput::on_mouse_tick(uint64_t) {
-  if (motion_x_ != 0 || motion_y_ != 0) mouse_move(motion_x_, motion_y_);
-  motion_x_ = motion_y_ = 0;
-  for (int i = 0; i < 2; ++i) {
-    Button& button = buttons_[i];
-    bool down = button.held || button.pressed;
-    button.pressed = false;
-    if (down && !button.given) {
-      button.given = true;
-      button.since = machine_retraces();
-      mouse_button(i == 1, true);
-    } else if (!down && button.given && machine_retraces() >= button.since + MIN_PRESS_RETRACES) {
-      button.given = false;
-      mouse_button(i == 1, false);
-    }
-  }
-}
+void WebInput::on_mouse_tick(uint64_t) { adapter_.give_tick(machine_retraces()); }
 
 void WebInput::on_retrace(uint64_t) {
   for (const KeyEvent& event : keys_) {

@@ -1,16 +1,20 @@
-// The page's mouse and keys, kept as the browser delivers them and handed to the machine
-// from inside its hooks, where the program does not run, at the moments the window's input
-// reaches it as well (window_input.h): the mouse's counts and buttons at the next tick of
-// the mouse interface's clock (where the interrupt handler latches them anyway), keys at the
-// next retrace. What the program sees then depends on the machine's clock, not on when the
-// browser ran its event handlers, and a recording (--record) replays it exactly.
+// The page's mouse, keys, gamepads and touch, kept as the browser delivers them and handed to
+// the machine from inside its hooks, where the program does not run, at the moments the
+// window's input reaches it as well (window_input.h): the mouse's counts and buttons at the
+// next tick of the mouse interface's clock (where the interrupt handler latches them anyway),
+// keys at the next retrace. What the program sees then depends on the machine's clock, not on
+// when the browser ran its event handlers, and a recording (--record) replays it exactly.
 //
 // The page's script turns the browser's events into these few (web/input.js): raw movement
-// counts of the locked pointer, the two buttons, the keys the game can tell apart.
+// counts of the locked pointer or of a finger, the two buttons, held arrow keys, a gamepad's
+// state in the standard layout, the keys the game can tell apart. The arrow keys, the pads
+// and the buttons of keys and fingers go through the window's own adapter (adapters.h).
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "host/adapters.h"
 
 enum class WebKey : uint8_t {
   character,  // a printable character or BS enters the keyboard buffer
@@ -24,8 +28,11 @@ enum class WebKey : uint8_t {
 
 class WebInput {
  public:
+  void set_key_rate(int key_rate) { adapter_.set_key_rate(key_rate); }
   void move(int dx, int dy);
-  void button(bool left, bool down);
+  void button(bool left, bool down, Device device = Device::mouse);
+  void hold(Direction direction, bool held);
+  void pad(const PadState& state);
   void key(WebKey what, uint8_t character = 0);
   // The page lost the pointer or the focus: every button and key goes up, and movement not
   // yet handed over is dropped.
@@ -36,26 +43,18 @@ class WebInput {
   // At every retrace: the keys since the last retrace, in their order.
   void on_retrace(uint64_t k);
 
-  // A press shorter than this many retraces is stretched to it, as in the window: the game
-  // samples the buttons only at the mouse interrupt, and the race only once a frame, so a
-  // click that a tool sends as down and up at once would otherwise be lost.
-  static constexpr uint64_t MIN_PRESS_RETRACES = 2;
+  // A press shorter than this many retraces is stretched to it, as in the window.
+  static constexpr uint64_t MIN_PRESS_RETRACES = MouseAdapter::MIN_PRESS_RETRACES;
 
  private:
-  struct Button {
-    bool held = false;     // on the page's mouse now
-    bool pressed = false;  // went down since the last tick
-    bool given = false;    // down on the machine's interface
-    uint64_t since = 0;    // the retrace count when it went down there
-  };
   struct KeyEvent {
     WebKey what;
     uint8_t character;
   };
 
-  Button buttons_[2];  // right, left
+  MouseAdapter adapter_;
+  PadState pad_;  // as the page gave it last
   std::vector<KeyEvent> keys_;
-  int motion_x_ = 0, motion_y_ = 0;  // counts since the last tick
 };
 
 // The page's one input, which the page's event handlers feed.

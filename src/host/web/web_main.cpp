@@ -42,6 +42,7 @@ int run(int argc, char** argv) {
                             options, script)) {
     return *status;
   }
+  web_input().set_key_rate(options.key_rate);
   if (!options.headless) return run_web(options, std::move(script), talmorix_main);
   int status = run_headless(options, std::move(script), talmorix_main);
   web_show_picture();
@@ -76,6 +77,29 @@ EMSCRIPTEN_KEEPALIVE void web_mouse_button(int left, int down) {
 }
 EMSCRIPTEN_KEEPALIVE void web_key(int what, int character) {
   web_input().key(static_cast<WebKey>(what), static_cast<uint8_t>(character));
+}
+// `device`: 0 the mouse, 1 the keys, 2 a pad, 3 a finger (adapters.h's Device).
+EMSCRIPTEN_KEEPALIVE void web_device_button(int left, int down, int device) {
+  web_input().button(left != 0, down != 0, static_cast<Device>(device & 3));
+}
+// `direction`: 0 left, 1 right, 2 up, 3 down (an arrow key).
+EMSCRIPTEN_KEEPALIVE void web_hold(int direction, int held) {
+  web_input().hold(static_cast<Direction>(direction & 3), held != 0);
+}
+// The first pad's left stick (-32767..32767 each way) and its buttons, a bit each: D-pad up,
+// down, left, right, A, B, Start.
+EMSCRIPTEN_KEEPALIVE void web_pad(int stick_x, int stick_y, int buttons) {
+  PadState pad;
+  pad.stick_x = stick_x;
+  pad.stick_y = stick_y;
+  pad.up = (buttons & 1) != 0;
+  pad.down = (buttons & 2) != 0;
+  pad.left = (buttons & 4) != 0;
+  pad.right = (buttons & 8) != 0;
+  pad.a = (buttons & 16) != 0;
+  pad.b = (buttons & 32) != 0;
+  pad.start = (buttons & 64) != 0;
+  web_input().pad(pad);
 }
 EMSCRIPTEN_KEEPALIVE void web_let_go() { web_input().let_go(); }
 

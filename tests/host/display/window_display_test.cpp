@@ -1,8 +1,8 @@
 // The real program in a real window on a virtual X display: what it shows at a retrace is
 // what the headless run of the same input shows at that retrace, byte for byte, however busy
 // the host is (the steady clock holds the machine's own time to the wall); a race steered by
-// the pointer replays headless from its recording; the signals that end a windowed run
-// switch the machine off.
+// the pointer replays headless from its recording, and so do the menus gone through with the
+// keys alone; the signals that end a windowed run switch the machine off.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -202,6 +202,48 @@ TEST_F(WindowOnDisplay, ARaceSteeredByThePointerReplaysHeadlessToTheSameEnd) {
   }
   // The pointer turned the skier: the run is not the one with the mouse held still.
   EXPECT_TRUE(steered) << "the live run is the still one: the pointer's moves did not count";
+}
+
+// The keyboard alone, through the X server (XTest, through xdotool): Space picks START, the
+// right arrow held moves the selection's pointer, ESC goes back to the title and ends the
+// game there. The recording holds the keys' work as the mouse's button and counts, and
+// replays headless to the same end.
+TEST_F(WindowOnDisplay, KeysAloneGoThroughTheMenusAndTheRecordingReplaysHeadless) {
+  if (find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  std::string recording = (root / "keys.script").string();
+  ChildProcess window;
+  ASSERT_TRUE(start_window(window, "keys", "wait 1\n", "", {"--scale", "1", "--record", recording}))
+      << what_it_said("keys");
+  auto xdotool = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), "xdotool");
+    return run_program(words, {{"DISPLAY", display.name()}, {"XAUTHORITY", ""}}, "/dev/null",
+                       "/dev/null", 30);
+  };
+  auto recorded = [&](const std::string& what) {
+    return read_text_file(recording).find(what) != std::string::npos;
+  };
+  // A key pressed before the window has the focus, or while a screen fades in, goes nowhere:
+  // each is pressed again until the recording shows what it did.
+  for (int press = 0; press < 20 && !recorded("/L"); ++press) {
+    ASSERT_EQ(xdotool({"sleep", "1", "key", "space"}), 0);
+  }
+  ASSERT_TRUE(recorded("/L")) << read_text_file(recording) << what_it_said("keys");
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_EQ(xdotool({"keydown", "Right", "sleep", "0.3", "keyup", "Right"}), 0);
+  int status = -1;
+  for (int press = 0; press < 20 && !window.wait(1, status); ++press) {
+    ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+  }
+  ASSERT_EQ(status, 0) << "ESC on the title ends the game\n" << what_it_said("keys");
+  const std::string text = read_text_file(recording);
+  EXPECT_NE(text.find("mouse 1,0 1,0"), std::string::npos) << "the arrow's first ticks\n" << text;
+  EXPECT_NE(text.find("hold ESC"), std::string::npos) << text;
+  EXPECT_EQ(run_program({Executable, "--headless", "--data", game_directory("keys-replay"),
+                         "--script", recording},
+                        {}, (root / "keys-replay.out").string(),
+                        (root / "keys-replay.err").string(), 90),
+            0)
+      << what_it_said("keys-replay");
 }
 
 // PrintScreen in the window: into the player's pictures directory, or where --shots says;

@@ -121,4 +121,33 @@ TEST_F(WebInputTest, LettingGoReleasesButtonsAndKeysAndDropsMovementNotHandedOve
   EXPECT_EQ(pc98().mouse.pending_y, 0);
 }
 
+// The arrow keys, a pad and a finger's tap go through the window's adapter: counts at the
+// tick, the pad's Start as ESC at the retrace, the tap's press held for the minimum.
+TEST_F(WebInputTest, ArrowKeysPadsAndTapsReachTheMouseAndStartIsEsc) {
+  input.hold(Direction::left, true);
+  PadState pad;
+  pad.down = true;
+  pad.start = true;
+  input.pad(pad);
+  input.button(false, true, Device::touch);
+  input.button(false, false, Device::touch);
+  tick();
+  EXPECT_EQ(pc98().mouse.pending_x, -1);
+  EXPECT_EQ(pc98().mouse.pending_y, 1);
+  EXPECT_TRUE(pc98().mouse.right);
+  EXPECT_FALSE(held(KEY_ESC));
+  retrace();
+  EXPECT_TRUE(held(KEY_ESC));
+  EXPECT_EQ(typed(), "\x1b");
+  input.hold(Direction::left, false);
+  input.pad(PadState{});
+  pass_retraces(WebInput::MIN_PRESS_RETRACES);
+  tick();
+  retrace();
+  EXPECT_EQ(pc98().mouse.pending_x, -1);
+  EXPECT_EQ(pc98().mouse.pending_y, 1);
+  EXPECT_FALSE(pc98().mouse.right);
+  EXPECT_FALSE(held(KEY_ESC));
+}
+
 }  // namespace
