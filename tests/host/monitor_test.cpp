@@ -218,7 +218,8 @@ class RomMonitorTest : public MonitorTest {
   void TearDown() override { char_rom_load(UNIFONT_JP_PATH); }
   // A hex file of our own: 'A' as a narrow bar, U+4E9C (JIS 3021h) as a wide frame.
   std::string write_hex() {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / ("talmorix-rom-" + std::to_string(getpid()) + ".hex");
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("talmorix-rom-" + std::to_string(getpid()) + ".hex");
     std::ofstream out(path);
     out << "0041:" << std::string(32, '0').replace(0, 2, "18") << "\n";
     std::string wide(64, '0');

@@ -259,7 +259,8 @@ TEST(RecordReplay, GivesTheMachineTheSameInputAtEveryRetraceAndTick) {
       "wait 2\nfree ESC\nkey ESC\nwait 1\nkey ESC\nwait 5\nclick right\nwait 2\ndown right\n"
       "type x y\nmove -200 90\nwait 7\nup right\nkey RETURN\nkey SPACE\nwait 3\nkey #\n"
       "move 17 0\nwait 9\nmouse 1,1 0,0/R 5,0 0,0/-\nwait 1\nstop\nctrl-c\nwait 20\n";
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("talmorix-record-test-" + std::to_string(getpid()));
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("talmorix-record-test-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::string first = (dir / "first.script").string(), again = (dir / "again.script").string();
 
@@ -300,8 +301,9 @@ TEST(RecordFile, AWriteThatFailsIsReportedWithTheReason) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "talmorix: --record: cannot write '/dev/full': No space left on device\n");
 
-  const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("talmorix-record-limit-" + std::to_string(getpid()) + ".script");
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("talmorix-record-limit-" + std::to_string(getpid()) + ".script");
   struct rlimit before {};
   getrlimit(RLIMIT_FSIZE, &before);
   struct sigaction ignore {};
@@ -339,7 +341,8 @@ std::string commands_of(const std::string& recording) {
 
 TEST(RecordWindow, AWindowRunRecordsAsAHeadlessRunOfTheSameInput) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("talmorix-record-window-" + std::to_string(getpid()));
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("talmorix-record-window-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "input.script")
       << "wait 2\nmove 9 -4\nclick left\nwait 3\nkey x\nhold ESC\nwait 2\nfree ESC\n"

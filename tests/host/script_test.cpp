@@ -198,7 +198,8 @@ TEST(Script, ADirectoryAnEndlessDeviceAndAFileTooLargeAreRefused) {
 }
 
 TEST(Script, LoadNamesTheFileInItsMessages) {
-  std::filesystem::path path = std::filesystem::temp_directory_path() / ("talmorix-script-test-" + std::to_string(getpid()) + ".txt");
+  std::filesystem::path path = std::filesystem::temp_directory_path() /
+                               ("talmorix-script-test-" + std::to_string(getpid()) + ".txt");
   {
     std::ofstream out(path);
     out << "wait 2\nwiat 3\n";
