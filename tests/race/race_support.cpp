@@ -8,6 +8,7 @@
 #include "input/retrace.h"
 #include "race/race.h"
 #include "race/race_clock.h"
+#include "support/graphics_pages.h"
 
 namespace {
 constexpr int POSES = 32;
@@ -32,16 +33,7 @@ int skier_pose_on(int page) {
   return k;
 }
 
-int pixel_colour_on(int page, int16_t x, int16_t y) {
-  const GraphicsState& g = pc98().graphics;
-  const int offset = y * 80 + x / 8;
-  const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
-  int colour = 0;
-  for (int plane = 0; plane < 4; ++plane) {
-    if ((g.planes[page][plane][offset] & bit) != 0) colour |= 1 << plane;
-  }
-  return colour;
-}
+int pixel_colour_on(int page, int16_t x, int16_t y) { return page_colour(page, x, y); }
 
 int pixel_colour(int16_t x, int16_t y) { return pixel_colour_on(pc98().graphics.draw_page, x, y); }
 

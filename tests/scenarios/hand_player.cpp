@@ -8,6 +8,7 @@
 #include "host/screen_text.h"
 #include "input/mouse.h"
 #include "race/race_clock.h"
+#include "support/graphics_pages.h"
 
 namespace {
 
@@ -35,17 +36,6 @@ constexpr int ITEM_UNITS = 40, COURSE_UNITS = 40, CELL_UNITS = 10;
 constexpr uint64_t SETTLE = 12;  // retraces at rest before a press
 constexpr uint64_t PRESS = 4;    // retraces a press is held
 
-int colour_at(int page, int x, int y) {
-  const GraphicsState& g = pc98().graphics;
-  const int offset = y * 80 + x / 8;
-  const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
-  int colour = 0;
-  for (int plane = 0; plane < 4; ++plane) {
-    if ((g.planes[page][plane][offset] & bit) != 0) colour |= 1 << plane;
-  }
-  return colour;
-}
-
 // The skier's lean (-15..15) that the figure on the shown page matches best: every dot of the
 // pose in the skier's colour, as few others of it as can be.
 int skier_step(int page) {
@@ -57,7 +47,7 @@ int skier_step(int page) {
     for (int line = 0; line < SKIER_LINES; ++line) {
       for (int x = 0; x < SKIER_BYTES * 8; ++x) {
         bool set = (mask[line * SKIER_BYTES + x / 8] & (0x80 >> (x % 8))) != 0;
-        bool shown = colour_at(page, SKIER_BYTE * 8 + x, SKIER_LINE + line) == SKIER_COLOUR;
+        bool shown = page_colour(page, SKIER_BYTE * 8 + x, SKIER_LINE + line) == SKIER_COLOUR;
         if (set)
           score += shown ? 1 : -100;
         else if (shown)
@@ -79,7 +69,7 @@ int way_round(int page, int last_way) {
   bool blocked[640] = {};
   for (int y = LOOK_TOP; y <= LOOK_BOTTOM; ++y) {
     for (int x = 0; x < 640; x += 2) {
-      if (colour_at(page, x, y) != SNOW) blocked[x] = blocked[x + 1] = true;
+      if (page_colour(page, x, y) != SNOW) blocked[x] = blocked[x + 1] = true;
     }
   }
   auto clear = [&](int middle) {
