@@ -85,7 +85,8 @@ bool machine_is_off();
 // ---- time --------------------------------------------------------------------------------
 double machine_now();             // seconds since power-on on the machine's clock
 // The steady clock: the host's steady time at which machine time 0 falls. It moves on when
-// the host fell too far behind and the machine let that time go.
+// the host fell too far behind and the machine let that time go, and once when the program
+// first waits (its start-up is not held to the wall).
 std::chrono::steady_clock::time_point machine_wall_origin();
 uint64_t machine_retraces();      // vertical retraces since power-on
 uint64_t machine_mouse_ticks();   // ticks of the mouse interface's clock since power-on

@@ -223,6 +223,7 @@ TEST(SteadyClock, WorkNeverRunsFarAheadOfTheWallAndLostTimeIsLetGo) {
   MachineConfig config = quiet_config();
   config.virtual_time = false;
   machine_reset(config);
+  cpu_idle();  // the program's first wait: from here on its work is held to the wall
   auto origin = machine_wall_origin();
   // 30 ms of the machine's work: the host takes about as long, whatever its own speed.
   auto start = std::chrono::steady_clock::now();
@@ -233,6 +234,25 @@ TEST(SteadyClock, WorkNeverRunsFarAheadOfTheWallAndLostTimeIsLetGo) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   cpu_idle();
   EXPECT_GE(machine_wall_origin() - origin, std::chrono::milliseconds(350));
+  machine_reset(quiet_config());
+}
+
+// The start-up, the program's work before it first waits, runs as fast as the host can: the
+// clock never sleeps for the wall in it. At the first wait the wall is set to the machine's
+// time, so the next retrace comes a retrace later, not after the start-up's time again.
+TEST(SteadyClock, TheStartUpRunsUnheldAndItsFirstWaitSetsTheWallToTheMachinesTime) {
+  MachineConfig config = quiet_config();
+  config.virtual_time = false;
+  machine_reset(config);
+  RecordingHooks hooks;
+  machine_set_hooks(&hooks);
+  for (int i = 0; i < 200000; ++i) outp(0x7C, 0);  // 200 ms of the machine's work
+  EXPECT_TRUE(hooks.waits.empty()) << hooks.waits.size() << " waits for the wall";
+  cpu_idle();
+  const auto lead = std::chrono::steady_clock::now() - machine_wall_origin() -
+                    std::chrono::duration<double>(machine_now());
+  EXPECT_LT(std::chrono::abs(lead), std::chrono::milliseconds(50));
+  machine_set_hooks(nullptr);
   machine_reset(quiet_config());
 }
 

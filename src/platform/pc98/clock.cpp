@@ -11,7 +11,10 @@
 // a window run is, retrace for retrace, the headless run of the same input, whatever else
 // the host does meanwhile: a host that falls behind (a busy or suspended process) catches up
 // by not sleeping, and past BEHIND_LIMIT_NS lets the lost time go, freezing the machine for
-// that long rather than hurrying it.
+// that long rather than hurrying it. Until the program first waits (its start-up: the files
+// loaded, the first screen drawn), its work is not held to the wall: it runs as fast as the
+// host can, and the wall is then set to the machine's time, so that the player sees the first
+// screen without watching the start-up's black retraces go by in real time.
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -44,6 +47,7 @@ struct Clock {
   int64_t last_retrace_ns;
   uint64_t safe_points;
   uint32_t unpaced;  // safe points since the steady clock last looked at the wall
+  bool waited;       // the program has waited once: its work is held to the wall from then
   bool off;
   std::chrono::steady_clock::time_point origin;  // the wall moment of machine time 0
 };
@@ -89,6 +93,11 @@ void run_due_events() {
 // The steady clock: sleeps until the wall reaches machine time t (the host's hook sleeps,
 // pumping its events, and may wake early); lets go what the host lost beyond the limit.
 void pace_to(int64_t t) {
+  if (!machine_clock.waited) {
+    machine_clock.waited = true;
+    machine_clock.origin = std::chrono::steady_clock::now() -
+                           std::chrono::nanoseconds(machine_clock.now_ns);
+  }
   for (;;) {
     int64_t wall = wall_ns();
     if (wall - t > BEHIND_LIMIT_NS) {
@@ -121,7 +130,8 @@ void safe_point() {
   if (machine_clock.off) throw PowerOff{};
   ++machine_clock.safe_points;
   machine_clock.now_ns += SAFE_POINT_COST_NS;
-  if (!machine_clock.virtual_time && ++machine_clock.unpaced >= PACE_EVERY) {
+  if (!machine_clock.virtual_time && machine_clock.waited &&
+      ++machine_clock.unpaced >= PACE_EVERY) {
     machine_clock.unpaced = 0;
     if (machine_clock.now_ns - wall_ns() > AHEAD_LIMIT_NS) pace_to(machine_clock.now_ns);
   }
