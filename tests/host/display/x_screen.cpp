@@ -8,15 +8,23 @@
 
 namespace {
 
+// A window of a game that is ending can go between the listing and the look at it: Xlib's
+// own handler would end the test process for that BadWindow. Errors are the answer "not
+// there" here: the call that met one returns 0 and the window is passed over.
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
 class Connection {
  public:
-  explicit Connection(const std::string& name) : display_(XOpenDisplay(name.c_str())) {}
+  explicit Connection(const std::string& name)
+      : previous_(XSetErrorHandler(ignore_error)), display_(XOpenDisplay(name.c_str())) {}
   ~Connection() {
     if (display_ != nullptr) XCloseDisplay(display_);
+    XSetErrorHandler(previous_);
   }
   Display* get() const { return display_; }
 
  private:
+  XErrorHandler previous_;
   Display* display_;
 };
 
