@@ -38,7 +38,12 @@ const TalmorixInput = (() => {
   const ready = () => typeof Module !== 'undefined' && Module.calledRun && window.talmorix &&
     window.talmorix.state.status === null;
   const locked = () => document.pointerLockElement === canvas;
-  const call = (name, ...args) => { if (ready()) Module[name](...args); };
+  // Each event handed over also wakes the page from its sleep (src/host/web/web_host.cpp).
+  const call = (name, ...args) => {
+    if (!ready()) return;
+    Module[name](...args);
+    if (Module.talmorixWake) Module.talmorixWake();
+  };
   const key = (what, character = 0) => call('_web_key', what, character);
 
   // Keys go to the game unless a control of the page (a button, the console) has the focus.

@@ -38,7 +38,12 @@
 
   let pending = 0;         // the module's newest picture not yet on the canvas
   let scheduled = false;
-  const state = { framesShown: 0, lastFrameAt: 0, status: null };
+  // wakes: how often the program woke from its sleep; inputWakes: how often input woke it.
+  const state = { framesShown: 0, lastFrameAt: 0, status: null, wakes: 0, inputWakes: 0 };
+  function woke(byInput) {
+    state.wakes += 1;
+    if (byInput) state.inputWakes += 1;
+  }
 
   function show() {
     scheduled = false;
@@ -123,7 +128,7 @@
     arguments: args,
     print: say,
     printErr: say,
-    talmorixPage: { frame, ended: programEnded },
+    talmorixPage: { frame, ended: programEnded, woke },
     preRun: [() => {
       const FS = Module.FS;
       Module.addRunDependency('scores');

@@ -89,6 +89,7 @@ double machine_now();             // seconds since power-on on the machine's clo
 // first waits (its start-up is not held to the wall).
 std::chrono::steady_clock::time_point machine_wall_origin();
 uint64_t machine_retraces();      // vertical retraces since power-on
+double machine_retrace_time(uint64_t retrace);  // machine time of retrace k (k >= 1)
 uint64_t machine_mouse_ticks();   // ticks of the mouse interface's clock since power-on
 // How many ticks of the mouse interface's clock fall before retrace k (a tick at the very
 // moment of a retrace comes after it).

@@ -24,6 +24,7 @@ TEST_P(RetraceRate, RetraceKFallsAtKOverTheRate) {
     double at = static_cast<double>(k) / GetParam();
     advance_to(at - 1e-6);
     EXPECT_EQ(machine_retraces(), k - 1);
+    EXPECT_NEAR(machine_retrace_time(k), at, 1e-9);
     advance_to(at + 1e-6);
     EXPECT_EQ(machine_retraces(), k);
   }

@@ -103,6 +103,29 @@ describe('the page', () => {
     await page.close();
   });
 
+  // A still picture wakes the page at every fourth retrace (14 times a second) instead of
+  // every retrace (56), and input wakes it at once.
+  it('sleeps while the title stands still and wakes for input at once', async () => {
+    const { page, problems } = await openPage(chromium.browser);
+    await page.goto(site.url);
+    await waitForText(page, /START[\s\S]*EXIT/, 10000);
+    await sleep(2500);  // the fade-in, then a second of stillness
+    const wakes = () => page.evaluate(() => window.talmorix.state.wakes);
+    const before = await wakes();
+    await sleep(1000);
+    const inASecond = (await wakes()) - before;
+    assert.ok(inASecond <= 20, `the still title woke the page ${inASecond} times in a second`);
+    assert.ok(inASecond >= 1, 'the still title still wakes the page');
+    assert.equal(await page.evaluate(() => window.talmorix.state.inputWakes), 0);
+    await page.focus('#screen');
+    await page.keyboard.down('ArrowDown');
+    await sleep(100);
+    await page.keyboard.up('ArrowDown');
+    assert.ok(await page.evaluate(() => window.talmorix.state.inputWakes) >= 1, 'a key wakes the page');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
   it('plays a script on the virtual clock with the native headless run\'s pictures and text', async () => {
     const { page, problems } = await openPage(chromium.browser);
     await page.goto(`${site.url}?script=/scenarios/play_cycle.script&date=${DATE}`);

@@ -4,6 +4,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -19,6 +20,23 @@
 // animation frame; the buffer stays untouched until the next picture, by which time the
 // browser has run that frame or will take the newer picture instead.
 EM_JS(void, page_show_frame, (const uint32_t* pixels), { Module.talmorixPage.frame(pixels); });
+
+// The page's sleep: the browser's turn until a timer fires after `ms` or the page's input
+// wakes it (web/input.js calls Module.talmorixWake after each event it hands over); the page
+// counts its wakes. True when the input woke it.
+EM_ASYNC_JS(int, page_sleep, (unsigned ms), {
+  const woken = await new Promise(function(resolve) {
+    const timer = setTimeout(
+        function() { resolve(false); }, ms);
+    Module.talmorixWake = function() {
+      clearTimeout(timer);
+      resolve(true);
+    };
+  });
+  Module.talmorixWake = null;
+  Module.talmorixPage.woke(woken);
+  return woken ? 1 : 0;
+});
 
 namespace {
 
@@ -57,8 +75,12 @@ class Page : public HostBody {
   // far, then the frame.
   void on_retrace(uint64_t k) override {
     HostBody::on_retrace(k);
-    web_input().on_retrace(k);
-    take_frame();
+    web_input().on_retrace(k, due());
+    if (take_frame()) {
+      still_retraces_ = 0;
+    } else if (still_retraces_ < STILL_RETRACES) {
+      ++still_retraces_;
+    }
     // A machine that runs late never waits, and the page would stop answering: it still
     // gives the browser its turn this often.
     if (SteadyClock::now() - last_yield_ >= MAX_BUSY) give_way(0);
@@ -66,35 +88,59 @@ class Page : public HostBody {
 
   void on_mouse_tick(uint64_t j) override {
     HostBody::on_mouse_tick(j);
-    web_input().on_mouse_tick(j);
+    web_input().on_mouse_tick(j, due());
   }
 
-  // The browser's timers count whole milliseconds: rounding up wakes the machine once per
-  // event. Timers set from timers wait at least 4 ms, so events closer than that are run
-  // together, up to 4 ms late (more when the browser is busy or the tab hidden); a page that
-  // resumed in a fresh task each time to dodge that costs the tab a third more processor time
-  // for no difference the program can count in retraces.
+  // The page wakes at retraces only: the ticks between two retraces run together when the
+  // second one is due, each taking the input that came before its own moment (web_input.h),
+  // so the machine does what it would do woken at every tick, and the picture, taken at the
+  // retrace, is not later. A wake is a browser task, a timer and an unwinding and rewinding
+  // of the program's stack, and it costs the tab more than the work done in it.
+  //
+  // A picture that has stood still for a second, with no input meanwhile, wakes the page
+  // only every STILL_WAKE_RETRACES retraces: what the program does in between runs at the
+  // wake, on the machine's clock as ever, and the page's input wakes it at once. Only a
+  // picture the program changes of its own accord after such a stillness shows later, by
+  // up to STILL_WAKE_RETRACES - 1 retraces, once.
+  //
+  // The browser's timers count whole milliseconds: rounding up wakes the machine at its
+  // moment or just after. Timers set from timers wait at least 4 ms (more when the browser
+  // is busy or the tab hidden).
   void wait_until(double t) override {
-    auto target =
-        machine_wall_origin() +
-        std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(t));
+    uint64_t retraces = still_retraces_ >= STILL_RETRACES ? STILL_WAKE_RETRACES : 1;
+    auto target = on_the_wall(std::max(t, machine_retrace_time(machine_retraces() + retraces)));
     double left_ms = std::chrono::duration<double, std::milli>(target - SteadyClock::now()).count();
     if (left_ms > 0) give_way(static_cast<unsigned>(std::ceil(left_ms)));
   }
 
  private:
   static constexpr auto MAX_BUSY = std::chrono::milliseconds(50);
+  static constexpr uint64_t STILL_RETRACES = 56;  // a second
+  static constexpr uint64_t STILL_WAKE_RETRACES = 4;
 
-  void take_frame() {
-    if (inputs_->changed()) canvas().show(monitor());
+  // Machine time t on the host's steady clock.
+  static SteadyClock::time_point on_the_wall(double t) {
+    return machine_wall_origin() +
+           std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(t));
   }
+  // What came before this moment came before the machine's present.
+  static SteadyClock::time_point due() { return on_the_wall(machine_now()); }
+
+  // True when the picture can have changed, and then it goes to the canvas.
+  bool take_frame() {
+    if (!inputs_->changed()) return false;
+    canvas().show(monitor());
+    return true;
+  }
+  // Input that ends the sleep ends the stillness too.
   void give_way(unsigned ms) {
-    emscripten_sleep(ms);
+    if (page_sleep(ms) != 0) still_retraces_ = 0;
     last_yield_ = SteadyClock::now();
   }
 
   std::unique_ptr<PictureInputs> inputs_ = std::make_unique<PictureInputs>();
   SteadyClock::time_point last_yield_ = SteadyClock::now();
+  uint64_t still_retraces_ = 0;  // since the picture last changed or input last came
 };
 
 }  // namespace

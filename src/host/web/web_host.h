@@ -4,9 +4,12 @@
 //
 // The clock: the machine holds its own time to the wall (platform/pc98/clock.cpp) and asks
 // the host to wait until its next event is due (HostHooks::wait_until); the page then gives
-// control back to the browser until that time (Asyncify unwinds the program's stack into the
-// module's memory and rewinds it when the browser's timer fires), so the page never freezes
-// and an idle screen costs the tab almost nothing. A late timer makes the machine run its
+// control back to the browser until the next retrace (Asyncify unwinds the program's stack
+// into the module's memory and rewinds it when the browser's timer fires), so the page never
+// freezes. The mouse clock's ticks between two retraces run together at the second one, each
+// with the input that came before its own moment (web_input.h). A picture that has stood
+// still for a second wakes the page only every fourth retrace, and input wakes it at once, so
+// a waiting screen costs the tab a few short tasks a second. A late timer makes the machine run its
 // due events at once: retraces keep their count, not the browser's timing, as in the window.
 //
 // The picture: at every retrace whose picture can differ from the last (PictureInputs), the

@@ -176,6 +176,9 @@ bool machine_is_off() { return machine_clock.off; }
 
 double machine_now() { return static_cast<double>(machine_clock.now_ns) / 1e9; }
 uint64_t machine_retraces() { return machine_clock.retraces; }
+double machine_retrace_time(uint64_t retrace) {
+  return static_cast<double>(event_time(retrace, machine_clock.refresh_hz)) / 1e9;
+}
 uint64_t machine_safe_points() { return machine_clock.safe_points; }
 uint64_t machine_mouse_ticks() { return machine_clock.mouse_ticks; }
 std::chrono::steady_clock::time_point machine_wall_origin() { return machine_clock.origin; }

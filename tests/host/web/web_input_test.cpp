@@ -1,9 +1,11 @@
 // The page's input: what the browser's events do to the machine once a hook hands them
-// over, the mouse at the tick and the keys at the retrace, and nothing before.
+// over, the mouse at the tick and the keys at the retrace that follow the event's moment,
+// and nothing before.
 #include "host/web/web_input.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/pc98.h"
@@ -22,9 +24,16 @@ bool held(uint8_t code) { return (pc98().keyboard.matrix[code >> 3] >> (code & 7
 
 class WebInputTest : public MachineTest {
  protected:
-  // The moments the machine takes the page's input in, as the page's hooks pass them on.
-  void tick() { input.on_mouse_tick(++ticks_); }
-  void retrace() { input.on_retrace(machine_retraces()); }
+  using TimePoint = WebInput::TimePoint;
+
+  // The moments the machine takes the page's input in, as the page's hooks pass them on:
+  // at `due`, or now, after every event so far.
+  void tick(TimePoint due = std::chrono::steady_clock::now()) {
+    input.on_mouse_tick(++ticks_, due);
+  }
+  void retrace(TimePoint due = std::chrono::steady_clock::now()) {
+    input.on_retrace(machine_retraces(), due);
+  }
   // Lets retraces pass on the machine (no hooks are set: nothing is delivered meanwhile).
   void pass_retraces(uint64_t n) { machine_advance(static_cast<double>(n) / 56.42 + 0.0001); }
 
@@ -73,11 +82,11 @@ TEST_F(WebInputTest, AShortPressIsHeldForTheMinimumRetracesALongOneUntilItGoesUp
     fresh.button(false, true);
     if (c.up_after == 0) fresh.button(false, false);
     uint64_t start = machine_retraces(), ticks = 0;
-    fresh.on_mouse_tick(++ticks);
+    fresh.on_mouse_tick(++ticks, std::chrono::steady_clock::now());
     for (uint64_t k = 1; k <= c.released_after + 1; ++k) {
       pass_retraces(1);
       if (k == c.up_after) fresh.button(false, false);
-      fresh.on_mouse_tick(++ticks);
+      fresh.on_mouse_tick(++ticks, std::chrono::steady_clock::now());
       EXPECT_EQ(pc98().mouse.right, machine_retraces() - start < c.released_after)
           << "up after " << c.up_after << ", retrace " << k;
     }
@@ -148,6 +157,57 @@ TEST_F(WebInputTest, ArrowKeysPadsAndTapsReachTheMouseAndStartIsEsc) {
   EXPECT_EQ(pc98().mouse.pending_y, 1);
   EXPECT_FALSE(pc98().mouse.right);
   EXPECT_FALSE(held(KEY_ESC));
+}
+
+// The page sleeps from retrace to retrace and runs the ticks between together: each tick
+// still takes only what came before its own moment, as if the page had woken for it. Taken
+// all at the first tick of the batch, the counts would be overwritten by the next tick's
+// before the race reads them.
+TEST_F(WebInputTest, TicksRunTogetherLaterEachTakeWhatCameBeforeTheirOwnMoment) {
+  using std::chrono::milliseconds;
+  const TimePoint t0 = std::chrono::steady_clock::now();
+  input.move(3, 0, t0 + milliseconds(1));
+  input.button(true, true, Device::mouse, t0 + milliseconds(2));
+  input.move(5, 0, t0 + milliseconds(10));
+  input.move(-2, 1, t0 + milliseconds(17));
+  input.key(WebKey::character, 'A', t0 + milliseconds(12));
+  struct Step {
+    int at_ms;
+    int dx, dy;
+    bool left;
+  } const steps[] = {{4, 3, 0, true},
+                     {8, 0, 0, true},
+                     {13, 5, 0, true},
+                     {16, 0, 0, true},
+                     {21, -2, 1, true}};
+  for (const Step& step : steps) {
+    int x = pc98().mouse.pending_x, y = pc98().mouse.pending_y;
+    tick(t0 + milliseconds(step.at_ms));
+    EXPECT_EQ(pc98().mouse.pending_x - x, step.dx) << "the tick at " << step.at_ms << " ms";
+    EXPECT_EQ(pc98().mouse.pending_y - y, step.dy) << "the tick at " << step.at_ms << " ms";
+    EXPECT_EQ(pc98().mouse.left, step.left) << "the tick at " << step.at_ms << " ms";
+  }
+  retrace(t0 + milliseconds(11));
+  EXPECT_EQ(typed(), "") << "a key waits for the retrace after its moment";
+  retrace(t0 + milliseconds(29));
+  EXPECT_EQ(typed(), "A");
+}
+
+// A pad's Start becomes ESC when its state is taken, after a key the browser delivered later
+// was queued: the keys still reach the machine in the order of their moments.
+TEST_F(WebInputTest, APadsStartAndTheKeysReachTheMachineInTheOrderOfTheirMoments) {
+  using std::chrono::milliseconds;
+  const TimePoint t0 = std::chrono::steady_clock::now();
+  PadState start;
+  start.start = true;
+  input.key(WebKey::character, 'A', t0);
+  input.pad(start, t0 + milliseconds(3));
+  input.key(WebKey::character, 'B', t0 + milliseconds(5));
+  retrace(t0 + milliseconds(9));
+  EXPECT_EQ(typed(),
+            "A\x1b"
+            "B");
+  EXPECT_TRUE(held(KEY_ESC));
 }
 
 }  // namespace
