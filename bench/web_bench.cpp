@@ -2,7 +2,7 @@
 // compiler options, run by node) against the same program built natively; and the page in
 // the installed Chromium: its weight, the time from navigation to the first complete title
 // frame and to the machine's power-on, and the browser's processor time while the title
-// waits (bench/web/page_figures.mjs).
+// waits, in its first minute and after (bench/web/page_figures.mjs).
 //
 // Both need the web build (./setup.sh web, in build-web/ of the checkout, or the folder that
 // TALMORIX_WEB_BUILD names); the page's figures also need the browser test's driver
@@ -80,13 +80,14 @@ void BM_PageInChromium(benchmark::State& state) {
   const std::string command = "node '" + std::string(TALMORIX_SOURCE_DIR) +
                               "/bench/web/page_figures.mjs' '" + web_build() + "' '" +
                               TALMORIX_BINARY + "'";
-  double kb = 0, title_ms = 0, power_on_ms = 0, cpu_pct = 0;
+  double kb = 0, title_ms = 0, power_on_ms = 0, cpu_pct = 0, later_cpu_pct = 0;
   for (auto _ : state) {
     std::string line;
     if (!first_line(command, line) ||
         std::sscanf(line.c_str(),
-                    "page_KB %lf first_title_ms %lf power_on_ms %lf title_cpu_pct %lf", &kb,
-                    &title_ms, &power_on_ms, &cpu_pct) != 4) {
+                    "page_KB %lf first_title_ms %lf power_on_ms %lf title_cpu_pct %lf "
+                    "title_after_a_minute_cpu_pct %lf",
+                    &kb, &title_ms, &power_on_ms, &cpu_pct, &later_cpu_pct) != 5) {
       state.SkipWithError("the page could not be measured in Chromium");
       return;
     }
@@ -97,6 +98,7 @@ void BM_PageInChromium(benchmark::State& state) {
   state.counters["goal_ms"] = 500;
   state.counters["power_on_ms"] = power_on_ms;
   state.counters["title_cpu_pct"] = cpu_pct;
+  state.counters["title_after_a_minute_cpu_pct"] = later_cpu_pct;
   state.counters["goal_pct"] = 5;
 }
 BENCHMARK(BM_PageInChromium)->Iterations(1)->Unit(benchmark::kSecond);

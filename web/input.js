@@ -13,7 +13,10 @@
 // key matrix while down), Pause for STOP, Ctrl+C for Ctrl-C, F11 for full screen.
 // Gamepads (the browser's Gamepad API, the standard layout): read at every animation frame
 // while one is connected; the left stick and the D-pad move, A is the left button, B the
-// right one, Start is ESC.
+// right one, Start is ESC. A page that listens for pads makes the browser poll its devices
+// sixty times a second, which costs a waiting page more than all its own work: the page
+// listens from its start, for a minute after the player's last key, click, touch or pointer
+// move, and for as long as a pad is connected; after that, the next of those listens again.
 // Touch: a finger dragged over the picture moves the mouse, a dot of the picture a count; a
 // tap is a click of the left button, a tap of two fingers one of the right button. The
 // picture takes every touch, so the page neither scrolls nor zooms under a finger.
@@ -121,13 +124,45 @@ const TalmorixInput = (() => {
       const [x, y, buttons] = state || [0, 0, 0];
       call('_web_pad', x, y, buttons);
     }
-    if (state) requestAnimationFrame(pollPads); else padPolling = false;
+    if (state) {
+      requestAnimationFrame(pollPads);
+    } else {
+      padPolling = false;
+      padWaitFrom = -Infinity;
+      if (padListening) listenForPads();  // a minute more after the pad went
+    }
   }
 
   function padConnected() {
     if (padPolling) return;
     padPolling = true;
     requestAnimationFrame(pollPads);
+  }
+
+  const PAD_WAIT_MS = 60000;
+  let padWaitMs = PAD_WAIT_MS;
+  let padListening = false;
+  let padWait = 0;             // the timer that ends the listening
+  let padWaitFrom = -Infinity;  // when it was last set
+
+  // The player is here: the page listens for pads for another minute. Moves of the pointer
+  // come by the hundred: the timer is set again once a second at most.
+  function listenForPads() {
+    const now = performance.now();
+    if (padListening && now - padWaitFrom < 1000) return;
+    padWaitFrom = now;
+    clearTimeout(padWait);
+    padWait = setTimeout(stopListeningForPads, padWaitMs);
+    if (padListening) return;
+    padListening = true;
+    window.addEventListener('gamepadconnected', padConnected);
+    padConnected();  // a pad the browser already knows: polled at once
+  }
+
+  function stopListeningForPads() {
+    if (padPolling) return;  // a connected pad: its poll's end sets the timer again
+    padListening = false;
+    window.removeEventListener('gamepadconnected', padConnected);
   }
 
   // ---- touch -----------------------------------------------------------------------------
@@ -229,8 +264,11 @@ const TalmorixInput = (() => {
     call('_web_let_go');
   }
 
-  function attach(element, toggleFullscreen) {
+  // options.padWaitMs: how long the page listens for pads after the player's last input
+  // (a test's; a minute otherwise).
+  function attach(element, toggleFullscreen, options = {}) {
     canvas = element;
+    if (options.padWaitMs > 0) padWaitMs = options.padWaitMs;
     canvas.addEventListener('mousedown', (event) => button(event, true));
     document.addEventListener('mouseup', (event) => button(event, false));
     // Chrome sends the pointer's moves once a display frame, all movement since the last one
@@ -257,13 +295,16 @@ const TalmorixInput = (() => {
     document.addEventListener('keydown', (event) => keyDown(event, toggleFullscreen));
     document.addEventListener('keyup', keyUp);
     window.addEventListener('blur', letGo);
-    window.addEventListener('gamepadconnected', padConnected);
+    const here = { capture: true, passive: true };
+    for (const type of ['keydown', 'pointerdown', 'pointermove', 'touchstart', 'focus']) {
+      window.addEventListener(type, listenForPads, here);
+    }
     const touch = { passive: false };
     canvas.addEventListener('touchstart', touchStart, touch);
     canvas.addEventListener('touchmove', touchMove, touch);
     canvas.addEventListener('touchend', touchEnd, touch);
     canvas.addEventListener('touchcancel', touchEnd, touch);
-    padConnected();  // a pad the browser already knows: polled at once
+    listenForPads();
   }
 
   function release() {

@@ -4,7 +4,8 @@
 //
 // Test-only address parameters: `script=URL` plays that input script headless on the
 // virtual clock, with its shots in /shots of the page's file system; `date=YYYY-MM-DD` is the
-// date DOS reports; `args=WORDS` adds host options (`--memory 40`). window.talmorix gives a
+// date DOS reports; `args=WORDS` adds host options (`--memory 40`); `padwait=MS` is how long
+// the page listens for gamepads after the last input (web/input.js). window.talmorix gives a
 // test driver the page's state and files.
 'use strict';
 
@@ -155,7 +156,7 @@
     onAbort: (what) => say(`The program stopped: ${what}`),
   };
 
-  TalmorixInput.attach(canvas, toggleFullscreen);
+  TalmorixInput.attach(canvas, toggleFullscreen, { padWaitMs: Number(params.get('padwait')) });
 
   // What a test driver reads.
   window.talmorix = {

@@ -3,7 +3,8 @@
 // program's title picture) and to the page's first frame (its picture at power-on: the
 // page's own share; the program's start-up then takes its retraces on the machine's clock,
 // as in the window), and the processor time of all the browser's processes while the title
-// waits. Prints one line of figures for bench/web_bench.cpp.
+// waits: in its first minute, while the page listens for gamepads, and after it. Prints one
+// line of figures for bench/web_bench.cpp.
 //
 //   node page_figures.mjs SITE_DIR TALMORIX_NATIVE
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -120,21 +121,29 @@ try {
     await page.close();
   }
 
-  // The title waiting: ten seconds of the browser's processor time, after it settled.
+  // The title waiting: ten seconds of the browser's processor time, after it settled, while
+  // the page still listens for gamepads (the first minute after the last input), and ten
+  // seconds once it has stopped.
   const { page } = await watchedPage(chromium.browser);
+  const loaded = Date.now();
   await page.goto(site.url);
   await timeToTitle(page, title);
   await sleep(2000);
   const pid = chromium.browser.process().pid;
-  const before = treeSeconds(pid);
-  const started = Date.now();
-  await sleep(10000);
-  const cpu = (treeSeconds(pid) - before) / ((Date.now() - started) / 1000);
+  const cpuOver = async (ms) => {
+    const before = treeSeconds(pid);
+    const started = Date.now();
+    await sleep(ms);
+    return (treeSeconds(pid) - before) / ((Date.now() - started) / 1000);
+  };
+  const listening = await cpuOver(10000);
+  await sleep(Math.max(0, loaded + 62000 - Date.now()));
+  const still = await cpuOver(10000);
   await page.close();
 
   console.log(`page_KB ${(weight / 1024).toFixed(1)} first_title_ms ${median(times).toFixed(1)} ` +
     `power_on_ms ${median(powerOns).toFixed(1)} ` +
-    `title_cpu_pct ${(cpu * 100).toFixed(2)}`);
+    `title_cpu_pct ${(listening * 100).toFixed(2)} title_after_a_minute_cpu_pct ${(still * 100).toFixed(2)}`);
 } finally {
   await chromium.close();
   await site.close();

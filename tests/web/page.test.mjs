@@ -365,6 +365,45 @@ describe('the page', () => {
     }
   });
 
+  // Listening for pads makes the browser poll its devices all the time: the page listens
+  // while the player is about and while a pad is connected, and stops a while after.
+  it('listens for gamepads while the player is about or a pad is connected, and stops after', async () => {
+    const { page, problems } = await openPage(chromium.browser);
+    const client = await page.target().createCDPSession();
+    const listening = async () => {
+      const { result } = await client.send('Runtime.evaluate', { expression: 'window' });
+      const { listeners } = await client.send('DOMDebugger.getEventListeners', { objectId: result.objectId });
+      return listeners.some((listener) => listener.type === 'gamepadconnected');
+    };
+    const WAIT_MS = 1000;
+    await page.goto(`${site.url}?padwait=${WAIT_MS}`);
+    await waitForText(page, /START[\s\S]*EXIT/, 10000);
+    await sleep(WAIT_MS * 2);
+    assert.equal(await listening(), false, 'no input for the wait: the page stopped listening');
+    await page.focus('#screen');
+    await page.keyboard.press('Shift');
+    assert.equal(await listening(), true, 'a key listens again');
+    await sleep(WAIT_MS * 2);
+    assert.equal(await listening(), false);
+
+    // A pad the browser knows, found at the next input: the page listens while it is there.
+    await page.evaluate(() => {
+      const pad = { connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+        buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+      window.testPads = [pad, null, null, null];
+      navigator.getGamepads = () => window.testPads;
+    });
+    await page.mouse.move(10, 10);
+    await page.mouse.move(20, 20);
+    await sleep(WAIT_MS * 2);
+    assert.equal(await listening(), true, 'a connected pad keeps the page listening');
+    await page.evaluate(() => { window.testPads = [null, null, null, null]; });
+    await sleep(WAIT_MS * 2);
+    assert.equal(await listening(), false, 'the pad gone, the page stops listening after the wait');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
   it('on a phone\'s screen fills the width, does not scroll or zoom, and takes a finger as the mouse', async () => {
     const { page, problems } = await openPage(chromium.browser);
     await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
