@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -236,7 +237,10 @@ TEST_F(WindowOnDisplay, KeysAloneGoThroughTheMenusAndTheRecordingReplaysHeadless
   }
   ASSERT_EQ(status, 0) << "ESC on the title ends the game\n" << what_it_said("keys");
   const std::string text = read_text_file(recording);
-  EXPECT_NE(text.find("mouse 1,0 1,0"), std::string::npos) << "the arrow's first ticks\n" << text;
+  // The arrow's first counts are one a tick (the ramp's start), from whichever tick after a
+  // retrace the key went down at.
+  EXPECT_TRUE(std::regex_search(text, std::regex("mouse (0,0 )*1,0 1,0")))
+      << "the arrow's first ticks\n" << text;
   EXPECT_NE(text.find("hold ESC"), std::string::npos) << text;
   EXPECT_EQ(run_program({Executable, "--headless", "--data", game_directory("keys-replay"),
                          "--script", recording},
