@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,7 +44,7 @@ const char* const ComparedScript =
     "wait 150\n"
     "shot select_again\n"
     "quit\n";
-const char* const ComparedShots[] = {"title",    "select",   "select_next",
+const char* const ComparedShots[] = {"title",      "select",   "select_next",
                                      "race_ready", "race_run", "select_again"};
 
 TEST_F(WindowOnDisplay, TheWindowShowsAtEachRetraceWhatTheHeadlessRunShows) {
@@ -239,8 +239,17 @@ TEST_F(WindowOnDisplay, KeysAloneGoThroughTheMenusAndTheRecordingReplaysHeadless
   const std::string text = read_text_file(recording);
   // The arrow's first counts are one a tick (the ramp's start), from whichever tick after a
   // retrace the key went down at.
-  EXPECT_TRUE(std::regex_search(text, std::regex("mouse (0,0 )*1,0 1,0")))
-      << "the arrow's first ticks\n" << text;
+  auto ramp_starts = [](const std::string& recorded) {
+    std::istringstream lines(recorded);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("mouse ", 0) != 0) continue;
+      size_t at = 6;
+      while (line.compare(at, 4, "0,0 ") == 0) at += 4;
+      if (line.compare(at, 7, "1,0 1,0") == 0) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(ramp_starts(text)) << "the arrow's first ticks\n" << text;
   EXPECT_NE(text.find("hold ESC"), std::string::npos) << text;
   EXPECT_EQ(run_program({Executable, "--headless", "--data", game_directory("keys-replay"),
                          "--script", recording},
