@@ -9,8 +9,9 @@
 // freezes. The mouse clock's ticks between two retraces run together at the second one, each
 // with the input that came before its own moment (web_input.h). A picture that has stood
 // still for a second wakes the page only every fourth retrace, and input wakes it at once, so
-// a waiting screen costs the tab a few short tasks a second. A late timer makes the machine run its
-// due events at once: retraces keep their count, not the browser's timing, as in the window.
+// a waiting screen costs the tab a few short tasks a second. A late timer makes the machine
+// run its due events at once: retraces keep their count, not the browser's timing, as in the
+// window.
 //
 // The picture: at every retrace whose picture can differ from the last (PictureInputs), the
 // monitor draws it into a buffer of canvas pixels (red, green, blue, alpha in memory); the
