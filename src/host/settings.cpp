@@ -216,7 +216,7 @@ std::string updated_settings_text(const std::string& old_text, const HostOptions
     // The commented line that a fresh file holds for a setting at its default.
     const std::string placeholder = "# " + setting.name + " =";
     for (std::string& line : lines) {
-      if (trimmed(line) != placeholder) continue;
+      if (trimmed(line.substr(0, line.find('\n'))) != placeholder) continue;
       line = setting.name + " = " + setting.value + (line.ends_with("\r\n") ? "\r\n" : "\n");
       set = true;
       break;
@@ -254,7 +254,9 @@ std::string write_settings(const std::string& path, const HostOptions& options) 
   }
   SettingsFile old;
   if (std::string why = read_settings_file(target, old); !why.empty()) {
-    return escaped(target.string()) + ": " + why + "; it is left as it is";
+    std::string named = escaped(path);
+    if (target != path) named += " (a link to " + escaped(target.string()) + ")";
+    return named + ": " + why + "; it is left as it is";
   }
   // MENDED: the save wrote every setting from its run, so a headless run (which reads no
   // file) put back the defaults of all those it was not given, and comments were lost.
