@@ -156,7 +156,7 @@ std::string read_settings_file(const std::string& path, SettingsFile& file, size
   if (fstat(in.get(), &status) != 0) return system_error("cannot read", errno);
   if (!S_ISREG(status.st_mode))
     return std::string(kind_of(status.st_mode)) + ", not a regular file";
-  const std::string too_large = "larger than " + std::to_string(most_bytes) + " bytes";
+  std::string too_large = "larger than " + std::to_string(most_bytes) + " bytes";
   if (static_cast<unsigned long long>(status.st_size) > most_bytes) return too_large;
   std::string text;
   char buffer[4096];

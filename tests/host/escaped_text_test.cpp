@@ -22,10 +22,12 @@ TEST(EscapedText, ShowsEveryByteOutsidePrintableAsciiAndReadsBack) {
   };
   const Case cases[] = {
       {"/home/ann/talmorix.conf", "/home/ann/talmorix.conf"},
-      {"\x1b]0;X\x07", "\\x1B]0;X\\x07"},            // retitles the terminal
-      {"a\\x1B", "a\\\\x1B"},                         // a backslash is not taken for an escape
+      {"\x1b]0;X\x07", "\\x1B]0;X\\x07"},  // retitles the terminal
+      {"a\\x1B", "a\\\\x1B"},              // a backslash is not taken for an escape
       {std::string("\0\n\t\x7f", 4), "\\x00\\x0A\\x09\\x7F"},
-      {"\x9b" "2J caf\xc3\xa9", "\\x9B2J caf\\xC3\\xA9"},  // C1's CSI clears the screen
+      {"\x9b"
+       "2J caf\xc3\xa9",
+       "\\x9B2J caf\\xC3\\xA9"},  // C1's CSI clears the screen
   };
   for (const Case& c : cases) {
     EXPECT_EQ(escaped(c.text), c.shown);
@@ -96,7 +98,8 @@ TEST_F(OutsideTextInMessages, TheSettingsPathAndItsLines) {
   save.push_back("--save-settings");
   expect_said(save, "settings written to " + shown_file, {{"XDG_CONFIG_HOME", config.string()}});
   // A window run reads the file; the dummy video driver lets it start without a display.
-  std::ofstream(config / "talmorix/talmorix.conf") << Retitle << " = 1\nscale = " << Retitle << "\n";
+  std::ofstream(config / "talmorix/talmorix.conf")
+      << Retitle << " = 1\nscale = " << Retitle << "\n";
   std::vector<std::string> window = run;
   window.erase(window.begin());
   expect_said(window, shown_file + ":1: unknown setting '" + Shown + "'",

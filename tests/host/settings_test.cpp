@@ -195,13 +195,17 @@ TEST_F(SettingsFile, WhatIsNoSettingsFileIsSaidAndLeftAlone) {
        "a device, not a regular file"},
       {"a directory", [](const std::string& p) { fs::create_directory(p); },
        "a directory, not a regular file"},
-      {"a huge file", [](const std::string& p) {
+      {"a huge file",
+       [](const std::string& p) {
          std::ofstream(p) << "scale = 3\n";
          fs::resize_file(p, static_cast<uintmax_t>(3) << 30);  // sparse: no disk is used
-       }, "larger than 65536 bytes"},
-      {"a byte too many", [](const std::string& p) {
+       },
+       "larger than 65536 bytes"},
+      {"a byte too many",
+       [](const std::string& p) {
          std::ofstream(p) << "scale = 3\n" << std::string(MOST_SETTINGS_BYTES - 9, '#') << "\n";
-       }, "larger than 65536 bytes"},
+       },
+       "larger than 65536 bytes"},
   };
   for (const Case& c : cases) {
     std::error_code ignored;
@@ -234,8 +238,8 @@ TEST_F(SettingsFile, WhatIsNoSettingsFileIsSaidAndLeftAlone) {
     }
   }
   // At the bound, the file is read.
-  std::ofstream(path, std::ios::trunc)
-      << "scale = 3\n" << std::string(MOST_SETTINGS_BYTES - 11, '#') << "\n";
+  std::ofstream(path, std::ios::trunc) << "scale = 3\n"
+                                       << std::string(MOST_SETTINGS_BYTES - 11, '#') << "\n";
   ASSERT_EQ(fs::file_size(path), MOST_SETTINGS_BYTES);
   HostOptions options;
   std::vector<std::string> problems;
@@ -298,13 +302,13 @@ TEST_F(SettingsFile, SaveSettingsOfTheRealProgram) {
   const std::string err = (root / "err").string();
   auto save = [&](std::vector<std::string> words,
                   const std::vector<std::pair<std::string, std::string>>& environment) {
-    std::vector<std::string> argv{executable, "--headless", "--data", TALMORIX_BINARY_DIR,
-                                  "--script", (root / "q.script").string(), "--save-settings"};
+    std::vector<std::string> argv{executable,          "--headless", "--data",
+                                  TALMORIX_BINARY_DIR, "--script",   (root / "q.script").string(),
+                                  "--save-settings"};
     argv.insert(argv.end(), words.begin(), words.end());
     return run_program(argv, environment, "/dev/null", err, 30);
   };
-  const std::vector<std::pair<std::string, std::string>> config{
-      {"XDG_CONFIG_HOME", root.string()}};
+  const std::vector<std::pair<std::string, std::string>> config{{"XDG_CONFIG_HOME", root.string()}};
   const fs::path file = root / "talmorix" / "talmorix.conf";
   fs::create_directories(file.parent_path());
 
@@ -313,8 +317,8 @@ TEST_F(SettingsFile, SaveSettingsOfTheRealProgram) {
   saved.fullscreen = true;
   saved.mouse_scale = 0.5;
   saved.game_arguments = {"60"};
-  const std::string full =
-      "# my own words\n" + settings_text(saved) + "colour = blue   # a setting of later\n";
+  const std::string full = "# my own words\n" + settings_text(saved) +
+                           "colour = blue   # a setting of later\n";
   std::ofstream(file) << full;
   const std::string rate = "key-rate = 6\n";
   ASSERT_NE(full.find(rate), std::string::npos);
@@ -326,7 +330,8 @@ TEST_F(SettingsFile, SaveSettingsOfTheRealProgram) {
   // The file a link of the player's dotfiles: the link stays, its file is written, mode kept.
   fs::create_directories(root / "dotfiles");
   fs::rename(file, root / "dotfiles" / "talmorix.conf");
-  fs::permissions(root / "dotfiles" / "talmorix.conf", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(root / "dotfiles" / "talmorix.conf",
+                  fs::perms::owner_read | fs::perms::owner_write);
   fs::create_symlink("../dotfiles/talmorix.conf", file);
   ASSERT_EQ(save({"--key-rate", "12"}, config), 3) << read_text_file(err);
   EXPECT_TRUE(fs::is_symlink(file));
@@ -366,8 +371,9 @@ TEST_F(SettingsFile, TwoSavesAtOnceLoseNothing) {
     std::ofstream(file, std::ios::trunc) << settings_text(default_options("/game", Today));
     ChildProcess runs[2];
     for (int i = 0; i < 2; ++i) {
-      std::vector<std::string> argv{executable, "--headless", "--data", TALMORIX_BINARY_DIR,
-                                    "--script", (root / "q.script").string(), "--save-settings"};
+      std::vector<std::string> argv{executable,          "--headless", "--data",
+                                    TALMORIX_BINARY_DIR, "--script",   (root / "q.script").string(),
+                                    "--save-settings"};
       argv.insert(argv.end(), changes[i].begin(), changes[i].end());
       ASSERT_TRUE(runs[i].start(argv, {{"XDG_CONFIG_HOME", root.string()}}, "/dev/null",
                                 (root / ("err" + std::to_string(i))).string()));
