@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/escaped_text.h"
 #include "host/settings.h"
 
 std::optional<int> read_command_line(int argc, char** argv, const HostOptions& defaults,
                                      const std::string& settings, HostOptions& options,
-                                     std::optional<Script>& script) {
+                                     std::optional<Script>& script, bool keeps_settings) {
   std::vector<std::string> settings_problems;
   OptionsResult parsed = options_for_run(argc, argv, defaults, settings, options,
                                          settings_problems);
@@ -22,12 +23,14 @@ std::optional<int> read_command_line(int argc, char** argv, const HostOptions& d
     case OptionsOutcome::error: std::fprintf(stderr, "%s\n", parsed.message.c_str()); return 2;
     case OptionsOutcome::run: break;
   }
-  if (options.save_settings && !settings.empty()) {
+  // MENDED: with no place for the file (neither XDG_CONFIG_HOME nor HOME), --save-settings
+  // did nothing and said nothing; the run now ends before it starts, as any failed save does.
+  if (options.save_settings && (keeps_settings || !settings.empty())) {
     if (std::string problem = write_settings(settings, options); !problem.empty()) {
       std::fprintf(stderr, "talmorix: --save-settings: %s\n", problem.c_str());
       return 2;
     }
-    std::fprintf(stderr, "talmorix: settings written to %s\n", settings.c_str());
+    std::fprintf(stderr, "talmorix: settings written to %s\n", escaped(settings).c_str());
   }
   script.reset();
   if (!options.script.empty()) {

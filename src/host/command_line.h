@@ -10,11 +10,13 @@
 #include "host/script.h"
 
 // Parses argv over `defaults` into `options`, for a window run with the settings file at
-// `settings` between the two ("" for a host that keeps none; its problems are said and the
-// run goes on), writes that file when --save-settings asks, and loads the script that
-// --script names into `script`. Returns nothing when the run is to go ahead, else the
-// process's exit status: 0 after the help or the version, 2 for a bad command line or script
-// or settings that could not be written.
+// `settings` between the two (its problems are said and the run goes on), writes that file
+// when --save-settings asks, and loads the script that --script names into `script`.
+// `keeps_settings` says that the host keeps a settings file, so that a `settings` of "" means
+// there is no place for it (--save-settings then fails); a host that keeps none passes "" and
+// false. Returns nothing when the run is to go ahead, else the process's exit status: 0 after
+// the help or the version, 2 for a bad command line or script or settings that could not be
+// written.
 std::optional<int> read_command_line(int argc, char** argv, const HostOptions& defaults,
                                      const std::string& settings, HostOptions& options,
-                                     std::optional<Script>& script);
+                                     std::optional<Script>& script, bool keeps_settings = false);

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/escaped_text.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -64,10 +66,10 @@ std::string missing_data_hint(const std::string& file, const std::string& direct
                               bool given_by_option, const std::vector<std::string>& searched) {
   std::string where;
   if (given_by_option) {
-    where = "in " + directory + " (the directory --data names)";
+    where = "in " + escaped(directory) + " (the directory --data names)";
   } else {
     for (size_t i = 0; i < searched.size(); ++i) {
-      where += (i == 0 ? "in " : i + 1 == searched.size() ? " or " : ", ") + searched[i];
+      where += (i == 0 ? "in " : i + 1 == searched.size() ? " or " : ", ") + escaped(searched[i]);
     }
   }
   return "talmorix: no " + file + " " + where +
@@ -92,7 +94,7 @@ std::string score_overlay_for(const std::string& game_directory, const Environme
   fs::create_directories(overlay, error);
   if (error || !fs::is_directory(overlay, error)) {
     std::fprintf(stderr, "talmorix: cannot make %s for the score files: %s; no score is saved\n",
-                 overlay.c_str(), error ? error.message().c_str() : "not a directory");
+                 escaped(overlay).c_str(), error ? error.message().c_str() : "not a directory");
   }
   return overlay;
 }

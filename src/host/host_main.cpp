@@ -39,7 +39,7 @@ int host_main(int argc, char** argv, ProgramEntry entry) {
                                                host_local_date());
   if (std::optional<int> status = read_command_line(argc, argv, defaults,
                                                     settings_path(process_environment()), options,
-                                                    script)) {
+                                                    script, true)) {
     return *status;
   }
   catch_stop_signals();

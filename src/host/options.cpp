@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "host/escaped_text.h"
+
 namespace {
 
 // The years DOS keeps dates of.
@@ -133,8 +135,10 @@ std::string expected_text(const OptionEntry& entry) {
 // What is said of a value the option cannot take.
 std::string bad_value_text(const OptionEntry& entry, const std::string& name,
                            const std::string& value) {
-  if (entry.kind == Kind::directory) return "--" + name + ": no such directory: '" + value + "'";
-  return "bad value for --" + name + ": '" + value + "' (expected " + expected_text(entry) + ")";
+  if (entry.kind == Kind::directory)
+    return "--" + name + ": no such directory: " + escaped_word(value);
+  return "bad value for --" + name + ": " + escaped_word(value) + " (expected " +
+         expected_text(entry) + ")";
 }
 
 // The default as help states it: "default 512", "default: today", or "" for none.
@@ -291,7 +295,8 @@ OptionsResult parse_options(int argc, const char* const* argv, const HostOptions
       inline_value = true;
     }
     const OptionEntry* entry = find_option(name);
-    if (entry == nullptr) return error("unknown option '" + argument + "' (see --help)");
+    if (entry == nullptr)
+      return error("unknown option " + escaped_word(argument) + " (see --help)");
     if (!takes_value(*entry)) {
       if (inline_value) return error("--" + name + " takes no value");
     } else if (!inline_value) {
@@ -304,6 +309,7 @@ OptionsResult parse_options(int argc, const char* const* argv, const HostOptions
     options.given.insert(name);
   }
   if (!game_arguments.empty()) options.game_arguments = game_arguments;
+  options.game_arguments_given = !game_arguments.empty();
   if (requests.help) return {OptionsOutcome::help, ""};
   if (requests.version) return {OptionsOutcome::version, ""};
   return {OptionsOutcome::run, ""};
@@ -362,7 +368,8 @@ std::vector<TasteSetting> taste_settings(const HostOptions& options) {
   for (const OptionEntry& entry : Options) {
     if (entry.setting == nullptr) continue;
     TasteSetting setting{entry.setting, "",
-                         entry.setting_help != nullptr ? entry.setting_help : entry.help};
+                         entry.setting_help != nullptr ? entry.setting_help : entry.help,
+                         options.given.count(entry.name) != 0};
     if (entry.kind == Kind::flag) {
       setting.about += ": yes or no";
       setting.value = options.*std::get<bool HostOptions::*>(entry.target) ? "yes" : "no";
@@ -392,7 +399,8 @@ std::vector<TasteSetting> taste_settings(const HostOptions& options) {
   TasteSetting divisor{"n", "",
                        "the game's mouse divisor: 30 moves one to one, larger is slower, " +
                            number_text(FASTEST_DIVISOR) + ".." + number_text(SLOWEST_DIVISOR) +
-                           " (not set: 30)"};
+                           " (not set: 30)",
+                       options.game_arguments_given};
   long n = 0;
   if (!options.game_arguments.empty() &&
       parse_whole(options.game_arguments[0], FASTEST_DIVISOR, SLOWEST_DIVISOR, n)) {
@@ -406,7 +414,7 @@ namespace {
 
 std::string bad_setting(const std::string& name, const std::string& value,
                         const std::string& expected) {
-  return "bad value for " + name + ": '" + value + "' (expected " + expected + ")";
+  return "bad value for " + name + ": " + escaped_word(value) + " (expected " + expected + ")";
 }
 
 }  // namespace
@@ -434,5 +442,5 @@ std::string take_setting(const std::string& name, const std::string& value, Host
     }
     return "";
   }
-  return "unknown setting '" + name + "'";
+  return "unknown setting " + escaped_word(name);
 }

@@ -28,6 +28,7 @@ struct HostOptions {
   std::vector<std::string> game_arguments;
   // The options that the command line gave ("data", "shots", ...), whatever their values.
   std::set<std::string> given;
+  bool game_arguments_given = false;  // the command line gave the game's arguments
 };
 
 enum class OptionsOutcome {
@@ -57,9 +58,10 @@ OptionsResult parse_options(int argc, const char* const* argv, const HostOptions
 // the window's scale, full screen, grab, the mouse scale, the key rate and the game's own n.
 // `value` is what the file writes for the value in `options`, "" where that is the default no
 // value names (the largest scale that fits, no n); `about` says what the setting is, its values
-// and its default, from the same table as --help.
+// and its default, from the same table as --help; `given` whether the command line gave it.
 struct TasteSetting {
   std::string name, value, about;
+  bool given = false;
 };
 std::vector<TasteSetting> taste_settings(const HostOptions& options);
 // Takes a setting's value into `options`, checked as its option's value is: "" when taken,

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/escaped_text.h"
 #include "platform/pc98.h"
 
 namespace {
@@ -33,24 +34,6 @@ std::vector<std::string> split_words(const std::string& line, std::string& after
     if (words.size() == 1 && i < line.size()) after_first = line.substr(i + 1);
   }
   return words;
-}
-
-// A word as a message quotes it: a byte outside printable ASCII (an escape sequence that
-// would retitle the terminal, a NUL of /dev/zero) as \xHH, a backslash as \\.
-std::string quoted(const std::string& word) {
-  std::string text = "'";
-  for (char c : word) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (c == '\\') {
-      text += "\\\\";
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      text += c;
-    } else {
-      const char* digits = "0123456789ABCDEF";
-      text += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
-    }
-  }
-  return text + "'";
 }
 
 bool parse_number(const std::string& text, int64_t low, int64_t high, int64_t& value) {
@@ -127,7 +110,7 @@ std::string parse_command(const std::vector<std::string>& words, const std::stri
     command.op = ScriptOp::wait;
     if (!(problem = expect(1, "wait N")).empty()) return problem;
     if (!parse_number(words[1], 0, 0xFFFFFFFF, command.count)) {
-      return "wait N needs a whole number of retraces, not " + quoted(words[1]);
+      return "wait N needs a whole number of retraces, not " + escaped_word(words[1]);
     }
   } else if (name == "move") {
     command.op = ScriptOp::move;
@@ -143,7 +126,7 @@ std::string parse_command(const std::vector<std::string>& words, const std::stri
       MouseReport report;
       if (!parse_report(words[i], report)) {
         return "mouse takes reports DX,DY or DX,DY/B with B one of L, R, LR, -, not " +
-               quoted(words[i]);
+               escaped_word(words[i]);
       }
       command.reports.push_back(report);
     }
@@ -153,7 +136,7 @@ std::string parse_command(const std::vector<std::string>& words, const std::stri
     std::string usage = name + " left|right";
     if (!(problem = expect(1, usage.c_str())).empty()) return problem;
     if (!parse_button(words[1], command.left)) {
-      return name + " takes left or right, not " + quoted(words[1]);
+      return name + " takes left or right, not " + escaped_word(words[1]);
     }
   } else if (name == "key") {
     command.op = ScriptOp::key;
@@ -168,13 +151,13 @@ std::string parse_command(const std::vector<std::string>& words, const std::stri
     } else if (key.size() == 1 && key[0] > 0x20 && key[0] < 0x7F) {
       command.character = static_cast<uint8_t>(key[0]);
     } else {
-      return "key takes ESC, RETURN, SPACE or one printable character, not " + quoted(key);
+      return "key takes ESC, RETURN, SPACE or one printable character, not " + escaped_word(key);
     }
   } else if (name == "hold" || name == "free") {
     command.op = name == "hold" ? ScriptOp::hold_esc : ScriptOp::free_esc;
     std::string usage = name + " ESC";
     if (!(problem = expect(1, usage.c_str())).empty()) return problem;
-    if (words[1] != "ESC") return name + " takes only ESC, not " + quoted(words[1]);
+    if (words[1] != "ESC") return name + " takes only ESC, not " + escaped_word(words[1]);
   } else if (name == "type") {
     command.op = ScriptOp::type;
     if (rest.empty()) return "type needs the text to type";
@@ -191,11 +174,11 @@ std::string parse_command(const std::vector<std::string>& words, const std::stri
     command.op = ScriptOp::shot;
     if (!(problem = expect(1, "shot NAME")).empty()) return problem;
     if (!valid_shot_name(words[1])) {
-      return "shot NAME takes letters, digits, '_', '-' and '.', not " + quoted(words[1]);
+      return "shot NAME takes letters, digits, '_', '-' and '.', not " + escaped_word(words[1]);
     }
     command.text = words[1];
   } else {
-    return "unknown command " + quoted(name);
+    return "unknown command " + escaped_word(name);
   }
   return "";
 }
@@ -394,7 +377,7 @@ bool load_script(const std::string& path, Script& script, std::string& error, si
   script = Script{};
   auto refuse = [&](const std::string& why) {
     script = Script{};
-    error = path + ": " + why;
+    error = escaped(path) + ": " + why;
     return false;
   };
   FILE* file = std::fopen(path.c_str(), "rb");
@@ -431,7 +414,7 @@ bool load_script(const std::string& path, Script& script, std::string& error, si
       line.clear();
       if (!wrong.empty()) {
         // "line N: ..." becomes "FILE:N: ..."
-        error = path + ":" + wrong.substr(5);
+        error = escaped(path) + ":" + wrong.substr(5);
         std::fclose(file);
         script = Script{};
         return false;
@@ -446,7 +429,7 @@ bool load_script(const std::string& path, Script& script, std::string& error, si
   if (failed) return refuse(std::string("cannot read the script: ") + std::strerror(failure));
   if (!line.empty()) {
     if (std::string wrong = parser.line(std::move(line)); !wrong.empty()) {
-      error = path + ":" + wrong.substr(5);
+      error = escaped(path) + ":" + wrong.substr(5);
       script = Script{};
       return false;
     }
