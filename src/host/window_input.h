@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "host/adapters.h"
+#include "host/key_holds.h"
 #include "host/gamepad.h"
 
 struct WindowRequests {
@@ -59,6 +60,7 @@ class WindowInput {
 
   MouseAdapter adapter_;
   Gamepads pads_;
+  KeyHolds holds_;
 
   // What a key did, in order, for the next retrace.
   enum class KeyDid : uint8_t { typed, pressed, released, stop, ctrl_c };
