@@ -5,7 +5,8 @@
 #include "platform/machine.h"
 
 void KeyHolds::press(uint8_t code, uint64_t k) {
-  auto held = std::find_if(held_.begin(), held_.end(), [code](const Held& h) { return h.code == code; });
+  auto held = std::find_if(held_.begin(), held_.end(),
+                           [code](const Held& h) { return h.code == code; });
   // A key that repeats, or comes down again within its shortest press, is one press.
   if (held != held_.end()) {
     held->released = false;
@@ -16,7 +17,8 @@ void KeyHolds::press(uint8_t code, uint64_t k) {
 }
 
 void KeyHolds::release(uint8_t code, uint64_t k) {
-  auto held = std::find_if(held_.begin(), held_.end(), [code](const Held& h) { return h.code == code; });
+  auto held = std::find_if(held_.begin(), held_.end(),
+                           [code](const Held& h) { return h.code == code; });
   if (held == held_.end() || k >= held->since + MIN_PRESS_RETRACES) {
     if (held != held_.end()) held_.erase(held);
     key_matrix_set(code, false);

@@ -33,8 +33,9 @@ bool window_icon_pixels(IconPixels& icon) {
 void set_window_icon(SDL_Window* window) {
   IconPixels icon;
   if (!window_icon_pixels(icon)) return;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-      icon.argb.data(), icon.width, icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.argb.data(), icon.width,
+                                                            icon.height, 32, icon.width * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
   if (surface == nullptr) return;
   SDL_SetWindowIcon(window, surface);  // SDL keeps a copy of its own
   SDL_FreeSurface(surface);

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "host/adapters.h"
-#include "host/key_holds.h"
 #include "host/gamepad.h"
+#include "host/key_holds.h"
 
 struct WindowRequests {
   bool toggle_fullscreen = false;

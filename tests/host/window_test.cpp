@@ -190,7 +190,7 @@ TEST_F(WindowInputTest, KeysReachTheBufferAndTheMatrix) {
   retrace(input);
   EXPECT_TRUE(esc_held());
   feed(input, key_event(true, SDLK_ESCAPE, 0, 1));  // the key repeats
-  pass_retraces(2);  // past the shortest press
+  pass_retraces(2);                                 // past the shortest press
   feed(input, key_event(false, SDLK_ESCAPE));
   retrace(input);
   EXPECT_FALSE(esc_held());

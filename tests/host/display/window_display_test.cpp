@@ -332,7 +332,8 @@ TEST_F(WindowOnDisplay, AnEscTapOfAFewMillisecondsAbortsTheRace) {
   std::string text = "wait 60\nclick left\nwait 120\n";
   for (int race = 1; race <= 3; ++race) {
     const std::string n = std::to_string(race);
-    text += "click left\nwait 300\nshot race" + n + "\nwait 150\nshot after" + n + "\nwait 60\n";
+    text.append("click left\nwait 300\nshot race").append(n).append("\nwait 150\nshot after");
+    text.append(n).append("\nwait 60\n");
   }
   text += "quit\n";
   fs::path script = root / "tap.script";

@@ -1,8 +1,8 @@
 // The screen and the top windows, read through Xlib.
 #include "x_screen.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <fstream>
