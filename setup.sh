@@ -68,11 +68,16 @@ make_package() {
   build "$here/build-package" -DCMAKE_BUILD_TYPE=None -DTALMORIX_GAMES_LAYOUT=ON \
     -DTALMORIX_TESTS=OFF -DTALMORIX_BENCH=OFF -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$links"
-  desktop-file-validate "$here/packaging/talmorix.desktop"
   appstreamcli validate --no-net "$here"/build-package/packaging/*.metainfo.xml
   rm -f "$here"/build-package/talmorix_*.deb
   (cd "$here/build-package" && cpack -G DEB >/dev/null)
   deb=$(ls "$here"/build-package/talmorix_*.deb)
+  # The menu entry as the package installs it, its Exec the installed path.
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/talmorix.desktop \
+    >"$here/build-package/talmorix.desktop"
+  desktop-file-validate "$here/build-package/talmorix.desktop"
+  grep -qx 'Exec=/usr/games/talmorix' "$here/build-package/talmorix.desktop" ||
+    { echo "the package's menu entry does not start /usr/games/talmorix" >&2; exit 1; }
   local report status=0
   report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
   report=$(grep -v 'running with root privileges' <<<"$report" || true)

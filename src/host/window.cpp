@@ -30,6 +30,7 @@
 #include "host/session.h"
 #include "host/shot.h"
 #include "host/stop_signals.h"
+#include "host/window_icon.h"
 #include "host/window_input.h"
 #include "host/window_timing.h"
 #include "host/x11_window.h"
@@ -176,6 +177,7 @@ bool Window::open(const HostOptions& options, std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, MONITOR_WIDTH, MONITOR_HEIGHT);
+  set_window_icon(window_);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The mouse's counts are its own (times --mouse-scale), not shrunk or grown with the
   // picture's scale or the desktop's HiDPI factor: the game feels the same in any window.

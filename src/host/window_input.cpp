@@ -25,12 +25,13 @@ void WindowInput::set_captured(bool captured) {
 
 void WindowInput::on_mouse_tick(uint64_t) { adapter_.give_tick(machine_retraces()); }
 
-void WindowInput::on_retrace(uint64_t) {
+void WindowInput::on_retrace(uint64_t k) {
+  holds_.on_retrace(k);
   for (const KeyAction& action : keys_) {
     switch (action.did) {
       case KeyDid::typed: key_type(action.value); break;
-      case KeyDid::pressed: key_matrix_set(action.value, true); break;
-      case KeyDid::released: key_matrix_set(action.value, false); break;
+      case KeyDid::pressed: holds_.press(action.value, k); break;
+      case KeyDid::released: holds_.release(action.value, k); break;
       case KeyDid::stop: key_stop(); break;
       case KeyDid::ctrl_c: key_ctrl_c(); break;
     }

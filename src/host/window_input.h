@@ -25,6 +25,7 @@
 
 #include "host/adapters.h"
 #include "host/gamepad.h"
+#include "host/key_holds.h"
 
 struct WindowRequests {
   bool toggle_fullscreen = false;
@@ -59,6 +60,7 @@ class WindowInput {
 
   MouseAdapter adapter_;
   Gamepads pads_;
+  KeyHolds holds_;
 
   // What a key did, in order, for the next retrace.
   enum class KeyDid : uint8_t { typed, pressed, released, stop, ctrl_c };

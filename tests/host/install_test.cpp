@@ -150,6 +150,11 @@ TEST_F(Installed, ACopyInstalledUnderAPrefixFindsItsDataAndKeepsScoresWithThePla
         "share/metainfo/invalid.talmorix.talmorix.metainfo.xml"}) {
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
   }
+  // The menu entry starts the game by its installed path, whatever PATH holds.
+  std::string entry = read_text_file((prefix / "share/applications/talmorix.desktop").string());
+  EXPECT_NE(entry.find("\nExec=" + (prefix / "bin" / "talmorix").string() + "\n"),
+            std::string::npos)
+      << entry;
   if (geteuid() != 0) {
     fs::permissions(share, fs::perms::owner_write | fs::perms::group_write |
                                fs::perms::others_write, fs::perm_options::remove);

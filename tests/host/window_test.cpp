@@ -190,6 +190,7 @@ TEST_F(WindowInputTest, KeysReachTheBufferAndTheMatrix) {
   retrace(input);
   EXPECT_TRUE(esc_held());
   feed(input, key_event(true, SDLK_ESCAPE, 0, 1));  // the key repeats
+  pass_retraces(2);                                 // past the shortest press
   feed(input, key_event(false, SDLK_ESCAPE));
   retrace(input);
   EXPECT_FALSE(esc_held());
@@ -199,6 +200,22 @@ TEST_F(WindowInputTest, KeysReachTheBufferAndTheMatrix) {
   feed(input, text_event("aB~\xc3\xa9 xX"));
   retrace(input);
   EXPECT_EQ(typed(), std::string("\x1b\x1b\raB~"));
+}
+
+// A tap whose press and release come within one retrace is held for two, so that the race's
+// once-a-frame look at ESC sees it.
+TEST_F(WindowInputTest, AnEscTapWithinOneRetraceIsHeldForTwo) {
+  WindowInput input(true, 1.0);
+  feed(input, key_event(true, SDLK_ESCAPE));
+  feed(input, key_event(false, SDLK_ESCAPE));
+  retrace(input);
+  EXPECT_TRUE(esc_held());
+  pass_retraces(1);
+  retrace(input);
+  EXPECT_TRUE(esc_held());
+  pass_retraces(1);
+  retrace(input);
+  EXPECT_FALSE(esc_held());
 }
 
 TEST_F(WindowInputTest, HostKeysAskTheWindowAndDoNotReachTheGame) {

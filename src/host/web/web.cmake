@@ -24,7 +24,7 @@ target_link_options(talmorix_build_flags INTERFACE -flto)
 
 talmorix_room(host host LINKS platform_host
               EXCLUDE main.cpp host_main.cpp window.cpp window_input.cpp gamepad.cpp present_pacing.cpp
-                      crash_guard.cpp png_file.cpp x11_window.cpp web/.*)
+                      crash_guard.cpp png_file.cpp x11_window.cpp window_icon.cpp web/.*)
 target_compile_definitions(host PRIVATE TALMORIX_VERSION="${PROJECT_VERSION}")  # --version
 target_include_directories(host PRIVATE ${CMAKE_BINARY_DIR}/generated)
 # The page's own iconv and PNG writer stand in for the C library's converters and libpng

@@ -69,23 +69,24 @@ void WebInput::on_mouse_tick(uint64_t, TimePoint due) {
   adapter_.give_tick(machine_retraces());
 }
 
-void WebInput::on_retrace(uint64_t, TimePoint due) {
+void WebInput::on_retrace(uint64_t k, TimePoint due) {
   take_mouse_events(due);  // a pad's Start reaches this retrace; the counts wait for the tick
+  holds_.on_retrace(k);
   while (!keys_.empty() && keys_.front().at <= due) {
     KeyEvent event = keys_.front();
     keys_.pop_front();
     switch (event.what) {
       case WebKey::character: key_type(event.character); break;
       case WebKey::esc_down:  // a held key repeats as it does on the machine
-        key_matrix_set(KEY_ESC, true);
+        holds_.press(KEY_ESC, k);
         key_type(CHAR_ESC);
         break;
-      case WebKey::esc_up: key_matrix_set(KEY_ESC, false); break;
+      case WebKey::esc_up: holds_.release(KEY_ESC, k); break;
       case WebKey::return_down:
-        key_matrix_set(KEY_RETURN, true);
+        holds_.press(KEY_RETURN, k);
         key_type(CHAR_RETURN);
         break;
-      case WebKey::return_up: key_matrix_set(KEY_RETURN, false); break;
+      case WebKey::return_up: holds_.release(KEY_RETURN, k); break;
       case WebKey::stop: key_stop(); break;
       case WebKey::ctrl_c: key_ctrl_c(); break;
     }

@@ -23,6 +23,7 @@
 #include <variant>
 
 #include "host/adapters.h"
+#include "host/key_holds.h"
 
 enum class WebKey : uint8_t {
   character,  // a printable character or BS enters the keyboard buffer
@@ -88,6 +89,7 @@ class WebInput {
   void queue_key(KeyEvent event);
 
   MouseAdapter adapter_;
+  KeyHolds holds_;
   PadState pad_;                  // as the page gave it last
   std::deque<MouseEvent> mouse_;  // in the order the browser delivered them
   std::deque<KeyEvent> keys_;     // in the order of their moments

@@ -314,3 +314,55 @@ TEST_F(WindowOnDisplay, SigintSigtermAndSighupSwitchTheMachineOff) {
 }
 
 }  // namespace
+
+// An ESC tap of 5 ms in a race, through the X server: the key goes down and up within one
+// retrace or two, and the race, which looks at ESC's key sense once a frame, still sees it
+// and aborts, back to the course selection, in each of three races. (Whether a tap falls
+// within one retrace depends on the X server's timing; the window's input test holds the
+// rule itself.)
+TEST_F(WindowOnDisplay, AnEscTapOfAFewMillisecondsAbortsTheRace) {
+  if (find_program("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  std::string game = game_directory("tap");
+  std::ofstream(game + "/TALMORIX.PRF", std::ios::binary) << "LONG.MAP\r\n";
+  {
+    std::ofstream map(game + "/LONG.MAP", std::ios::binary);
+    map << "LONG RUN\r\n";
+    for (int row = 0; row < 1999; ++row) map << std::string(40, ' ') << "\r\n";
+  }
+  std::string text = "wait 60\nclick left\nwait 120\n";
+  for (int race = 1; race <= 3; ++race) {
+    const std::string n = std::to_string(race);
+    text.append("click left\nwait 300\nshot race").append(n).append("\nwait 150\nshot after");
+    text.append(n).append("\nwait 60\n");
+  }
+  text += "quit\n";
+  fs::path script = root / "tap.script";
+  std::ofstream(script) << text;
+  ChildProcess window;
+  ASSERT_TRUE(window.start({Executable, "--data", game, "--script", script.string(), "--shots",
+                            shots("tap").string(), "--scale", "1", "--no-grab"},
+                           window_environment(), (root / "tap.out").string(),
+                           (root / "tap.err").string()));
+  int status = -1;
+  for (int race = 1; race <= 3; ++race) {
+    fs::path shown = shots("tap") / ("race" + std::to_string(race) + ".png");
+    for (int i = 0; i < 6000 && !fs::exists(shown); ++i) {
+      ASSERT_FALSE(window.wait(0.01, status)) << "ended early with " << status << "\n"
+                                              << what_it_said("tap");
+    }
+    ASSERT_TRUE(fs::exists(shown)) << what_it_said("tap");
+    ASSERT_EQ(run_program({"xdotool", "search", "--name", "^Talmorix$", "windowfocus", "--sync",
+                           "keydown", "Escape", "sleep", "0.005", "keyup", "Escape"},
+                          {{"DISPLAY", display.name()}, {"XAUTHORITY", ""}}, "/dev/null",
+                          "/dev/null", 30),
+              0);
+  }
+  ASSERT_TRUE(window.wait(60, status)) << "the window run did not end";
+  for (int race = 1; race <= 3; ++race) {
+    std::string after =
+        read_text_file((shots("tap") / ("after" + std::to_string(race) + ".txt")).string());
+    EXPECT_NE(after.find("SELECT THE COURCE"), std::string::npos)
+        << "race " << race << " was not aborted by the tap:\n"
+        << after;
+  }
+}

@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include <png.h>
+
+#include <cstring>
+
 #include "display_fixture.h"
 #include "support/child_process.h"
 #include "x_screen.h"
@@ -253,6 +257,50 @@ TEST_F(WindowSystem, TheSettingsFileSizesTheWindowAndTheCommandLineWinsOverIt) {
     int status = -1;
     ASSERT_TRUE(window.wait(10, status));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A PNG file's pixels as 0xAARRGGBB; empty when it does not read.
+std::vector<uint32_t> png_argb(const std::string& path, uint32_t& width, uint32_t& height) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<uint32_t> pixels;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return pixels;
+  image.format = PNG_FORMAT_ARGB;
+  std::vector<png_byte> bytes(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr) == 0) return pixels;
+  width = image.width;
+  height = image.height;
+  for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+    pixels.push_back(static_cast<uint32_t>(bytes[i]) << 24 | bytes[i + 1] << 16 |
+                     bytes[i + 2] << 8 | bytes[i + 3]);
+  }
+  return pixels;
+}
+
+TEST_F(WindowSystem, TheWindowCarriesTheGamesOwnIcon) {
+  ChildProcess window;
+  ASSERT_TRUE(start_window(window, "icon", TitleScript, "title", {"--scale", "1"}))
+      << what_it_said("icon");
+  ShownWindow shown{};
+  ASSERT_TRUE(the_window(shown));
+  std::vector<uint32_t> icon = window_cardinals(display.name(), shown.id, "_NET_WM_ICON");
+  window.signal(SIGTERM);
+  int status = -1;
+  EXPECT_TRUE(window.wait(10, status));
+  ASSERT_GE(icon.size(), 2u) << "the window has no _NET_WM_ICON";
+  uint32_t width = 0, height = 0;
+  std::vector<uint32_t> packaged =
+      png_argb(TALMORIX_BINARY_DIR "/packaging/icons/64x64/talmorix.png", width, height);
+  ASSERT_FALSE(packaged.empty()) << "the build's 64-pixel icon does not read";
+  EXPECT_EQ(icon[0], width);
+  EXPECT_EQ(icon[1], height);
+  EXPECT_TRUE(std::vector<uint32_t>(icon.begin() + 2, icon.end()) == packaged)
+      << "the window's icon is not the menu entry's";
 }
 
 }  // namespace

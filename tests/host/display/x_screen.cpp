@@ -1,6 +1,7 @@
 // The screen and the top windows, read through Xlib.
 #include "x_screen.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -70,6 +71,29 @@ std::vector<ShownWindow> shown_windows(const std::string& display) {
   }
   if (children != nullptr) XFree(children);
   return windows;
+}
+
+std::vector<uint32_t> window_cardinals(const std::string& display, unsigned long window,
+                                       const char* property) {
+  std::vector<uint32_t> items;
+  Connection connection(display);
+  Display* x = connection.get();
+  if (x == nullptr) return items;
+  Atom name = XInternAtom(x, property, True);
+  if (name == None) return items;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x, window, name, 0, 1 << 22, False, XA_CARDINAL, &type, &format, &count,
+                         &left, &data) == Success &&
+      format == 32 && data != nullptr) {
+    // Format 32 comes as an array of long, whatever long's size.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) items.push_back(static_cast<uint32_t>(values[i]));
+  }
+  if (data != nullptr) XFree(data);
+  return items;
 }
 
 void write_ppm(const std::string& path, const ScreenImage& image) {

@@ -23,3 +23,8 @@ struct ShownWindow {
 };
 // The windows shown on the root window (without a window manager: the programs' own).
 std::vector<ShownWindow> shown_windows(const std::string& display);
+
+// A window's property of 32-bit items (CARDINAL), each in the low 32 bits of its element as
+// Xlib gives them; empty when the window has none.
+std::vector<uint32_t> window_cardinals(const std::string& display, unsigned long window,
+                                       const char* property);

@@ -97,19 +97,22 @@ TEST_F(WebInputTest, EscAndReturnTypeAndAreHeldWhileDownStopAndCtrlCReachTheKeyb
   input.key(WebKey::esc_down);
   input.key(WebKey::return_down);
   input.key(WebKey::character, CHAR_BACKSPACE);
-  input.key(WebKey::stop);
-  input.key(WebKey::ctrl_c);
   retrace();
   EXPECT_EQ(typed(), "\x1b\r\b");
   EXPECT_TRUE(held(KEY_ESC));
   EXPECT_TRUE(held(KEY_RETURN));
-  EXPECT_EQ(pc98().keyboard.stops, 1u);
-  EXPECT_EQ(pc98().keyboard.breaks, 1u);
+  pass_retraces(2);  // past the shortest press
   input.key(WebKey::esc_up);
   input.key(WebKey::return_up);
   retrace();
   EXPECT_FALSE(held(KEY_ESC));
   EXPECT_FALSE(held(KEY_RETURN));
+  // Unhooked, these two end the program: last.
+  input.key(WebKey::stop);
+  input.key(WebKey::ctrl_c);
+  retrace();
+  EXPECT_EQ(pc98().keyboard.stops, 1u);
+  EXPECT_EQ(pc98().keyboard.breaks, 1u);
 }
 
 TEST_F(WebInputTest, LettingGoReleasesButtonsAndKeysAndDropsMovementNotHandedOver) {
@@ -208,6 +211,45 @@ TEST_F(WebInputTest, APadsStartAndTheKeysReachTheMachineInTheOrderOfTheirMoments
             "A\x1b"
             "B");
   EXPECT_TRUE(held(KEY_ESC));
+}
+
+}  // namespace
+
+namespace {
+
+// A key tapped faster than a retrace stays in the matrix for two, so that a game that looks
+// once a frame sees it; a longer press ends when the key comes up, and a key struck again
+// while its short press runs stays down.
+TEST_F(WebInputTest, AKeyTappedWithinARetraceIsHeldForTwoAndALongerPressEndsWithTheKey) {
+  input.key(WebKey::esc_down);
+  input.key(WebKey::esc_up);
+  retrace();
+  EXPECT_TRUE(held(KEY_ESC)) << "a tap's release came with its press";
+  pass_retraces(1);
+  retrace();
+  EXPECT_TRUE(held(KEY_ESC)) << "a tap lasts two retraces";
+  pass_retraces(1);
+  retrace();
+  EXPECT_FALSE(held(KEY_ESC)) << "a tap ends after two retraces";
+
+  input.key(WebKey::return_down);
+  retrace();
+  pass_retraces(5);
+  retrace();
+  EXPECT_TRUE(held(KEY_RETURN));
+  input.key(WebKey::return_up);
+  retrace();
+  EXPECT_FALSE(held(KEY_RETURN)) << "a long press ends when the key comes up";
+
+  input.key(WebKey::esc_down);
+  input.key(WebKey::esc_up);
+  retrace();
+  pass_retraces(1);
+  input.key(WebKey::esc_down);
+  retrace();
+  pass_retraces(3);
+  retrace();
+  EXPECT_TRUE(held(KEY_ESC)) << "the first tap's release let go of the second press";
 }
 
 }  // namespace
