@@ -36,9 +36,11 @@ std::string race_steered(const std::string& steer) {
 
 const Extreme Extremes[] = {
     {"two_million_counts_on_one_retrace",
-     "wait 40\nmove 0 1000000\nmove 0 1000000\nwait 20\nshot title\n", {}},
+     "wait 40\nmove 0 1000000\nmove 0 1000000\nwait 20\nshot title\n",
+     {}},
     {"three_thousand_moves_on_one_retrace",
-     "wait 40\n" + repeated("move 0 1000000\n", 3000) + "wait 20\nshot title\n", {}},
+     "wait 40\n" + repeated("move 0 1000000\n", 3000) + "wait 20\nshot title\n",
+     {}},
     {"moves_both_ways_on_one_retrace",
      "wait 40\n" + repeated("move 1000000 -1000000\nmove -999999 1000000\n", 500) +
          "wait 20\nshot title\n",
@@ -102,21 +104,24 @@ TEST_P(RecordingReplay, ThePastedCommandPlaysItToTheSameEnd) {
     const std::string shots = (dir / "shots").string(), game = (dir / "game").string();
     const std::string recording = (dir / "recording.script").string();
     if (replay == 0) {
-      std::vector<std::string> argv{talmorix, "--headless", "--data", game, "--script",
-                                    (root / "input.script").string(), "--shots", shots,
-                                    "--date", "2026-12-24", "--record", recording};
+      std::vector<std::string> argv{talmorix,     "--headless", "--data",
+                                    game,         "--script",   (root / "input.script").string(),
+                                    "--shots",    shots,        "--date",
+                                    "2026-12-24", "--record",   recording};
       if (!extreme.game_arguments.empty()) argv.push_back("--");
       argv.insert(argv.end(), extreme.game_arguments.begin(), extreme.game_arguments.end());
       runs[0].status = run_program(argv, {{"TALMORIX_SCORES", ""}}, (dir / "out").string(),
                                    (dir / "err").string(), 120);
     } else {
-      const std::string command = replay_command(runs[0].recording, root / "run" / "recording.script");
+      const std::string command = replay_command(runs[0].recording,
+                                                 root / "run" / "recording.script");
       ASSERT_NE(command, "") << runs[0].recording;
-      runs[1].status = run_program(
-          {"bash", "-c",
-           "exec \"$0\" --data \"$1\" --shots \"$2\" --record \"$3\" " + command, talmorix, game,
-           shots, recording},
-          {{"TALMORIX_SCORES", ""}}, (dir / "out").string(), (dir / "err").string(), 120);
+      runs[1].status =
+          run_program({"bash", "-c",
+                       "exec \"$0\" --data \"$1\" --shots \"$2\" --record \"$3\" " + command,
+                       talmorix, game, shots, recording},
+                      {{"TALMORIX_SCORES", ""}}, (dir / "out").string(), (dir / "err").string(),
+                      120);
     }
     runs[replay].shots = files_under(shots);
     runs[replay].game = files_under(game);
