@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include "host/screen_text.h"
@@ -210,7 +211,7 @@ std::string may_write_shot(std::vector<Part>& parts) {
   Found png, tvram, txt;
   Found* found[] = {&png, &tvram, &txt};
   const std::string* there = nullptr;  // the first file that is there
-  for (size_t i = 0; i < parts.size(); ++i) {
+  for (size_t i = 0; i < std::size(found) && i < parts.size(); ++i) {
     look_at(parts[i].path, *found[i]);
     if (found[i]->absent) continue;
     if (!found[i]->regular) {
@@ -289,8 +290,8 @@ std::string write_shot(const std::string& directory, const std::string& name, Mo
   std::filesystem::create_directories(directory, error);
   if (error) return "cannot make the directory " + directory + ": " + error.message();
   std::string base = (std::filesystem::path(directory) / name).string();
-  std::vector<Part> parts(3);
-  for (size_t i = 0; i < parts.size(); ++i) parts[i].path = base + Extensions[i];
+  std::vector<Part> parts(std::size(Extensions));
+  for (size_t i = 0; i < std::size(Extensions); ++i) parts[i].path = base + Extensions[i];
   if (std::string refused = may_write_shot(parts); !refused.empty()) return refused;
 
   std::vector<uint32_t> pixels(MONITOR_PIXELS);

@@ -177,7 +177,7 @@ TEST(RecordWaits, AndReportsPastWhatOneLineHoldsReadBack) {
   uint64_t waited = 0;
   std::vector<MouseReport> reports;
   for (const ScriptCommand& command : script.commands()) {
-    if (command.op == ScriptOp::wait) waited += uint64_t(command.count);
+    if (command.op == ScriptOp::wait) waited += static_cast<uint64_t>(command.count);
     reports.insert(reports.end(), command.reports.begin(), command.reports.end());
   }
   EXPECT_EQ(waited, end);

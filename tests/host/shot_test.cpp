@@ -370,7 +370,7 @@ TEST_F(ShotTest, AFullDiskLeavesNoFileBehind) {
       std::string said;
       char buffer[512];
       for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
-        said.append(buffer, size_t(got));
+        said.append(buffer, static_cast<size_t>(got));
       }
       close(pipe_ends[0]);
       int status = 0;
