@@ -10,7 +10,11 @@
 std::string write_png(const std::string& path, const uint32_t* pixels, int width, int height) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return cannot_write(path, errno);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  // libpng's own message of a failed write ("Write Error") says less than ours, which
+  // follows: its errors end the write quietly.
+  png_structp png = png_create_write_struct(
+      PNG_LIBPNG_VER_STRING, nullptr,
+      [](png_structp failed, png_const_charp) { png_longjmp(failed, 1); }, nullptr);
   png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
   std::vector<png_byte> row(static_cast<size_t>(width) * 3);
   bool fine = png != nullptr && info != nullptr;

@@ -2,6 +2,7 @@
 // the script text written from the differences.
 #include "host/record.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -32,6 +33,52 @@ std::string key_name(uint8_t character) {
 std::string two_digit_hex(uint8_t value) {
   const char* digits = "0123456789ABCDEF";
   return std::string{digits[value >> 4], digits[value & 15]};
+}
+
+// An argument as a shell takes it back, on one line whatever it holds, so that the heading
+// stays a comment: bare when it is plain, else in single quotes, and in $'...' with its
+// control bytes and any byte outside ASCII escaped when it has any.
+// MENDED: the arguments went into the heading raw, so one with a line break turned the rest
+// of it into commands and the recording failed to replay.
+std::string shell_word(const std::string& word) {
+  auto plain = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           (c != '\0' && std::strchr("_-+=.,/:@%", c) != nullptr);
+  };
+  auto printable = [](char c) { return c >= 0x20 && c <= 0x7E; };
+  bool all_plain = !word.empty(), all_printable = true;
+  for (char c : word) {
+    all_plain = all_plain && plain(c);
+    all_printable = all_printable && printable(c);
+  }
+  if (all_plain) return word;
+  std::string text;
+  if (all_printable) {
+    text = "'";
+    for (char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return text + "'";
+  }
+  text = "$'";
+  for (char c : word) {
+    if (c == '\\' || c == '\'') {
+      text += '\\';
+      text += c;
+    } else if (printable(c)) {
+      text += c;
+    } else if (c == '\n') {
+      text += "\\n";
+    } else {
+      text += "\\x" + two_digit_hex(static_cast<uint8_t>(c));
+    }
+  }
+  return text + "'";
+}
+
+// A count as a report holds it; the machine keeps far less pending, so no run comes near.
+int32_t report_counts(int64_t counts) {
+  if (counts > MOST_REPORT_COUNTS) return static_cast<int32_t>(MOST_REPORT_COUNTS);
+  if (counts < -MOST_REPORT_COUNTS) return static_cast<int32_t>(-MOST_REPORT_COUNTS);
+  return static_cast<int32_t>(counts);
 }
 
 }  // namespace
@@ -65,11 +112,17 @@ void InputScriptWriter::write_reports() {
 
 void InputScriptWriter::command(uint64_t retrace, const std::string& line) {
   if (!reports_.empty() && retrace > interval_) write_reports();
-  if (retrace > last_) {
-    text_ += "wait " + std::to_string(retrace - last_) + "\n";
-    last_ = retrace;
-  }
+  wait_to(retrace);
   text_ += line + "\n";
+}
+
+// A wait longer than one `wait` takes is written as several.
+void InputScriptWriter::wait_to(uint64_t retrace) {
+  while (retrace > last_) {
+    const uint64_t step = std::min<uint64_t>(retrace - last_, MOST_WAIT_RETRACES);
+    text_ += "wait " + std::to_string(step) + "\n";
+    last_ += step;
+  }
 }
 
 void InputScriptWriter::note_tick(uint64_t retrace, const InputState& before,
@@ -79,8 +132,8 @@ void InputScriptWriter::note_tick(uint64_t retrace, const InputState& before,
     interval_ = retrace;
   }
   MouseReport report;
-  report.dx = after.pending_x - before.pending_x + carry_x_;
-  report.dy = after.pending_y - before.pending_y + carry_y_;
+  report.dx = report_counts(int64_t{after.pending_x} - before.pending_x + carry_x_);
+  report.dy = report_counts(int64_t{after.pending_y} - before.pending_y + carry_y_);
   carry_x_ = carry_y_ = 0;
   if (after.left != before.left || after.right != before.right) {
     report.buttons_change = true;
@@ -96,8 +149,8 @@ void InputScriptWriter::note_shot(uint64_t retrace, const std::string& name) {
 
 void InputScriptWriter::note(uint64_t retrace, const InputState& before, const InputState& after) {
   // The interface latches nothing before the next tick: counts given now are that tick's.
-  carry_x_ += after.pending_x - before.pending_x;
-  carry_y_ += after.pending_y - before.pending_y;
+  carry_x_ += int64_t{after.pending_x} - before.pending_x;
+  carry_y_ += int64_t{after.pending_y} - before.pending_y;
   if (after.left != before.left) command(retrace, after.left ? "down left" : "up left");
   if (after.right != before.right) command(retrace, after.right ? "down right" : "up right");
 
@@ -160,17 +213,17 @@ void InputScriptWriter::finish(uint64_t retraces, int status) {
   if (carry_x_ != 0 || carry_y_ != 0) {
     if (retraces != interval_) write_reports();
     interval_ = retraces;
-    reports_.push_back(MouseReport{carry_x_, carry_y_});
+    reports_.push_back(MouseReport{report_counts(carry_x_), report_counts(carry_y_)});
     carry_x_ = carry_y_ = 0;
   }
   write_reports();
   if (status == MACHINE_OFF) {
-    if (retraces > last_) text_ += "wait " + std::to_string(retraces - last_) + "\n";
+    wait_to(retraces);
     text_ += "quit\n";
   } else {
     // The program ended between this retrace and the next, as its replay does: the replay's
     // script lasts past it.
-    text_ += "wait " + std::to_string(retraces + 1 - last_) + "\n";
+    wait_to(retraces + 1);
     text_ += "# the program ended after " + std::to_string(retraces) + " retraces with status " +
              std::to_string(status) + "\n";
   }
@@ -206,7 +259,8 @@ bool RecordingHooks::open(const std::string& path, const HostOptions& options,
                         refresh;
   if (!options.game_arguments.empty()) {
     heading += " --";
-    for (const std::string& argument : options.game_arguments) heading += " " + argument;
+    for (const std::string& argument : options.game_arguments)
+      heading += " " + shell_word(argument);
   }
   heading += "\n";
   path_ = path;

@@ -61,13 +61,14 @@ class InputScriptWriter {
 
  private:
   void command(uint64_t retrace, const std::string& line);
+  void wait_to(uint64_t retrace);
   void write_reports();
 
   std::string text_;
   uint64_t last_ = 0;       // the retrace of the last command written
   uint64_t interval_ = 0;   // the retrace before the ticks of reports_
   std::vector<MouseReport> reports_;  // one a tick since that retrace
-  int carry_x_ = 0, carry_y_ = 0;     // counts given at a retrace, for the next tick's report
+  int64_t carry_x_ = 0, carry_y_ = 0;  // counts given at a retrace, for the next tick's report
 };
 
 // The hooks the machine gets while a run is recorded: the recorder in front of the host's.

@@ -61,8 +61,6 @@ bool valid_shot_name(const std::string& name) {
   return true;
 }
 
-constexpr int64_t MOST_COUNTS = 1000000;
-
 // `DX,DY` or `DX,DY/B`, B one of L, R, LR, -.
 bool parse_report(const std::string& word, MouseReport& report) {
   size_t comma = word.find(',');
@@ -70,8 +68,11 @@ bool parse_report(const std::string& word, MouseReport& report) {
   size_t slash = word.find('/', comma);
   std::string buttons = slash == std::string::npos ? "" : word.substr(slash + 1);
   int64_t dx = 0, dy = 0;
-  if (!parse_number(word.substr(0, comma), -MOST_COUNTS, MOST_COUNTS, dx) ||
-      !parse_number(word.substr(comma + 1, slash - comma - 1), -MOST_COUNTS, MOST_COUNTS, dy)) {
+  // MENDED: a report took no more than a `move` does, so two moves of a million counts on
+  // one retrace were recorded as a report that its replay refused.
+  if (!parse_number(word.substr(0, comma), -MOST_REPORT_COUNTS, MOST_REPORT_COUNTS, dx) ||
+      !parse_number(word.substr(comma + 1, slash - comma - 1), -MOST_REPORT_COUNTS,
+                    MOST_REPORT_COUNTS, dy)) {
     return false;
   }
   report = MouseReport{static_cast<int32_t>(dx), static_cast<int32_t>(dy)};
@@ -109,14 +110,14 @@ std::string parse_command(const std::vector<std::string>& words, const std::stri
   if (name == "wait") {
     command.op = ScriptOp::wait;
     if (!(problem = expect(1, "wait N")).empty()) return problem;
-    if (!parse_number(words[1], 0, 0xFFFFFFFF, command.count)) {
+    if (!parse_number(words[1], 0, static_cast<int64_t>(MOST_WAIT_RETRACES), command.count)) {
       return "wait N needs a whole number of retraces, not " + escaped_word(words[1]);
     }
   } else if (name == "move") {
     command.op = ScriptOp::move;
     if (!(problem = expect(2, "move DX DY")).empty()) return problem;
-    if (!parse_number(words[1], -MOST_COUNTS, MOST_COUNTS, command.count) ||
-        !parse_number(words[2], -MOST_COUNTS, MOST_COUNTS, command.dy)) {
+    if (!parse_number(words[1], -MOST_MOVE_COUNTS, MOST_MOVE_COUNTS, command.count) ||
+        !parse_number(words[2], -MOST_MOVE_COUNTS, MOST_MOVE_COUNTS, command.dy)) {
       return "move DX DY needs two whole numbers of counts";
     }
   } else if (name == "mouse") {

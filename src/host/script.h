@@ -59,6 +59,13 @@ struct ScriptCommand {
   std::vector<MouseReport> reports;  // mouse: one for each interrupt, the next one first
 };
 
+// The largest counts of a `move` (each axis), of one report of `mouse`, and the longest
+// `wait`. A report takes all its counts can hold, so whatever --record writes reads back:
+// the machine keeps at most 2^24 counts pending, which a report's difference stays within.
+constexpr int64_t MOST_MOVE_COUNTS = 1000000;
+constexpr int64_t MOST_REPORT_COUNTS = INT32_MAX;
+constexpr uint64_t MOST_WAIT_RETRACES = 0xFFFFFFFF;
+
 // The text of one report as `mouse` takes it.
 std::string mouse_report_text(const MouseReport& report);
 

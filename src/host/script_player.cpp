@@ -2,6 +2,7 @@
 // keys, and the moves spread over the ticks of the mouse clock.
 #include "host/script_player.h"
 
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,16 @@ int64_t share(int64_t total, uint64_t i, uint64_t n) {
   return total < 0 ? -part : part;
 }
 
+// A tick's counts as the interface takes them: beyond what an int holds they are as far as it
+// goes, which is far past all the interface keeps pending.
+// MENDED: the sum was cut to an int, so 3000 moves of a million counts on one retrace came
+// round to a move to the left.
+int as_counts(int64_t counts) {
+  if (counts > INT_MAX) return INT_MAX;
+  if (counts < -INT_MAX) return -INT_MAX;
+  return static_cast<int>(counts);
+}
+
 }  // namespace
 
 void ScriptPlayer::on_mouse_tick(uint64_t) {
@@ -68,7 +79,7 @@ void ScriptPlayer::on_mouse_tick(uint64_t) {
     }
     reports_.pop_front();
   }
-  if (dx != 0 || dy != 0) mouse_move(static_cast<int>(dx), static_cast<int>(dy));
+  if (dx != 0 || dy != 0) mouse_move(as_counts(dx), as_counts(dy));
 }
 
 // The retraces from the command just taken to the next one that is not a wait; those up to

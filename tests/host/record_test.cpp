@@ -157,6 +157,35 @@ TEST(RecordWaits, CountRetracesFromTheLastCommandAndEndTheRunAsItEnded) {
   }
 }
 
+// What the writer writes the reader takes, at the ends of its range: a pause longer than one
+// `wait` holds, and a tick's counts past any one report's (the machine keeps far less).
+TEST(RecordWaits, AndReportsPastWhatOneLineHoldsReadBack) {
+  // From one end of what the interface keeps pending to the other, at a retrace and again
+  // at the tick after it (the program took the counts back between).
+  InputState low, high;
+  low.pending_x = high.pending_y = -(1 << 24);
+  high.pending_x = low.pending_y = 1 << 24;
+  InputScriptWriter writer;
+  writer.note(1, low, high);
+  writer.note_tick(1, low, high);
+  const uint64_t end = 3 * MOST_WAIT_RETRACES + 5;
+  writer.finish(end, MACHINE_OFF);
+  const std::string text = writer.take();
+  Script script;
+  std::string error;
+  ASSERT_TRUE(parse_script(text, script, error)) << error << "\n" << text;
+  uint64_t waited = 0;
+  std::vector<MouseReport> reports;
+  for (const ScriptCommand& command : script.commands()) {
+    if (command.op == ScriptOp::wait) waited += static_cast<uint64_t>(command.count);
+    reports.insert(reports.end(), command.reports.begin(), command.reports.end());
+  }
+  EXPECT_EQ(waited, end);
+  ASSERT_EQ(reports.size(), 1u) << text;
+  EXPECT_EQ(reports[0].dx, 1 << 26);
+  EXPECT_EQ(reports[0].dy, -(1 << 26));
+}
+
 // What each tick of the mouse clock is given, one `mouse` line for the ticks after one
 // retrace; a still interval costs nothing.
 TEST(RecordTicks, EachTicksReportInOneLineAfterItsRetrace) {

@@ -349,6 +349,35 @@ TEST(MoveSpread, AMoveOfTheWholeRangeAddsUpExactly) {
   EXPECT_LE(max_step, 1000000 / 14 + 1);  // seven retraces hold 14 or 15 ticks
 }
 
+// Counts past all the interface keeps pending (2^24) reach it as far as it goes, in their own
+// direction: the sum of a tick is never cut round to the other sign.
+TEST(MoveSpread, CountsBeyondTheInterfaceKeepTheirDirection) {
+  auto moves = [](int times, const char* move) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += std::string(move) + "\n";
+    return text + "shot all-at-the-next-tick\nwait 1\n";
+  };
+  const struct {
+    const char* name;
+    std::string script;
+    int dx, dy;  // what the first tick gave
+  } cases[] = {
+      {"two moves of a million", moves(2, "move 1000000 0"), 2000000, 0},
+      {"3000 moves right", moves(3000, "move 1000000 0"), 1 << 24, 0},
+      {"3000 moves up and left", moves(3000, "move -1000000 -1000000"), -(1 << 24), -(1 << 24)},
+      {"reports as large as they hold",
+       "mouse 2147483647,-2147483647\nmove 1000000 -1000000\n"
+       "shot x\nwait 1\n",
+       1 << 24, -(1 << 24)},
+  };
+  for (const auto& c : cases) {
+    std::vector<TickLog::Given> given = ticks_of(c.script, 0.05);
+    ASSERT_FALSE(given.empty()) << c.name;
+    EXPECT_EQ(given[0].dx, c.dx) << c.name;
+    EXPECT_EQ(given[0].dy, c.dy) << c.name;
+  }
+}
+
 TEST(MouseReports, SetTheButtonsFromTheirTickOn) {
   std::vector<TickLog::Given> given = ticks_of("mouse 0,0/L 0,0 0,0/LR 0,0/-\nwait 3", 0.1);
   ASSERT_GE(given.size(), 5u);

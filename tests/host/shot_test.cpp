@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -198,6 +204,12 @@ TEST_F(ShotTest, PrintScreenTakesTheFirstFreeNumber) {
   EXPECT_EQ(stem, "talmorix-003");
   EXPECT_EQ(read_bytes(directory / "pictures" / "talmorix-002.png"), "kept");
   EXPECT_TRUE(read_png(directory / "pictures" / "talmorix-003.png").read);
+  // A dangling link takes its number and is not followed.
+  std::filesystem::create_symlink(directory / "elsewhere.png",
+                                  directory / "pictures" / "talmorix-004.png");
+  ASSERT_EQ(write_numbered_shot((directory / "pictures").string(), monitor, stem, path), "");
+  EXPECT_EQ(stem, "talmorix-005");
+  EXPECT_FALSE(std::filesystem::exists(directory / "elsewhere.png"));
 
   std::ofstream(directory / "file") << "x";
   std::string problem = write_numbered_shot((directory / "file" / "in").string(), monitor, stem,
@@ -206,6 +218,174 @@ TEST_F(ShotTest, PrintScreenTakesTheFirstFreeNumber) {
             std::string::npos)
       << problem;
   EXPECT_NE(problem.find("Not a directory"), std::string::npos) << problem;
+}
+
+// Every name in `directory` with its bytes, a link as "-> TARGET": what a shot may have
+// changed there, hidden files of its own included.
+std::map<std::string, std::string> contents(const std::filesystem::path& directory) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    found[name] = entry.is_symlink()     ? "-> " + std::filesystem::read_symlink(entry).string()
+                  : entry.is_directory() ? "a directory"
+                                         : read_bytes(entry.path());
+  }
+  return found;
+}
+
+// What is in the shots directory before `shot notes`: the player's own files stay byte for
+// byte and no link is followed; only an earlier shot's files are replaced.
+struct InTheWay {
+  const char* name;
+  // Made in the directory (`outside` is a directory beside it); true when the shot goes in.
+  bool (*make)(const std::filesystem::path& shots, const std::filesystem::path& outside);
+};
+
+void put(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool earlier_shot(const std::filesystem::path& shots, const std::filesystem::path&) {
+  Monitor monitor;
+  EXPECT_EQ(write_shot(shots.string(), "notes", monitor), "");
+  return true;
+}
+
+const InTheWay InTheWayCases[] = {
+    {"the_players_notes_txt",
+     [](const std::filesystem::path& shots, const std::filesystem::path&) {
+       put(shots / "notes.txt", "buy wax\n");
+       return false;
+     }},
+    {"the_players_picture",
+     [](const std::filesystem::path& shots, const std::filesystem::path&) {
+       std::vector<uint32_t> pixels(32 * 20, 0x00FF00);
+       EXPECT_EQ(write_png((shots / "notes.png").string(), pixels.data(), 32, 20), "");
+       return false;
+     }},
+    {"a_link_to_a_file_elsewhere",
+     [](const std::filesystem::path& shots, const std::filesystem::path& outside) {
+       put(outside / "precious", "mine");
+       std::filesystem::create_symlink(outside / "precious", shots / "notes.png");
+       return false;
+     }},
+    {"a_dangling_link",
+     [](const std::filesystem::path& shots, const std::filesystem::path& outside) {
+       std::filesystem::create_symlink(outside / "made-through-the-link", shots / "notes.tvram");
+       return false;
+     }},
+    {"a_directory",
+     [](const std::filesystem::path& shots, const std::filesystem::path&) {
+       std::filesystem::create_directory(shots / "notes.txt");
+       return false;
+     }},
+    {"an_earlier_shot", earlier_shot},
+    {"an_earlier_shot_without_its_text",
+     [](const std::filesystem::path& shots, const std::filesystem::path& outside) {
+       earlier_shot(shots, outside);
+       std::filesystem::remove(shots / "notes.txt");
+       return true;
+     }},
+    {"an_earlier_shot_beside_the_players_text",
+     [](const std::filesystem::path& shots, const std::filesystem::path& outside) {
+       earlier_shot(shots, outside);
+       put(shots / "notes.txt", "buy wax\n");
+       return false;
+     }},
+    {"an_earlier_shot_whose_dump_is_the_players",
+     [](const std::filesystem::path& shots, const std::filesystem::path& outside) {
+       earlier_shot(shots, outside);
+       put(shots / "notes.tvram", std::string(7999, 'x'));
+       return false;
+     }},
+};
+
+class ShotInTheWay : public ShotTest, public ::testing::WithParamInterface<InTheWay> {};
+
+TEST_P(ShotInTheWay, ReplacesOnlyAnEarlierShotAndFollowsNoLink) {
+  const std::filesystem::path shots = directory / "shots", outside = directory / "outside";
+  std::filesystem::create_directories(shots);
+  std::filesystem::create_directories(outside);
+  const bool goes_in = GetParam().make(shots, outside);
+  const auto before = contents(shots), outside_before = contents(outside);
+  paint_known_screen();
+  Monitor monitor;
+  const std::string problem = write_shot(shots.string(), "notes", monitor);
+  EXPECT_EQ(contents(outside), outside_before);
+  if (!goes_in) {
+    EXPECT_NE(problem.find("is there already"), std::string::npos) << problem;
+    EXPECT_EQ(contents(shots), before);
+    return;
+  }
+  ASSERT_EQ(problem, "");
+  Monitor again;
+  ASSERT_EQ(write_shot((directory / "fresh").string(), "notes", again), "");
+  EXPECT_EQ(contents(shots), contents(directory / "fresh"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shot, ShotInTheWay, ::testing::ValuesIn(InTheWayCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A shot on a full disk (a file size limit in a child, which makes a write past it fail as
+// a full disk does) is said and leaves nothing of its own behind: neither an empty or cut
+// file under its names nor one of its unfinished files, and an earlier shot stays whole.
+TEST_F(ShotTest, AFullDiskLeavesNoFileBehind) {
+  struct Limit {
+    const char* what;
+    rlim_t bytes;
+  };
+  const Limit limits[] = {{"nothing fits", 0},
+                          {"the picture is cut", 300},
+                          {"the dump is cut after a whole picture", 7000}};
+  for (bool earlier : {false, true}) {
+    for (const Limit& limit : limits) {
+      SCOPED_TRACE(std::string(limit.what) + (earlier ? ", over an earlier shot" : ""));
+      const std::filesystem::path shots = directory / "full";
+      std::filesystem::remove_all(shots);
+      std::filesystem::create_directories(shots);
+      Monitor monitor;
+      if (earlier) {
+        ASSERT_EQ(write_shot(shots.string(), "a", monitor), "");
+      }
+      const auto before = contents(shots);
+      int pipe_ends[2];
+      ASSERT_EQ(pipe(pipe_ends), 0);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        close(pipe_ends[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small {
+          limit.bytes, limit.bytes
+        };
+        setrlimit(RLIMIT_FSIZE, &small);
+        paint_known_screen();
+        std::string stem, path;
+        const std::string said = write_shot(shots.string(), "a", monitor) + "\n" +
+                                 write_numbered_shot(shots.string(), monitor, stem, path);
+        if (write(pipe_ends[1], said.data(), said.size()) < 0) _exit(2);
+        _exit(0);
+      }
+      close(pipe_ends[1]);
+      std::string said;
+      char buffer[512];
+      for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, static_cast<size_t>(got));
+      }
+      close(pipe_ends[0]);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      const size_t line = said.find('\n');
+      ASSERT_NE(line, std::string::npos);
+      const std::string shot = said.substr(0, line), numbered = said.substr(line + 1);
+      EXPECT_EQ(shot.rfind("cannot write " + (shots / "a.").string(), 0), 0u) << shot;
+      EXPECT_NE(shot.find("File too large"), std::string::npos) << shot;
+      EXPECT_EQ(numbered,
+                "cannot write " + (shots / "talmorix-001.png").string() + ": File too large");
+      EXPECT_EQ(contents(shots), before);
+    }
+  }
 }
 
 TEST(PrintScreenDirectory, TheShotsOptionElseThePicturesDirectoryElseHere) {
