@@ -43,6 +43,7 @@ int host_main(int argc, char** argv, ProgramEntry entry) {
     return *status;
   }
   catch_stop_signals();
+  ignore_file_size_signal();
   int status = run(options, std::move(script), entry);
   // The game's message names no path: the host says where it looked.
   if (status == 1) {

@@ -37,6 +37,7 @@ const std::string OLD_SCORES = [] {
 }();
 
 const std::string NOT_SAVED = "BUNNY.SCR にスコアを保存できません";
+const std::string TEMPORARY = ".talmorix-";
 const std::string KEPT = "BUNNY.SCR が読めないので、そのままにしました";
 
 std::string shell_quote(const std::string& word) {
@@ -54,6 +55,7 @@ struct ShellRun {
   int status = -1;
   std::string err;
   std::string scores;  // BUNNY.SCR after the run, as $OUT/BUNNY.SCR holds it
+  std::string names;   // what the game directory holds after the run
 };
 
 ShellRun run_in_shell(const fs::path& dir, const std::vector<std::string>& wrapper,
@@ -68,11 +70,16 @@ ShellRun run_in_shell(const fs::path& dir, const std::vector<std::string>& wrapp
   std::string script =
       "set -e\nGAME=" + shell_quote((dir / "game").string()) +
       "\nOUT=" + shell_quote((dir / "out").string()) + "\nmkdir -p \"$GAME\"\n" + setup +
-      "\nset +e\n" + environment + " " + shell_quote((dir / "talmorix").string()) +
+      // The output through pipes, which a limit on the size of the binary's files spares.
+      "\nmkfifo \"$OUT/out.pipe\" \"$OUT/err.pipe\"\n"
+      "cat \"$OUT/out.pipe\" >\"$OUT/stdout.txt\" & cat \"$OUT/err.pipe\" >\"$OUT/stderr.txt\" &\n"
+      "set +e\n" +
+      environment + " " + shell_quote((dir / "talmorix").string()) +
       " --headless --data \"$GAME\" --script " + shell_quote((dir / "race.script").string()) +
-      " --date 2026-12-24 >\"$OUT/stdout.txt\" 2>\"$OUT/stderr.txt\"\n"
-      "echo $? >\"$OUT/status\"\n"
-      "cat \"$GAME/BUNNY.SCR\" >\"$OUT/BUNNY.SCR\" 2>/dev/null || true\n";
+      " --date 2026-12-24 >\"$OUT/out.pipe\" 2>\"$OUT/err.pipe\"\n"
+      "echo $? >\"$OUT/status\"\nwait\n"
+      "cat \"$GAME/BUNNY.SCR\" >\"$OUT/BUNNY.SCR\" 2>/dev/null || true\n"
+      "ls -a \"$GAME\" >\"$OUT/names\"\n";
   write_file(dir / "run.sh", script);
   std::vector<std::string> argv = wrapper;
   argv.insert(argv.end(), {"bash", (dir / "run.sh").string()});
@@ -83,6 +90,7 @@ ShellRun run_in_shell(const fs::path& dir, const std::vector<std::string>& wrapp
   run.status = status.empty() ? -1 : std::stoi(status);
   run.err = read_file(dir / "out" / "stderr.txt");
   run.scores = read_file(dir / "out" / "BUNNY.SCR");
+  run.names = read_file(dir / "out" / "names");
   return run;
 }
 
@@ -128,6 +136,8 @@ const SaveCase SaveCases[] = {
      "",
      "bash",
      false},
+    // A file-size limit of nothing: the new file cannot grow, as on a full disk.
+    {"file_size_limit", {}, COPY_GAME + put_old_scores(), "prlimit --fsize=0 --", "prlimit", false},
     // No place the player may write: the game directory is read-only to them and neither
     // XDG_DATA_HOME nor HOME is set.
     {"nowhere_to_write",
@@ -162,6 +172,7 @@ TEST_P(ScoreSave, AScoreThatCannotBeSavedIsSaidAndTheOldFileStays) {
   ShellRun run = run_in_shell(dir, c.wrapper, setup, c.environment);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find(NOT_SAVED), std::string::npos) << run.err;
+  EXPECT_EQ(run.names.find(TEMPORARY), std::string::npos) << run.names;
   if (std::string(c.name) == "dangling_link") {
     EXPECT_TRUE(fs::is_symlink(dir / "game" / "BUNNY.SCR"));
     EXPECT_FALSE(fs::exists(dir / "game" / "NOWHERE"));
