@@ -630,4 +630,56 @@ TEST_F(DriveTest, TheLastFailureIsTheExtendedError) {
   EXPECT_EQ(dos_extended_error(), DOS_ACCESS_DENIED);
 }
 
+// ---- file systems without modes --------------------------------------------------------------
+
+int mode_failure = 0;  // what the stand-in for fchmod fails with
+
+struct ModeCase {
+  const char* name;
+  int error;
+  bool saved;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
+class DriveModes : public DriveTest, public ::testing::WithParamInterface<ModeCase> {
+ protected:
+  void TearDown() override {
+    drive_set_mode_setter(nullptr);
+    DriveTest::TearDown();
+  }
+};
+
+TEST_P(DriveModes, AFileSystemWithoutModesTakesTheSaveAndOtherFailuresStopIt) {
+  const ModeCase& c = GetParam();
+  mode_failure = c.error;
+  drive_set_mode_setter([](int, unsigned) {
+    errno = mode_failure;
+    return -1;
+  });
+  put_file("RANK.SCR", "old\r\n");
+  DosFile* file = dos_fopen("RANK.SCR", "w");
+  if (c.saved) {
+    ASSERT_NE(file, nullptr);
+    EXPECT_GE(dos_fputs("new\n", file), 0);
+    EXPECT_EQ(dos_fclose(file), 0);
+    EXPECT_EQ(file_bytes("RANK.SCR"), "new\r\n");
+  } else {
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(dos_extended_error(), DOS_WRITE_FAULT);
+    EXPECT_EQ(file_bytes("RANK.SCR"), "old\r\n");
+  }
+  EXPECT_EQ(names_in(root), std::set<std::string>{"RANK.SCR"});
+}
+
+const ModeCase ModeCases[] = {
+    {"no_such_call", ENOSYS, true},
+    {"not_permitted", EPERM, true},
+    {"not_supported", EOPNOTSUPP, true},
+    {"io_error", EIO, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dos, DriveModes, ::testing::ValuesIn(ModeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

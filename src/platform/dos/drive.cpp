@@ -429,6 +429,22 @@ std::string temporary_name() {
   return name;
 }
 
+int host_fchmod(int descriptor, unsigned permissions) {
+  return fchmod(descriptor, static_cast<mode_t>(permissions));
+}
+
+ModeSetter set_mode = host_fchmod;
+
+// MENDED: a file system without modes (a FAT or exFAT mount through FUSE, some network shares)
+// answers fchmod with ENOSYS, EPERM or EOPNOTSUPP, and every save on it failed. The mode is
+// the file system's to give there: the save goes on, and only another failure stops it.
+bool give_permissions(int descriptor, mode_t permissions) {
+  if (set_mode(descriptor, permissions) == 0) {
+    return true;
+  }
+  return errno == ENOSYS || errno == EPERM || errno == EOPNOTSUPP;
+}
+
 // A new file takes the permissions the host's umask gives.
 mode_t new_file_permissions() {
   static const mode_t mask = [] {
@@ -509,6 +525,10 @@ void drive_reset(const MachineConfig& config) {
   for (int descriptor : {drive.root, drive.overlay}) {
     if (descriptor >= 0) sweep_stale_temporaries(descriptor);
   }
+}
+
+void drive_set_mode_setter(ModeSetter setter) {
+  set_mode = setter != nullptr ? setter : host_fchmod;
 }
 
 std::map<std::string, std::string>* drive_memory_files() { return drive.memory; }
@@ -595,7 +615,7 @@ bool drive_start_write(const char* dos_path, DriveWrite* write, int* error) {
       break;
     }
   }
-  if (write->descriptor < 0 || fchmod(write->descriptor, permissions) != 0) {
+  if (write->descriptor < 0 || !give_permissions(write->descriptor, permissions)) {
     *error = dos_error_from_host(errno, true);
     drive_abandon_write(write);
     return false;

@@ -55,5 +55,10 @@ void drive_note_read_failure(int descriptor);
 std::map<std::string, std::string>* drive_memory_files();
 bool drive_memory_key(const char* dos_path, std::string* key);
 
+// How the drive sets a new file's permissions: fchmod, unless a test puts another in its
+// place (nullptr gives fchmod back) to meet a file system without modes.
+using ModeSetter = int (*)(int descriptor, unsigned permissions);
+void drive_set_mode_setter(ModeSetter setter);
+
 // Host errno values as the DOS error codes of function 59h.
 int dos_error_from_host(int host_error, bool writing);
