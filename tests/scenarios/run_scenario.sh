@@ -145,9 +145,22 @@ check() {
 as_user=()
 if [ ${#unreadable[@]} -gt 0 ] && [ "$(id -u)" = 0 ]; then
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  # The build may lie where that user cannot reach: the binary runs from the work directory.
+  if ! "${as_user[@]}" true 2>/dev/null; then
+    echo "SKIP: $name: no unprivileged user to run as (setpriv to uid 65534 failed)" >&2
+    exit 77
+  fi
+  # The checkout and the build may lie where that user cannot reach (a home of mode 0700):
+  # what it reads comes from a work directory it can reach, under /tmp if not under $TMPDIR.
+  chmod a+rx "$work"
+  if ! "${as_user[@]}" test -x "$work"; then
+    rm -rf "$work"
+    work=$(mktemp -d "/tmp/talmorix-scenario-$name.XXXXXX")
+    chmod a+rx "$work"
+  fi
   cp "$talmorix" "$work/talmorix"
   talmorix="$work/talmorix"
+  cp "$script" "$work/$name.script"
+  script="$work/$name.script"
 fi
 
 first="$work/first"
