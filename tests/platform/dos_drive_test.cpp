@@ -1,6 +1,7 @@
 // Files on drive A:: DOS paths, text mode, and replacement only on a complete close.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -628,6 +629,40 @@ TEST_F(DriveTest, TheLastFailureIsTheExtendedError) {
   fs::create_directory(root / "HOLE.SCR");
   EXPECT_EQ(dos_fopen("HOLE.SCR", "w"), nullptr);
   EXPECT_EQ(dos_extended_error(), DOS_ACCESS_DENIED);
+}
+
+// A file that is there but cannot be opened is said with its reason and counted; a missing
+// one is neither, as DOS programs look for files as a matter of course.
+TEST_F(DriveTest, AFileThatCannotBeOpenedIsSaidWithItsReasonAndAMissingOneIsNot) {
+  put_file("RANK.SCR", "old\r\n");
+  pid_t child = fork();
+  if (child == 0) {
+    char* said = nullptr;
+    size_t said_size = 0;
+    config.host_stderr = open_memstream(&said, &said_size);
+    machine_reset(config);
+    if (dos_fopen("NONE.SCR", "r") != nullptr || drive_failures() != 0) _exit(1);
+    // No handle left: the lowest free one is the limit.
+    const int lowest_free = dup(0);
+    close(lowest_free);
+    const rlimit handles{static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};
+    if (setrlimit(RLIMIT_NOFILE, &handles) != 0) _exit(10);
+    if (dos_fopen("RANK.SCR", "r") != nullptr) _exit(2);
+    if (dos_extended_error() != DOS_TOO_MANY_OPEN_FILES) _exit(3);
+    if (dos_fopen("RANK.SCR", "w") != nullptr || drive_failures() != 2) _exit(4);
+    std::fflush(config.host_stderr);
+    const std::string text(said, said_size);
+    const std::string file = (root / "RANK.SCR").string();
+    if (text != "talmorix: cannot read " + file + ": Too many open files\n" +
+                    "talmorix: cannot write " + file + ": Too many open files\n")
+      _exit(5);
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(file_bytes("RANK.SCR"), "old\r\n");
+  EXPECT_EQ(names_in(root), std::set<std::string>{"RANK.SCR"});
 }
 
 // ---- file systems without modes --------------------------------------------------------------

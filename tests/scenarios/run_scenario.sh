@@ -21,7 +21,7 @@
 #                        recording
 #
 # Standard output is always compared with golden/NAME/stdout.txt, and standard error with
-# golden/NAME/stderr.txt when that file exists. A file that differs is left beside its
+# golden/NAME/stderr.txt when that file exists (the game directory named GAME there). A file that differs is left beside its
 # golden one as BASE.actual.EXT and the run fails. With UPDATE_GOLDEN=1 the golden files are
 # written from the run instead (the status is still checked).
 set -uo pipefail
@@ -110,6 +110,8 @@ run() {
   "${as_user[@]}" "$talmorix" --headless --data "$dir/game" --script "$run_script" --shots "$dir/shots" \
     --date 2026-12-24 "${extra_args[@]}" "$@" >"$dir/stdout.txt" 2>"$dir/stderr.txt"
   status=$?
+  # The host names files by their place, which differs from run to run.
+  sed -i "s|$dir/game/|GAME/|g" "$dir/stderr.txt"
 }
 
 # check ACTUAL GOLDEN: byte for byte, or written as the golden file when updating.

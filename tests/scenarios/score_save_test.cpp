@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int DRIVE_FAILED = 5;  // the exit status of a run that met a file it could not reach
+
 // START, the first course (BUNNY HILL), the race to its goal, the name ended at once (after
 // the cells given), the prompt, EXIT.
 std::string race_script(const std::string& cells = "") {
@@ -107,6 +109,7 @@ struct SaveCase {
   std::string environment;
   const char* needs;  // a program the case cannot do without
   bool needs_root;
+  const char* reason;  // why the drive says BUNNY.SCR could not be written
 };
 
 void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
@@ -118,26 +121,34 @@ const SaveCase SaveCases[] = {
     {"disk_full", OWN_MOUNTS,
      "mount -t tmpfs -o size=2m tmpfs \"$GAME\"\n" + COPY_GAME + put_old_scores() +
          "dd if=/dev/zero of=\"$GAME/FILLER\" bs=4k 2>/dev/null || true\n",
-     "", "unshare", false},
+     "", "unshare", false, "No space left on device"},
     {"no_inode_left", OWN_MOUNTS,
      "mount -t tmpfs -o size=2m,nr_inodes=32 tmpfs \"$GAME\"\n" + COPY_GAME + put_old_scores() +
          "i=0; while touch \"$GAME/FILLER$i\" 2>/dev/null; do i=$((i+1)); done\n",
-     "", "unshare", false},
+     "", "unshare", false, "No space left on device"},
     {"dangling_link",
      {},
      COPY_GAME + "ln -s \"$GAME/NOWHERE/BUNNY.SCR\" \"$GAME/BUNNY.SCR\"\n",
      "",
      "bash",
-     false},
+     false,
+     "a symbolic link"},
     {"link_to_a_file_outside",
      {},
      COPY_GAME + "printf %s " + shell_quote(OLD_SCORES) +
          " >\"$OUT/../OUTSIDE.SCR\"\nln -s \"$OUT/../OUTSIDE.SCR\" \"$GAME/BUNNY.SCR\"\n",
      "",
      "bash",
-     false},
+     false,
+     "a symbolic link"},
     // A file-size limit of nothing: the new file cannot grow, as on a full disk.
-    {"file_size_limit", {}, COPY_GAME + put_old_scores(), "prlimit --fsize=0 --", "prlimit", false},
+    {"file_size_limit",
+     {},
+     COPY_GAME + put_old_scores(),
+     "prlimit --fsize=0 --",
+     "prlimit",
+     false,
+     "File too large"},
     // No place the player may write: the game directory is read-only to them and neither
     // XDG_DATA_HOME nor HOME is set.
     {"nowhere_to_write",
@@ -145,7 +156,8 @@ const SaveCase SaveCases[] = {
      "",
      "env -u HOME -u XDG_DATA_HOME",
      "setpriv",
-     true},
+     true,
+     "Permission denied"},
 };
 
 class ScoreSave : public ::testing::TestWithParam<SaveCase> {};
@@ -170,8 +182,12 @@ TEST_P(ScoreSave, AScoreThatCannotBeSavedIsSaidAndTheOldFileStays) {
     }
   }
   ShellRun run = run_in_shell(dir, c.wrapper, setup, c.environment);
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, DRIVE_FAILED) << run.err;
   EXPECT_NE(run.err.find(NOT_SAVED), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("talmorix: cannot write " + (dir / "game" / "BUNNY.SCR").string() + ": " +
+                         c.reason),
+            std::string::npos)
+      << run.err;
   EXPECT_EQ(run.names.find(TEMPORARY), std::string::npos) << run.names;
   if (std::string(c.name) == "dangling_link") {
     EXPECT_TRUE(fs::is_symlink(dir / "game" / "BUNNY.SCR"));
@@ -224,7 +240,11 @@ TEST(ScoreSaveIoError, AFileThatCannotBeReadIsKeptAndTheNewRankingGoesNowhere) {
       "\"$GAME\"' EXIT\n";
   ShellRun run = run_in_shell(dir, {"unshare", "--mount"}, setup);
   EXPECT_EQ(read_file(dir / "out" / "before.SCR"), OLD_SCORES);
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, DRIVE_FAILED) << run.err;
+  EXPECT_NE(run.err.find("talmorix: cannot read " + (dir / "game" / "BUNNY.SCR").string() +
+                         ": Input/output error"),
+            std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find(NOT_SAVED), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(KEPT), std::string::npos) << run.err;
   EXPECT_EQ(read_file(dir / "out" / "after.SCR"), OLD_SCORES);
