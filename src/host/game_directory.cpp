@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "host/escaped_text.h"
@@ -24,12 +25,15 @@ bool same_name_any_case(const std::string& a, const char* b) {
   return i == a.size() && b[i] == '\0';
 }
 
-bool holds(const fs::path& directory, const char* file) {
+// Whether `directory` holds `file`; nothing when it could not be listed (too many open files,
+// no permission), which is no answer either way.
+std::optional<bool> holds(const fs::path& directory, const char* file) {
   std::error_code error;
-  for (fs::directory_iterator it(directory, error), end; !error && it != end;
-       it.increment(error)) {
+  fs::directory_iterator it(directory, error), end;
+  for (; !error && it != end; it.increment(error)) {
     if (same_name_any_case(it->path().filename().string(), file)) return true;
   }
+  if (error) return std::nullopt;
   return false;
 }
 
@@ -50,14 +54,17 @@ std::vector<std::string> game_directory_candidates(const std::string& executable
 
 std::string default_game_directory(const std::string& executable_dir) {
   for (const std::string& candidate : game_directory_candidates(executable_dir)) {
-    if (holds(candidate, GAME_MARK_FILE)) return candidate;
+    if (holds(candidate, GAME_MARK_FILE).value_or(false)) return candidate;
   }
   return executable_dir;
 }
 
 std::string missing_start_up_file(const std::string& directory) {
+  // MENDED: a directory that could not be listed (too many open files) was taken for one
+  // without the file, and the host said "no TALMORIX.FNT" of a directory that holds it. Only a
+  // listing that went through tells a file missing; the drive says what else went wrong.
   for (const char* file : {GAME_MARK_FILE, "TALMORIX.C64"}) {
-    if (!holds(directory, file)) return file;
+    if (!holds(directory, file).value_or(true)) return file;
   }
   return "";
 }

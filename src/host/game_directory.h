@@ -25,7 +25,8 @@ std::vector<std::string> game_directory_candidates(const std::string& executable
 std::string default_game_directory(const std::string& executable_dir);
 
 // The first of the files that the game cannot start without (the font, the pictures) which
-// `directory` does not hold, in any case of letters; "" when it holds them all.
+// `directory` does not hold, in any case of letters; "" when it holds them all, and when it
+// cannot be listed.
 std::string missing_start_up_file(const std::string& directory);
 // What the host adds to the game's own message when a file it starts with is missing: the
 // file, where it was looked for (the directory --data gave, or every candidate), and how to

@@ -15,6 +15,7 @@
 #include "host/settings.h"
 #include "host/stop_signals.h"
 #include "host/window.h"
+#include "platform/dos/drive.h"
 
 namespace {
 
@@ -43,7 +44,11 @@ int host_main(int argc, char** argv, ProgramEntry entry) {
     return *status;
   }
   catch_stop_signals();
+  ignore_file_size_signal();
   int status = run(options, std::move(script), entry);
+  // The program may stay silent about a file it could not reach (a course map, the course
+  // index), as it always did; its 0 must not tell that all went well.
+  if (status == 0 && drive_failures() != 0) status = DRIVE_FAILED;
   // The game's message names no path: the host says where it looked.
   if (status == 1) {
     if (std::string file = missing_start_up_file(options.data); !file.empty()) {

@@ -10,3 +10,6 @@
 void catch_stop_signals();
 // The stop signal caught since, 0 for none. Safe to call from anywhere.
 int stop_signal_caught();
+
+// A write past the file-size limit (ulimit -f) fails with EFBIG instead of ending the process.
+void ignore_file_size_signal();

@@ -1,6 +1,7 @@
 // Files on drive A:: DOS paths, text mode, and replacement only on a complete close.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -629,5 +630,91 @@ TEST_F(DriveTest, TheLastFailureIsTheExtendedError) {
   EXPECT_EQ(dos_fopen("HOLE.SCR", "w"), nullptr);
   EXPECT_EQ(dos_extended_error(), DOS_ACCESS_DENIED);
 }
+
+// A file that is there but cannot be opened is said with its reason and counted; a missing
+// one is neither, as DOS programs look for files as a matter of course.
+TEST_F(DriveTest, AFileThatCannotBeOpenedIsSaidWithItsReasonAndAMissingOneIsNot) {
+  put_file("RANK.SCR", "old\r\n");
+  pid_t child = fork();
+  if (child == 0) {
+    char* said = nullptr;
+    size_t said_size = 0;
+    config.host_stderr = open_memstream(&said, &said_size);
+    machine_reset(config);
+    if (dos_fopen("NONE.SCR", "r") != nullptr || drive_failures() != 0) _exit(1);
+    // No handle left: the lowest free one is the limit.
+    const int lowest_free = dup(0);
+    close(lowest_free);
+    const rlimit handles{static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};
+    if (setrlimit(RLIMIT_NOFILE, &handles) != 0) _exit(10);
+    if (dos_fopen("RANK.SCR", "r") != nullptr) _exit(2);
+    if (dos_extended_error() != DOS_TOO_MANY_OPEN_FILES) _exit(3);
+    if (dos_fopen("RANK.SCR", "w") != nullptr || drive_failures() != 2) _exit(4);
+    std::fflush(config.host_stderr);
+    const std::string text(said, said_size);
+    const std::string file = (root / "RANK.SCR").string();
+    if (text != "talmorix: cannot read " + file + ": Too many open files\n" +
+                    "talmorix: cannot write " + file + ": Too many open files\n")
+      _exit(5);
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(file_bytes("RANK.SCR"), "old\r\n");
+  EXPECT_EQ(names_in(root), std::set<std::string>{"RANK.SCR"});
+}
+
+// ---- file systems without modes --------------------------------------------------------------
+
+int mode_failure = 0;  // what the stand-in for fchmod fails with
+
+struct ModeCase {
+  const char* name;
+  int error;
+  bool saved;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
+class DriveModes : public DriveTest, public ::testing::WithParamInterface<ModeCase> {
+ protected:
+  void TearDown() override {
+    drive_set_mode_setter(nullptr);
+    DriveTest::TearDown();
+  }
+};
+
+TEST_P(DriveModes, AFileSystemWithoutModesTakesTheSaveAndOtherFailuresStopIt) {
+  const ModeCase& c = GetParam();
+  mode_failure = c.error;
+  drive_set_mode_setter([](int, unsigned) {
+    errno = mode_failure;
+    return -1;
+  });
+  put_file("RANK.SCR", "old\r\n");
+  DosFile* file = dos_fopen("RANK.SCR", "w");
+  if (c.saved) {
+    ASSERT_NE(file, nullptr);
+    EXPECT_GE(dos_fputs("new\n", file), 0);
+    EXPECT_EQ(dos_fclose(file), 0);
+    EXPECT_EQ(file_bytes("RANK.SCR"), "new\r\n");
+  } else {
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(dos_extended_error(), DOS_WRITE_FAULT);
+    EXPECT_EQ(file_bytes("RANK.SCR"), "old\r\n");
+  }
+  EXPECT_EQ(names_in(root), std::set<std::string>{"RANK.SCR"});
+}
+
+const ModeCase ModeCases[] = {
+    {"no_such_call", ENOSYS, true},
+    {"not_permitted", EPERM, true},
+    {"not_supported", EOPNOTSUPP, true},
+    {"io_error", EIO, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Dos, DriveModes, ::testing::ValuesIn(ModeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

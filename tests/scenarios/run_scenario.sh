@@ -21,7 +21,7 @@
 #                        recording
 #
 # Standard output is always compared with golden/NAME/stdout.txt, and standard error with
-# golden/NAME/stderr.txt when that file exists. A file that differs is left beside its
+# golden/NAME/stderr.txt when that file exists (the game directory named GAME there). A file that differs is left beside its
 # golden one as BASE.actual.EXT and the run fails. With UPDATE_GOLDEN=1 the golden files are
 # written from the run instead (the status is still checked).
 set -uo pipefail
@@ -110,6 +110,8 @@ run() {
   "${as_user[@]}" "$talmorix" --headless --data "$dir/game" --script "$run_script" --shots "$dir/shots" \
     --date 2026-12-24 "${extra_args[@]}" "$@" >"$dir/stdout.txt" 2>"$dir/stderr.txt"
   status=$?
+  # The host names files by their place, which differs from run to run.
+  sed -i "s|$dir/game/|GAME/|g" "$dir/stderr.txt"
 }
 
 # check ACTUAL GOLDEN: byte for byte, or written as the golden file when updating.
@@ -145,9 +147,22 @@ check() {
 as_user=()
 if [ ${#unreadable[@]} -gt 0 ] && [ "$(id -u)" = 0 ]; then
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  # The build may lie where that user cannot reach: the binary runs from the work directory.
+  if ! "${as_user[@]}" true 2>/dev/null; then
+    echo "SKIP: $name: no unprivileged user to run as (setpriv to uid 65534 failed)" >&2
+    exit 77
+  fi
+  # The checkout and the build may lie where that user cannot reach (a home of mode 0700):
+  # what it reads comes from a work directory it can reach, under /tmp if not under $TMPDIR.
+  chmod a+rx "$work"
+  if ! "${as_user[@]}" test -x "$work"; then
+    rm -rf "$work"
+    work=$(mktemp -d "/tmp/talmorix-scenario-$name.XXXXXX")
+    chmod a+rx "$work"
+  fi
   cp "$talmorix" "$work/talmorix"
   talmorix="$work/talmorix"
+  cp "$script" "$work/$name.script"
+  script="$work/$name.script"
 fi
 
 first="$work/first"

@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int DRIVE_FAILED = 5;  // the exit status of a run that met a file it could not reach
+
 // START, the first course (BUNNY HILL), the race to its goal, the name ended at once (after
 // the cells given), the prompt, EXIT.
 std::string race_script(const std::string& cells = "") {
@@ -37,6 +39,7 @@ const std::string OLD_SCORES = [] {
 }();
 
 const std::string NOT_SAVED = "BUNNY.SCR にスコアを保存できません";
+const std::string TEMPORARY = ".talmorix-";
 const std::string KEPT = "BUNNY.SCR が読めないので、そのままにしました";
 
 std::string shell_quote(const std::string& word) {
@@ -54,6 +57,7 @@ struct ShellRun {
   int status = -1;
   std::string err;
   std::string scores;  // BUNNY.SCR after the run, as $OUT/BUNNY.SCR holds it
+  std::string names;   // what the game directory holds after the run
 };
 
 ShellRun run_in_shell(const fs::path& dir, const std::vector<std::string>& wrapper,
@@ -68,11 +72,16 @@ ShellRun run_in_shell(const fs::path& dir, const std::vector<std::string>& wrapp
   std::string script =
       "set -e\nGAME=" + shell_quote((dir / "game").string()) +
       "\nOUT=" + shell_quote((dir / "out").string()) + "\nmkdir -p \"$GAME\"\n" + setup +
-      "\nset +e\n" + environment + " " + shell_quote((dir / "talmorix").string()) +
+      // The output through pipes, which a limit on the size of the binary's files spares.
+      "\nmkfifo \"$OUT/out.pipe\" \"$OUT/err.pipe\"\n"
+      "cat \"$OUT/out.pipe\" >\"$OUT/stdout.txt\" & cat \"$OUT/err.pipe\" >\"$OUT/stderr.txt\" &\n"
+      "set +e\n" +
+      environment + " " + shell_quote((dir / "talmorix").string()) +
       " --headless --data \"$GAME\" --script " + shell_quote((dir / "race.script").string()) +
-      " --date 2026-12-24 >\"$OUT/stdout.txt\" 2>\"$OUT/stderr.txt\"\n"
-      "echo $? >\"$OUT/status\"\n"
-      "cat \"$GAME/BUNNY.SCR\" >\"$OUT/BUNNY.SCR\" 2>/dev/null || true\n";
+      " --date 2026-12-24 >\"$OUT/out.pipe\" 2>\"$OUT/err.pipe\"\n"
+      "echo $? >\"$OUT/status\"\nwait\n"
+      "cat \"$GAME/BUNNY.SCR\" >\"$OUT/BUNNY.SCR\" 2>/dev/null || true\n"
+      "ls -a \"$GAME\" >\"$OUT/names\"\n";
   write_file(dir / "run.sh", script);
   std::vector<std::string> argv = wrapper;
   argv.insert(argv.end(), {"bash", (dir / "run.sh").string()});
@@ -83,6 +92,7 @@ ShellRun run_in_shell(const fs::path& dir, const std::vector<std::string>& wrapp
   run.status = status.empty() ? -1 : std::stoi(status);
   run.err = read_file(dir / "out" / "stderr.txt");
   run.scores = read_file(dir / "out" / "BUNNY.SCR");
+  run.names = read_file(dir / "out" / "names");
   return run;
 }
 
@@ -99,6 +109,7 @@ struct SaveCase {
   std::string environment;
   const char* needs;  // a program the case cannot do without
   bool needs_root;
+  const char* reason;  // why the drive says BUNNY.SCR could not be written
 };
 
 void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
@@ -110,24 +121,34 @@ const SaveCase SaveCases[] = {
     {"disk_full", OWN_MOUNTS,
      "mount -t tmpfs -o size=2m tmpfs \"$GAME\"\n" + COPY_GAME + put_old_scores() +
          "dd if=/dev/zero of=\"$GAME/FILLER\" bs=4k 2>/dev/null || true\n",
-     "", "unshare", false},
+     "", "unshare", false, "No space left on device"},
     {"no_inode_left", OWN_MOUNTS,
      "mount -t tmpfs -o size=2m,nr_inodes=32 tmpfs \"$GAME\"\n" + COPY_GAME + put_old_scores() +
          "i=0; while touch \"$GAME/FILLER$i\" 2>/dev/null; do i=$((i+1)); done\n",
-     "", "unshare", false},
+     "", "unshare", false, "No space left on device"},
     {"dangling_link",
      {},
      COPY_GAME + "ln -s \"$GAME/NOWHERE/BUNNY.SCR\" \"$GAME/BUNNY.SCR\"\n",
      "",
      "bash",
-     false},
+     false,
+     "a symbolic link"},
     {"link_to_a_file_outside",
      {},
      COPY_GAME + "printf %s " + shell_quote(OLD_SCORES) +
          " >\"$OUT/../OUTSIDE.SCR\"\nln -s \"$OUT/../OUTSIDE.SCR\" \"$GAME/BUNNY.SCR\"\n",
      "",
      "bash",
-     false},
+     false,
+     "a symbolic link"},
+    // A file-size limit of nothing: the new file cannot grow, as on a full disk.
+    {"file_size_limit",
+     {},
+     COPY_GAME + put_old_scores(),
+     "prlimit --fsize=0 --",
+     "prlimit",
+     false,
+     "File too large"},
     // No place the player may write: the game directory is read-only to them and neither
     // XDG_DATA_HOME nor HOME is set.
     {"nowhere_to_write",
@@ -135,7 +156,8 @@ const SaveCase SaveCases[] = {
      "",
      "env -u HOME -u XDG_DATA_HOME",
      "setpriv",
-     true},
+     true,
+     "Permission denied"},
 };
 
 class ScoreSave : public ::testing::TestWithParam<SaveCase> {};
@@ -160,8 +182,13 @@ TEST_P(ScoreSave, AScoreThatCannotBeSavedIsSaidAndTheOldFileStays) {
     }
   }
   ShellRun run = run_in_shell(dir, c.wrapper, setup, c.environment);
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, DRIVE_FAILED) << run.err;
   EXPECT_NE(run.err.find(NOT_SAVED), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("talmorix: cannot write " + (dir / "game" / "BUNNY.SCR").string() + ": " +
+                         c.reason),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.names.find(TEMPORARY), std::string::npos) << run.names;
   if (std::string(c.name) == "dangling_link") {
     EXPECT_TRUE(fs::is_symlink(dir / "game" / "BUNNY.SCR"));
     EXPECT_FALSE(fs::exists(dir / "game" / "NOWHERE"));
@@ -213,7 +240,11 @@ TEST(ScoreSaveIoError, AFileThatCannotBeReadIsKeptAndTheNewRankingGoesNowhere) {
       "\"$GAME\"' EXIT\n";
   ShellRun run = run_in_shell(dir, {"unshare", "--mount"}, setup);
   EXPECT_EQ(read_file(dir / "out" / "before.SCR"), OLD_SCORES);
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, DRIVE_FAILED) << run.err;
+  EXPECT_NE(run.err.find("talmorix: cannot read " + (dir / "game" / "BUNNY.SCR").string() +
+                         ": Input/output error"),
+            std::string::npos)
+      << run.err;
   EXPECT_NE(run.err.find(NOT_SAVED), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(KEPT), std::string::npos) << run.err;
   EXPECT_EQ(read_file(dir / "out" / "after.SCR"), OLD_SCORES);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -168,6 +169,8 @@ constexpr size_t LISTINGS_KEPT = 16;
 
 struct Drive {
   int root = -1;
+  std::string root_path;  // as the host named them, for its messages
+  std::string overlay_path;
   int overlay = -1;           // -1: none
   bool overlay_lost = false;  // one was named but cannot be opened: nothing is written
   std::map<FileId, Listing> listings;
@@ -180,13 +183,30 @@ struct Drive {
 
 Drive drive;
 
+// The failures the host is told of: where they go and how many there were since the mount.
+FILE* report_stream = nullptr;
+uint64_t failures_said = 0;
+std::set<std::string> messages_said;  // each once: a program may try one file again and again
+
+// Why the lookup or the open under way failed, when a file or a directory of its path is there
+// and could not be reached (no permission, too many open files, a link): "" when it is simply
+// not there, which DOS programs meet as a matter of course.
+std::string failure_reason;
+
+int host_failure(int host_error, bool writing) {
+  failure_reason = std::strerror(host_error);
+  return dos_error_from_host(host_error, writing);
+}
+
 // Read through a copy of the directory's descriptor, from its start: the drive's own
 // descriptor stays open for the walks below it.
 bool list_directory(int directory, Listing* listing) {
   int copy = dup(directory);
   DIR* stream = copy >= 0 ? fdopendir(copy) : nullptr;
   if (stream == nullptr) {
+    const int reason = errno;
     if (copy >= 0) close(copy);
+    errno = reason;
     return false;
   }
   rewinddir(stream);
@@ -205,8 +225,10 @@ bool list_directory(int directory, Listing* listing) {
       listing->names[dos_fold(name)].push_back(std::move(name));
     }
   }
+  const int reason = errno;
   closedir(stream);
   if (!complete) {
+    errno = reason;
     return false;
   }
   for (auto& [folded, hosts] : listing->names) {
@@ -215,24 +237,29 @@ bool list_directory(int directory, Listing* listing) {
   return true;
 }
 
-bool pick_entry(const Listing& listing, const std::string& name, std::string* found) {
+// What a lookup of a name found: the entry, no entry, or nothing known (the directory could not
+// be listed: too many open files, no permission to read it, an I/O error). An unknown answer is
+// never taken for no entry, which would have a write replace a file unseen.
+enum class Lookup { found, absent, failed };
+
+Lookup pick_entry(const Listing& listing, const std::string& name, std::string* found) {
   auto match = listing.names.find(dos_fold(name));
   if (match == listing.names.end()) {
-    return false;
+    return Lookup::absent;
   }
   const std::vector<std::string>& hosts = match->second;
   auto exact = std::find(hosts.begin(), hosts.end(), name);
   *found = exact != hosts.end() ? *exact : hosts.front();
-  return true;
+  return Lookup::found;
 }
 
 // The host name of the entry of `directory` that DOS would take for `name`: the one spelt
 // exactly so if there is one, else the first in byte order, so the choice never depends on
-// the order in which the host lists the directory.
-bool find_entry(int directory, const std::string& name, std::string* found) {
+// the order in which the host lists the directory. Failed leaves the host's reason in errno.
+Lookup find_entry(int directory, const std::string& name, std::string* found) {
   struct stat status;
   if (fstat(directory, &status) != 0) {
-    return false;
+    return Lookup::failed;
   }
   const FileId id{status.st_dev, status.st_ino};
   auto kept = drive.listings.find(id);
@@ -243,7 +270,7 @@ bool find_entry(int directory, const std::string& name, std::string* found) {
     }
     Listing fresh;
     if (!list_directory(directory, &fresh)) {
-      return false;
+      return Lookup::failed;
     }
     fresh.changed = status.st_ctim;
     fresh.modified = status.st_mtim;
@@ -271,10 +298,16 @@ int walk_directories(int base, const Components& parts, int* error) {
   int at = base;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     std::string entry;
-    int next = find_entry(at, parts[i], &entry) ? open_subdirectory(at, entry) : -1;
+    const Lookup found = find_entry(at, parts[i], &entry);
+    int next = found == Lookup::found ? open_subdirectory(at, entry) : -1;
+    const int reason = errno;
     if (at != base) close(at);
     if (next < 0) {
-      *error = DOS_PATH_NOT_FOUND;
+      // A file or a link where a directory should be is no path to DOS either.
+      const bool absent = found == Lookup::absent ||
+                          (found == Lookup::found &&
+                           (reason == ENOENT || reason == ENOTDIR || reason == ELOOP));
+      *error = absent ? DOS_PATH_NOT_FOUND : host_failure(reason, false);
       return -1;
     }
     at = next;
@@ -303,12 +336,18 @@ bool entry_status(int directory, const std::string& entry, struct stat* status) 
 int open_regular(int directory, const std::string& entry, int* error) {
   int descriptor = openat(directory, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
-    *error = errno == ELOOP ? DOS_ACCESS_DENIED : dos_error_from_host(errno, false);
+    if (errno == ELOOP) {
+      failure_reason = "a symbolic link, which the drive does not follow";
+      *error = DOS_ACCESS_DENIED;
+    } else {
+      *error = errno == ENOENT ? DOS_FILE_NOT_FOUND : host_failure(errno, false);
+    }
     return -1;
   }
   struct stat status;
   if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(descriptor);
+    failure_reason = "not a regular file";
     *error = DOS_ACCESS_DENIED;
     return -1;
   }
@@ -324,10 +363,10 @@ int open_in(int base, const Components& parts, int* error) {
   }
   std::string entry;
   int descriptor = -1;
-  if (!find_entry(directory, parts.back(), &entry)) {
-    *error = DOS_FILE_NOT_FOUND;
-  } else {
-    descriptor = open_regular(directory, entry, error);
+  switch (find_entry(directory, parts.back(), &entry)) {
+    case Lookup::found: descriptor = open_regular(directory, entry, error); break;
+    case Lookup::absent: *error = DOS_FILE_NOT_FOUND; break;
+    case Lookup::failed: *error = host_failure(errno, false); break;
   }
   release_directory(directory);
   return descriptor;
@@ -341,12 +380,15 @@ int overlay_directories(const Components& parts, int* error) {
   *error = DOS_PATH_NOT_FOUND;
   for (size_t i = 0; i + 1 < parts.size() && in_overlay >= 0; ++i) {
     std::string drive_entry, overlay_entry;
-    int drive_next = in_drive >= 0 && find_entry(in_drive, parts[i], &drive_entry)
+    int drive_next = in_drive >= 0 && find_entry(in_drive, parts[i], &drive_entry) == Lookup::found
                          ? open_subdirectory(in_drive, drive_entry)
                          : -1;
-    int overlay_next = find_entry(in_overlay, parts[i], &overlay_entry)
-                           ? open_subdirectory(in_overlay, overlay_entry)
-                           : -1;
+    const Lookup in_overlay_found = find_entry(in_overlay, parts[i], &overlay_entry);
+    if (in_overlay_found == Lookup::failed) {
+      *error = host_failure(errno, true);
+    }
+    int overlay_next =
+        in_overlay_found == Lookup::found ? open_subdirectory(in_overlay, overlay_entry) : -1;
     if (overlay_next < 0 && drive_next >= 0 && overlay_entry.empty() &&
         mkdirat(in_overlay, drive_entry.c_str(), 0777) == 0) {
       // Made in the spelling the drive has; a name the overlay holds otherwise (a link, a
@@ -374,6 +416,7 @@ constexpr auto LOCK_PATIENCE = std::chrono::seconds(10);
 bool lock_directory(int directory, FileId* id) {
   struct stat status;
   if (fstat(directory, &status) != 0) {
+    failure_reason = std::strerror(errno);
     return false;
   }
   *id = FileId{status.st_dev, status.st_ino};
@@ -385,6 +428,7 @@ bool lock_directory(int directory, FileId* id) {
   // A description of its own: a lock belongs to the open description, which a dup shares.
   int descriptor = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) {
+    failure_reason = std::strerror(errno);
     return false;
   }
   const auto deadline = std::chrono::steady_clock::now() + LOCK_PATIENCE;
@@ -395,6 +439,8 @@ bool lock_directory(int directory, FileId* id) {
       break;
     }
     if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
+      failure_reason = errno == EWOULDBLOCK ? "another program has held its directory too long"
+                                            : std::strerror(errno);
       close(descriptor);
       return false;
     }
@@ -427,6 +473,22 @@ std::string temporary_name() {
     name += Letters[random() % (sizeof Letters - 1)];
   }
   return name;
+}
+
+int host_fchmod(int descriptor, unsigned permissions) {
+  return fchmod(descriptor, static_cast<mode_t>(permissions));
+}
+
+ModeSetter set_mode = host_fchmod;
+
+// MENDED: a file system without modes (a FAT or exFAT mount through FUSE, some network shares)
+// answers fchmod with ENOSYS, EPERM or EOPNOTSUPP, and every save on it failed. The mode is
+// the file system's to give there: the save goes on, and only another failure stops it.
+bool give_permissions(int descriptor, mode_t permissions) {
+  if (set_mode(descriptor, permissions) == 0) {
+    return true;
+  }
+  return errno == ENOSYS || errno == EPERM || errno == EOPNOTSUPP;
 }
 
 // A new file takes the permissions the host's umask gives.
@@ -497,11 +559,16 @@ void drive_unmount() {
 
 void drive_reset(const MachineConfig& config) {
   drive_unmount();
+  report_stream = config.host_stderr;
+  failures_said = 0;
+  messages_said.clear();
   drive.memory = config.memory_files;
   if (drive.memory != nullptr) {
     return;
   }
   drive.root = open_root(config.drive_root);
+  drive.root_path = config.drive_root;
+  drive.overlay_path = config.score_overlay;
   if (!config.score_overlay.empty()) {
     drive.overlay = open_root(config.score_overlay);
     drive.overlay_lost = drive.overlay < 0;
@@ -509,6 +576,10 @@ void drive_reset(const MachineConfig& config) {
   for (int descriptor : {drive.root, drive.overlay}) {
     if (descriptor >= 0) sweep_stale_temporaries(descriptor);
   }
+}
+
+void drive_set_mode_setter(ModeSetter setter) {
+  set_mode = setter != nullptr ? setter : host_fchmod;
 }
 
 std::map<std::string, std::string>* drive_memory_files() { return drive.memory; }
@@ -528,45 +599,105 @@ bool drive_memory_key(const char* dos_path, std::string* key) {
   return true;
 }
 
-int drive_open_for_reading(const char* dos_path, int* error) {
+namespace {
+
+// The file on the host, as its messages name it: the parts as the program gave them.
+std::string shown_path(const std::string& base, const Components& parts) {
+  std::string path = base.empty() ? "." : base;
+  for (const std::string& part : parts) {
+    if (path.back() != '/') path += '/';
+    path += part;
+  }
+  return path;
+}
+
+}  // namespace
+
+void drive_say_failure(const std::string& shown, bool writing, const std::string& reason) {
+  ++failures_said;
+  std::string message = "talmorix: cannot " + std::string(writing ? "write " : "read ") + shown +
+                        ": " + reason;
+  if (report_stream != nullptr && messages_said.insert(message).second) {
+    std::fprintf(report_stream, "%s\n", message.c_str());
+    std::fflush(report_stream);
+  }
+}
+
+uint64_t drive_failures() { return failures_said; }
+
+// MENDED: a file that was there but could not be opened (no permission, too many open files)
+// was met by the program as a missing one, and where the program stays silent about it (a
+// course map, the course index) nothing at all told the player. The drive now says on the
+// host's standard error which file it could not reach and why, and the host's exit status
+// tells that the run met such a failure; the program still sees the DOS error it always saw.
+int drive_open_for_reading(const char* dos_path, int* error, std::string* shown) {
   Components parts;
   if (!split_path(dos_path, &parts) || drive.root < 0) {
     *error = DOS_FILE_NOT_FOUND;
     return -1;
   }
+  failure_reason.clear();
+  int descriptor = -1;
+  const std::string* base = &drive.root_path;
   if (drive.overlay >= 0) {
-    int descriptor = open_in(drive.overlay, parts, error);
+    descriptor = open_in(drive.overlay, parts, error);
     if (descriptor >= 0 || (*error != DOS_FILE_NOT_FOUND && *error != DOS_PATH_NOT_FOUND)) {
-      return descriptor;  // a file of the overlay hides the drive's, readable or not
+      base = &drive.overlay_path;  // a file of the overlay hides the drive's, readable or not
     }
   }
-  return open_in(drive.root, parts, error);
+  if (base == &drive.root_path) {
+    descriptor = open_in(drive.root, parts, error);
+  }
+  if (descriptor >= 0 && shown != nullptr) {
+    *shown = shown_path(*base, parts);
+  } else if (descriptor < 0 && !failure_reason.empty()) {
+    drive_say_failure(shown_path(*base, parts), false, failure_reason);
+  }
+  return descriptor;
 }
 
 bool drive_start_write(const char* dos_path, DriveWrite* write, int* error) {
   Components parts;
+  failure_reason.clear();
+  const std::string& base = drive.overlay_lost || drive.overlay >= 0 ? drive.overlay_path
+                                                                     : drive.root_path;
+  // Said on the host's standard error, as every file the drive could not write.
+  auto refuse = [&](int dos_error, const char* reason) {
+    *error = dos_error;
+    drive_say_failure(shown_path(base, parts), true,
+                      failure_reason.empty() ? std::string(reason) : failure_reason);
+    drive_abandon_write(write);
+    return false;
+  };
   // MENDED: a score directory that could not be made let the writes fall back to the game
   // directory it was named to keep them out of. Then nothing is written at all.
-  if (!split_path(dos_path, &parts) || drive.root < 0 || drive.overlay_lost) {
+  if (!split_path(dos_path, &parts) || drive.root < 0) {
     *error = DOS_PATH_NOT_FOUND;
     return false;
+  }
+  if (drive.overlay_lost) {
+    return refuse(DOS_PATH_NOT_FOUND, "its directory could not be made");
   }
   int directory = drive.overlay < 0 ? walk_directories(drive.root, parts, error)
                                     : overlay_directories(parts, error);
   if (directory < 0) {
-    return false;
+    return refuse(*error, "no such directory");
   }
   FileId lock;
   if (!lock_directory(directory, &lock)) {
-    *error = DOS_SHARING_VIOLATION;
     release_directory(directory);
-    return false;
+    return refuse(DOS_SHARING_VIOLATION, "its directory cannot be locked");
   }
   write->directory = directory;
   write->target = parts.back();  // a new file, in the case the program gave
   write->permissions = new_file_permissions();
+  write->shown = shown_path(base, parts);
   std::string entry;
-  if (find_entry(directory, parts.back(), &entry)) {
+  const Lookup found = find_entry(directory, parts.back(), &entry);
+  if (found == Lookup::failed) {
+    return refuse(host_failure(errno, true), "");
+  }
+  if (found == Lookup::found) {
     // MENDED: an existing file that the program could not read (no permission, a read that
     // failed) was replaced by what the program made without it, losing it for good. The drive
     // now replaces only regular files it can read; a link, a directory or a device in place
@@ -574,14 +705,13 @@ bool drive_start_write(const char* dos_path, DriveWrite* write, int* error) {
     write->target = entry;
     struct stat status;
     int readable = open_regular(directory, entry, error);
-    if (readable < 0 || fstat(readable, &status) != 0 ||
+    if (readable < 0) {
+      return refuse(*error, "");
+    }
+    if (fstat(readable, &status) != 0 ||
         drive.unreadable.count(FileId{status.st_dev, status.st_ino}) != 0) {
-      if (readable >= 0) {
-        close(readable);
-        *error = DOS_READ_FAULT;
-      }
-      drive_abandon_write(write);
-      return false;
+      close(readable);
+      return refuse(DOS_READ_FAULT, "the old file could not be read, so it is kept");
     }
     close(readable);
     write->permissions = status.st_mode & 07777;  // a replaced file keeps its own
@@ -595,10 +725,9 @@ bool drive_start_write(const char* dos_path, DriveWrite* write, int* error) {
       break;
     }
   }
-  if (write->descriptor < 0 || fchmod(write->descriptor, permissions) != 0) {
-    *error = dos_error_from_host(errno, true);
-    drive_abandon_write(write);
-    return false;
+  if (write->descriptor < 0 || !give_permissions(write->descriptor, permissions)) {
+    if (write->descriptor < 0) write->temporary.clear();  // none was made
+    return refuse(host_failure(errno, true), "");
   }
   return true;
 }
@@ -609,12 +738,14 @@ bool drive_finish_write(DriveWrite* write, int* error) {
   if (entry_status(write->directory, write->target, &status) &&
       (!S_ISREG(status.st_mode) || drive.unreadable.count(FileId{status.st_dev, status.st_ino}))) {
     *error = DOS_ACCESS_DENIED;  // became a link or a directory, or failed a read meanwhile
+    drive_say_failure(write->shown, true, "no longer a regular file the drive may replace");
   } else if (renameat(write->directory, write->temporary.c_str(), write->directory,
                       write->target.c_str()) == 0) {
     replaced = true;
     write->temporary.clear();
   } else {
     *error = dos_error_from_host(errno, true);
+    drive_say_failure(write->shown, true, std::strerror(errno));
   }
   drive_abandon_write(write);
   return replaced;

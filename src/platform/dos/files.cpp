@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ struct DosFile {
   bool text = false;
   bool failed = false;  // a read or a write went wrong: closing a writer keeps the old file
   bool ended = false;   // text mode met Ctrl-Z: nothing after it is read
+  bool said = false;    // its failure was said on the host's standard error
+  std::string shown;    // the file as the host's messages name it ("" in memory)
   DriveWrite write;     // writing: the temporary and the file that the close replaces
   // A file of the drive held in memory: its key, and what a writer wrote.
   std::string memory_key;
@@ -44,6 +47,14 @@ int last_error = 0;
 bool fail_with(int error) {
   last_error = error;
   return false;
+}
+
+// A read or a write of a file of the host that failed, said once a file.
+void say_failure(DosFile* file, int host_error) {
+  if (!file->said && !file->shown.empty()) {
+    file->said = true;
+    drive_say_failure(file->shown, file->writing, std::strerror(host_error));
+  }
 }
 
 bool parse_mode(const char* mode, bool* writing, bool* text) {
@@ -101,6 +112,7 @@ DosFile* open_for_writing(const char* path) {
   FILE* host = fdopen(write.descriptor, "wb");
   if (host == nullptr) {
     fail_with(dos_error_from_host(errno, true));
+    drive_say_failure(write.shown, true, std::strerror(errno));
     drive_abandon_write(&write);
     return nullptr;
   }
@@ -108,13 +120,15 @@ DosFile* open_for_writing(const char* path) {
   auto* file = new DosFile;
   file->host = host;
   file->writing = true;
+  file->shown = write.shown;
   file->write = write;
   return file;
 }
 
 DosFile* open_for_reading(const char* path) {
   int error = 0;
-  int descriptor = drive_open_for_reading(path, &error);
+  std::string shown;
+  int descriptor = drive_open_for_reading(path, &error, &shown);
   if (descriptor < 0) {
     fail_with(error);
     return nullptr;
@@ -122,11 +136,13 @@ DosFile* open_for_reading(const char* path) {
   FILE* host = fdopen(descriptor, "rb");
   if (host == nullptr) {
     fail_with(dos_error_from_host(errno, false));
+    drive_say_failure(shown, false, std::strerror(errno));
     close(descriptor);
     return nullptr;
   }
   auto* file = new DosFile;
   file->host = host;
+  file->shown = shown;
   return file;
 }
 
@@ -152,8 +168,10 @@ void forget(DosFile* file) {
 // never replaces that file.
 void note_read_failure(DosFile* file) {
   if (!file->failed) {
+    const int host_error = errno;
     file->failed = true;
-    fail_with(dos_error_from_host(errno, false));
+    fail_with(dos_error_from_host(host_error, false));
+    say_failure(file, host_error);
     drive_note_read_failure(fileno(file->host));
   }
 }
@@ -210,7 +228,11 @@ bool write_bytes(DosFile* file, const char* bytes, size_t count, size_t* written
     *written = done;
   }
   if (done != count) {
-    if (!file->failed) fail_with(dos_error_from_host(errno, true));
+    if (!file->failed) {
+      const int host_error = errno;
+      fail_with(dos_error_from_host(host_error, true));
+      say_failure(file, host_error);
+    }
     file->failed = true;
     return false;
   }
@@ -275,7 +297,11 @@ int dos_fclose(DosFile* file) {
   if (file->writing) {
     int error = DOS_WRITE_FAULT;
     // Each step that fails says why (a full disk shows at the flush or the sync).
-    auto host_failed = [] { return fail_with(dos_error_from_host(errno, true)); };
+    auto host_failed = [file] {
+      const int host_error = errno;
+      say_failure(file, host_error);
+      return fail_with(dos_error_from_host(host_error, true));
+    };
     const bool in_memory = drive_memory_files() != nullptr;
     complete = !file->failed && (std::fflush(file->host) == 0 || host_failed()) &&
                (in_memory || fsync(fileno(file->host)) == 0 || host_failed());
