@@ -336,7 +336,8 @@ const char* options_help() {
     t += "exit status: the game's own; 2 for a bad command line or script; 3 when the\n"
          "machine was switched off first (script used up, quit, window closed or lost,\n"
          "SIGINT, SIGTERM, SIGHUP); 4 when STOP or Ctrl-C ended the program while it had\n"
-         "not switched them off\n";
+         "not switched them off; 5 when the game ended with 0 but a file that is there\n"
+         "could not be read or written (said on standard error)\n";
     return t;
   }();
   return text.c_str();
