@@ -70,7 +70,7 @@ const TalmorixStorage = (() => {
   function nameProblem(name) {
     if (name.includes('/')) return 'a file in a folder, not a score file';
     const match = SCORE_NAME.exec(name);
-    if (!match) return 'not a score file (their names are up to 11 letters and .SCR)';
+    if (!match) return 'not a score file (their names are up to 11 characters and .SCR)';
     if (DEVICES.test(match[1])) return 'the name of a DOS device, which no file can have';
     return '';
   }
@@ -213,7 +213,7 @@ const TalmorixStorage = (() => {
       let space = at;
       while (space < data.length && data[space] >= 0x30 && data[space] <= 0x39) space += 1;
       const length = Number(String.fromCharCode(...data.subarray(at, space)));
-      if (space === at || data[space] !== 0x20 || length <= space - at || at + length > data.length ||
+      if (space === at || space - at > 12 || data[space] !== 0x20 || length <= space - at || at + length > data.length ||
         data[at + length - 1] !== 0x0a) throw new Error('the archive is damaged: an extended header is broken');
       const record = decoder.decode(data.subarray(space + 1, at + length - 1));
       if (record.startsWith('path=')) path = record.slice(5);
