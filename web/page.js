@@ -2,16 +2,23 @@
 // address), the picture on the canvas at the browser's animation frame, the DOS console's
 // text below it, full screen, and the end of the program.
 //
-// Test-only address parameters: `script=URL` plays that input script headless on the
-// virtual clock, with its shots in /shots of the page's file system; `date=YYYY-MM-DD` is the
-// date DOS reports; `args=WORDS` adds host options (`--memory 40`); `padwait=MS` is how long
-// the page listens for gamepads after the last input (web/input.js). window.talmorix gives a
-// test driver the page's state and files.
+// Test parameters of the address, taken only in a page that a test driver marked before its
+// scripts ran (window.talmorixTest, as tests/web/support/browser.mjs does): `script=URL` plays that input
+// script headless on the virtual clock, with its shots in /shots of the page's file system;
+// `date=YYYY-MM-DD` is the date DOS reports; `args=WORDS` adds host options (`--memory 40`);
+// `padwait=MS` is how long the page listens for gamepads after the last input
+// (web/input.js). The mark's `files` ({ name: bytes }) go into /scores for the run only, as
+// files beside the game's own. window.talmorix gives a test driver the page's state and files.
 'use strict';
 
 (() => {
   const WIDTH = 640, HEIGHT = 400;
-  const params = new URLSearchParams(location.search);
+  // MENDED: any address's parameters were taken, so a link played a script with no click
+  // and wrote its rows into the visitor's stored rankings. A page a driver marked (which no
+  // address can do) takes them, and keeps its files in a storage of its own, never the
+  // player's; a player's page ignores them all.
+  const test = typeof window.talmorixTest === 'object' && window.talmorixTest !== null ? window.talmorixTest : null;
+  const params = new URLSearchParams(test ? location.search : '');
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
@@ -109,13 +116,50 @@
   document.getElementById('export').addEventListener('click', () => {
     TalmorixStorage.exportScores().catch((error) => say(`Export failed: ${error.message}`));
   });
+  const plural = (count, word) => `${count} ${word}${count === 1 ? '' : 's'}`;
+
+  // What is stored, to be seen and removed: an entry the page does not put back says why.
+  const storedList = document.getElementById('stored-list');
+  async function showStored() {
+    if (!TalmorixStorage.attached()) return;
+    const entries = await TalmorixStorage.list();
+    storedList.replaceChildren(...entries.map(([name, size, problem]) => {
+      const item = document.createElement('li');
+      const remove = document.createElement('button');
+      remove.type = 'button';
+      remove.textContent = 'Remove';
+      remove.dataset.name = name;
+      item.append(`${name} (${plural(size, 'byte')})${problem ? `: ${problem}, not used` : ''} `, remove);
+      return item;
+    }));
+    document.getElementById('stored-count').textContent = plural(entries.length, 'file');
+    document.getElementById('remove-all').disabled = entries.length === 0;
+  }
+  const refreshStored = () => showStored().catch((error) => say(`The stored files cannot be listed: ${error.message}`));
+  function removeStored(names) {
+    const what = names ? names[0] : 'every stored score file';
+    if (!window.confirm(`Remove ${what} from this browser? Its rankings are lost unless exported.`)) return;
+    TalmorixStorage.remove(Module.FS, names)
+      .then((gone) => say(`Removed ${gone.length === 1 ? gone[0] : plural(gone.length, 'stored file')}.`))
+      .catch((error) => say(`Removing failed: ${error.message}`))
+      .then(refreshStored);
+  }
+  storedList.addEventListener('click', (event) => {
+    if (event.target.dataset.name !== undefined) removeStored([event.target.dataset.name]);
+  });
+  document.getElementById('remove-all').addEventListener('click', () => removeStored(null));
+
   document.getElementById('import').addEventListener('change', (event) => {
     const file = event.target.files[0];
     event.target.value = '';
     if (!file) return;
     TalmorixStorage.importScores(Module.FS, file)
-      .then((count) => say(`Imported ${count} score file${count === 1 ? '' : 's'}.`))
-      .catch((error) => say(`Import failed: ${error.message}`));
+      .then(({ imported, skipped }) => {
+        say(imported.length === 0 ? `Imported no score file from ${file.name}.`
+          : `Imported ${plural(imported.length, 'score file')}: ${imported.join(', ')}.`);
+        for (const [name, why] of skipped) say(`  skipped ${name}: ${why}`);
+      }, (error) => say(`Import failed, nothing stored: ${file.name}: ${error.message}.`))
+      .then(refreshStored);
   });
 
   // ---- the module ----------------------------------------------------------------------
@@ -133,8 +177,15 @@
     preRun: [() => {
       const FS = Module.FS;
       Module.addRunDependency('scores');
-      TalmorixStorage.attach(FS).then(
-        () => Module.removeRunDependency('scores'),
+      const database = test ? 'talmorix-test' : 'talmorix';
+      TalmorixStorage.attach(FS, { database, report: say, stored: refreshStored }).then(
+        () => {
+          refreshStored();
+          for (const [name, bytes] of Object.entries(test?.files ?? {})) {
+            FS.writeFile(`/scores/${name}`, new Uint8Array(bytes));
+          }
+          Module.removeRunDependency('scores');
+        },
         (error) => {
           say(`The score files cannot be kept in this browser: ${error.message}`);
           Module.removeRunDependency('scores');

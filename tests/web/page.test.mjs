@@ -19,6 +19,7 @@ import { launch, openPage } from './support/browser.mjs';
 import { decodePng } from './support/png.mjs';
 import { runNative } from './support/native.mjs';
 import { serve } from './support/site.mjs';
+import { tarOf } from './support/tar.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const checkout = path.resolve(here, '../..');
@@ -28,6 +29,9 @@ const scenarios = path.join(checkout, 'tests/scenarios');
 const DATE = '2026-12-24';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The files of a folder, to join the game's files in a test's page.
+const filesOf = (dir) => Object.fromEntries(fs.readdirSync(dir).map((name) => [name, fs.readFileSync(path.join(dir, name))]));
 
 // FNV-1a over the red, green and blue of each pixel: the page hashes every frame it shows
 // (when the test asks it to), this side hashes a shot's pixels the same way.
@@ -153,30 +157,23 @@ describe('the page', () => {
   });
 
   it('takes real mouse and keys to a race steered to the goal, recorded as the native run replays it, and keeps its score over a reload', async () => {
-    // A short blank course of its own, which the game reads from the score directory before
-    // the game directory: a skier the pointer turned a little still reaches the goal.
+    // A short blank course of its own, beside the game's files: a skier the pointer turned a
+    // little still reaches the goal.
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-short-'));
     const course = path.join(work, 'course');
     fs.mkdirSync(course);
     fs.writeFileSync(path.join(course, 'TALMORIX.PRF'), 'SHORT.MAP\r\n');
     fs.writeFileSync(path.join(course, 'SHORT.MAP'), `SHORT RUN\r\n${`${' '.repeat(40)}\r\n`.repeat(120)}`);
-    const archive = path.join(work, 'short.tar');
-    const packed = spawnSync('tar', ['-cf', archive, '-C', course, 'TALMORIX.PRF', 'SHORT.MAP'], { encoding: 'utf8' });
-    assert.equal(packed.status, 0, packed.stderr);
     const stillScript = path.join(work, 'still.script');
     fs.writeFileSync(stillScript, 'wait 60\nclick left\nwait 120\nclick left\nwait 1200\nshot ranking\nquit\n');
     const still = runNative(native, path.dirname(native), stillScript, DATE, { extra: course });
-    const { page, problems } = await openPage(chromium.browser);
+    const { page, problems } = await openPage(chromium.browser, { files: filesOf(course) });
     try {
       assert.equal(still.status, 3);
       const stillTime = still.shot('ranking', 'txt').toString('utf8').match(/ 1st {13}(\d′\d\d″\d\d)/);
       assert.ok(stillTime, 'the native race with a still mouse has a time');
 
       const address = `${site.url}?date=${DATE}&args=--record%20/live.script`;
-      await page.goto(address);
-      await waitForText(page, /START[\s\S]*EXIT/, 10000);
-      await (await page.$('#import')).uploadFile(archive);
-      await page.waitForFunction(() => document.getElementById('console').value.includes('Imported 2 score files.'));
       await page.goto(address);
       await waitForText(page, /START[\s\S]*EXIT/, 10000);
       const box = await (await page.$('#screen')).boundingBox();
@@ -496,7 +493,7 @@ describe('the page', () => {
       await second.page.goto(site.url);
       await waitForText(second.page, /START[\s\S]*EXIT/, 10000);
       await (await second.page.$('#import')).uploadFile(file);
-      await second.page.waitForFunction(() => document.getElementById('console').value.includes('Imported 1 score file.'));
+      await second.page.waitForFunction(() => document.getElementById('console').value.includes('Imported 1 score file: BUNNY.SCR.'));
       await second.page.reload();
       await waitForText(second.page, /START[\s\S]*EXIT/, 10000);
       const kept = Buffer.from(await second.page.evaluate(() => Array.from(window.talmorix.readFile('/scores/BUNNY.SCR'))));
@@ -528,21 +525,12 @@ describe('the page', () => {
   });
 
   it('draws the game\'s Japanese message with the native shapes', async () => {
-    // A course index and a map of its own, which the game reads from the score directory
-    // before the game directory: imported into the page as a player would import scores.
+    // A course index and a map of its own, beside the game's files.
     const extra = path.join(scenarios, 'data/bad_map');
     const broken = runNative(native, path.dirname(native), path.join(scenarios, 'bad_map.script'), DATE, { extra });
-    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-archive-'));
     try {
       assert.equal(broken.status, 0);
-      const file = path.join(work, 'bad_map.tar');
-      const packed = spawnSync('tar', ['-cf', file, '-C', extra, ...fs.readdirSync(extra)], { encoding: 'utf8' });
-      assert.equal(packed.status, 0, packed.stderr);
-      const { page, problems } = await openPage(chromium.browser);
-      await page.goto(site.url);
-      await waitForText(page, /START[\s\S]*EXIT/, 10000);
-      await (await page.$('#import')).uploadFile(file);
-      await page.waitForFunction(() => document.getElementById('console').value.includes('Imported 2 score files.'));
+      const { page, problems } = await openPage(chromium.browser, { files: filesOf(extra) });
       await page.goto(`${site.url}?script=/scenarios/bad_map.script&date=${DATE}`);
       assert.equal(await page.evaluate(() => window.talmorix.ended), 0);
       const png = Buffer.from(await page.evaluate(() => Array.from(window.talmorix.readFile('/shots/title_after_message.png'))));
@@ -553,6 +541,202 @@ describe('the page', () => {
       await page.close();
     } finally {
       broken.remove();
+    }
+  });
+});
+
+// The score files a player keeps: what an archive may bring in, what a stored entry of an
+// earlier page does at start-up, and what an address can do to them.
+describe('the score files in the browser', () => {
+  const consoleText = (page) => page.evaluate(() => document.getElementById('console').value);
+  const stored = async (page) => (await page.evaluate(async () => {
+    await TalmorixStorage.settled();
+    return (await TalmorixStorage.all()).map(([name, data]) => [name, Array.from(data)]);
+  })).map(([name, data]) => [name, Buffer.from(data)]);
+  const pageFile = async (page, name) => Buffer.from(await page.evaluate((p) => Array.from(window.talmorix.readFile(p)), name));
+  // What the console says of one file given to the import.
+  async function importFile(page, file) {
+    const before = (await consoleText(page)).length;
+    await (await page.$('#import')).uploadFile(file);
+    await page.waitForFunction((at) => /Import(ed| failed)[^\n]*\n/.test(document.getElementById('console').value.slice(at)),
+      { timeout: 10000 }, before);
+    await sleep(100);  // the lines of what was skipped follow at once
+    return (await consoleText(page)).slice(before);
+  }
+  function pack(work, name, files, { dot = false } = {}) {
+    const dir = path.join(work, `${name}.d`);
+    for (const [file, data] of Object.entries(files)) {
+      fs.mkdirSync(path.dirname(path.join(dir, file)), { recursive: true });
+      fs.writeFileSync(path.join(dir, file), data);
+    }
+    const archive = path.join(work, name);
+    const packed = spawnSync('tar', ['-cf', archive, '-C', dir, ...(dot ? ['.'] : fs.readdirSync(dir))], { encoding: 'utf8' });
+    assert.equal(packed.status, 0, packed.stderr);
+    return archive;
+  }
+
+  it('imports only the score files of a sound archive and says what it skipped and why', async () => {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-import-'));
+    const { page, problems } = await openPage(chromium.browser, { player: true });
+    try {
+      const bunny = reference.file('BUNNY.SCR');
+      const pine = Buffer.from(bunny.toString('latin1').replace('SKI ', 'PINE'), 'latin1');
+      const write = (name, bytes) => {
+        fs.writeFileSync(path.join(work, name), bytes);
+        return path.join(work, name);
+      };
+      const long = 'L'.repeat(120);
+      const dotted = pack(work, 'dot-names.tar', { 'PINE.SCR': pine, 'NOTES.TXT': 'notes' }, { dot: true });
+      const gzipped = spawnSync('gzip', ['-k', dotted]);
+      assert.equal(gzipped.status, 0);
+      // Each file, what the console says of it, and the score files it brings.
+      const cases = [
+        [write('negative.tar', tarOf([{ name: 'FIRST.SCR', data: bunny }, { name: 'EVIL.SCR', size: '-0001000' }])),
+          /Import failed, nothing stored: negative\.tar: the archive is damaged: EVIL\.SCR has no valid size/, []],
+        [write('not-octal.tar', tarOf([{ name: 'FIRST.SCR', data: bunny }, { name: 'EVIL.SCR', size: '00000009000', data: 'x' }])),
+          /Import failed, nothing stored: not-octal\.tar: the archive is damaged: EVIL\.SCR has no valid size/, []],
+        [write('file-and-folder.tar', tarOf([{ name: 'A', data: 'x' }, { name: 'A/B', data: 'y' }])),
+          /Imported no score file from file-and-folder\.tar\.\n {2}skipped A: not a score file[^\n]*\n {2}skipped A\/B: a file in a folder/, []],
+        [write('game-files.tar', tarOf([{ name: 'TALMORIX.FNT', data: 'BFNT\x1a\0\0' }, { name: 'TALMORIX.PRF', data: '' }])),
+          /Imported no score file[^\n]*\n {2}skipped TALMORIX\.FNT: not a score file[^\n]*\n {2}skipped TALMORIX\.PRF: not a score file/, []],
+        [pack(work, 'long-name.tar', { [`${long}/LONG.SCR`]: 'z' }),
+          new RegExp(`Imported no score file[^\\n]*\\n {2}skipped ${long}/LONG\\.SCR: a file in a folder`), []],
+        [write('big-entry.tar', tarOf([{ name: 'BIG.SCR', data: 'x'.repeat(5000) }])),
+          /Imported no score file[^\n]*\n {2}skipped BIG\.SCR: 5000 bytes, more than a score file can be/, []],
+        [write('big.tar', Buffer.alloc(5 * 1024 * 1024)),
+          /Import failed, nothing stored: big\.tar: the file is 5242880 bytes; an archive of score files is at most/, []],
+        [`${dotted}.gz`, /Import failed, nothing stored: dot-names\.tar\.gz: not a tar archive: it is compressed with gzip/, []],
+        [write('scores.zip', Buffer.concat([Buffer.from('PK\x03\x04'), Buffer.alloc(600)])),
+          /Import failed, nothing stored: scores\.zip: not a tar archive: it is a zip archive/, []],
+        [write('notes.txt', 'a note\n'.repeat(100)), /Import failed, nothing stored: notes\.txt: not a tar archive\./, []],
+        [dotted, /Imported 1 score file: PINE\.SCR\.\n {2}skipped NOTES\.TXT: not a score file/, [['PINE.SCR', pine]]],
+      ];
+      await page.goto(site.url);
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      const first = await importFile(page, write('bunny.tar', tarOf([{ name: 'BUNNY.SCR', data: bunny }])));
+      assert.match(first, /Imported 1 score file: BUNNY\.SCR\./);
+      const expected = [['BUNNY.SCR', bunny]];
+      for (const [file, said, brings] of cases) {
+        const text = await importFile(page, file);  // a frozen page never says anything
+        assert.match(text, said, path.basename(file));
+        expected.push(...brings);
+        expected.sort((a, b) => (a[0] < b[0] ? -1 : 1));
+        assert.deepEqual(await stored(page), expected, `${path.basename(file)}: what is stored`);
+      }
+
+      await page.reload();
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      assert.deepEqual(await stored(page), expected, 'the stored files after a reload');
+      for (const [name, data] of expected) assert.ok((await pageFile(page, `/scores/${name}`)).equals(data), name);
+      assert.doesNotMatch(await consoleText(page), /not put back|cannot/);
+      await sleep(500);
+      assert.equal(await page.evaluate(() => window.talmorix.state.status), null, 'the game runs');
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+      fs.rmSync(work, { recursive: true, force: true });
+    }
+  });
+
+  it('puts back only the score files an earlier page stored, says the rest, and lets the player see and remove them', async () => {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-stored-'));
+    const { page, problems } = await openPage(chromium.browser, { player: true });
+    page.on('dialog', (dialog) => dialog.accept());
+    try {
+      const bunny = reference.file('BUNNY.SCR');
+      const long = `${'X'.repeat(150)}/LONG.SCR`;
+      const earlier = { A: 'x', 'A/B': 'y', 'BUNNY.SCR': bunny.toString('latin1'), 'TALMORIX.FNT': 'BFNT\x1a\0\0',
+        'TALMORIX.PRF': '', 'Z.SCR': bunny.toString('latin1'), [long]: 'z' };
+      await page.goto(site.url);
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      await page.evaluate((entries) => new Promise((resolve, reject) => {
+        const r = indexedDB.open('talmorix', 1);
+        r.onsuccess = () => {
+          const t = r.result.transaction('scores', 'readwrite');
+          for (const [name, text] of Object.entries(entries)) {
+            t.objectStore('scores').put(Uint8Array.from(text, (c) => c.charCodeAt(0)), name);
+          }
+          t.oncomplete = resolve;
+          t.onerror = () => reject(t.error);
+        };
+      }), earlier);
+      await page.reload();
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      await sleep(500);
+      assert.equal(await page.evaluate(() => window.talmorix.state.status), null, 'the game starts with its own files');
+      const said = await consoleText(page);
+      for (const name of ['A', 'A/B', 'TALMORIX.FNT', 'TALMORIX.PRF', long]) {
+        assert.ok(said.includes(`The stored ${name} is not put back: `), `${name} is said:\n${said}`);
+      }
+      for (const name of ['BUNNY.SCR', 'Z.SCR']) assert.ok((await pageFile(page, `/scores/${name}`)).equals(bunny), name);
+      assert.equal(await page.evaluate(() => window.talmorix.fileExists('/scores/TALMORIX.FNT')), false);
+
+      // Export: every stored entry, the long name whole, as any tar reads it.
+      const archive = path.join(work, 'export.tar');
+      fs.writeFileSync(archive, Buffer.from(await page.evaluate(async () => {
+        const blob = TalmorixStorage.tar(await TalmorixStorage.all());
+        return Array.from(new Uint8Array(await blob.arrayBuffer()));
+      })));
+      const listed = spawnSync('tar', ['-tf', archive], { encoding: 'utf8' });
+      assert.equal(listed.status, 0, listed.stderr);
+      assert.deepEqual(listed.stdout.trim().split('\n'), Object.keys(earlier).sort());
+
+      // The list on the page, one entry removed, then all.
+      await page.click('#stored summary');
+      assert.equal(await page.$eval('#stored-count', (e) => e.textContent), '7 files');
+      await page.click('#stored-list button[data-name="TALMORIX.FNT"]');
+      await page.waitForFunction(() => document.getElementById('stored-count').textContent === '6 files');
+      assert.deepEqual((await stored(page)).map(([name]) => name), Object.keys(earlier).filter((n) => n !== 'TALMORIX.FNT').sort());
+      await page.click('#remove-all');
+      await page.waitForFunction(() => document.getElementById('stored-count').textContent === '0 files');
+      assert.deepEqual(await stored(page), []);
+      assert.equal(await page.evaluate(() => window.talmorix.fileExists('/scores/BUNNY.SCR')), false, 'the removed file is gone from the run');
+      await page.reload();
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      assert.doesNotMatch(await consoleText(page), /not put back/);
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+      fs.rmSync(work, { recursive: true, force: true });
+    }
+  });
+
+  it('as a player gets it, ignores the test parameters of its address and leaves the stored scores as they were', async () => {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-link-'));
+    const { page, problems } = await openPage(chromium.browser, { player: true });
+    try {
+      const bunny = reference.file('BUNNY.SCR');
+      const archive = path.join(work, 'bunny.tar');
+      fs.writeFileSync(archive, tarOf([{ name: 'BUNNY.SCR', data: bunny }]));
+      await page.goto(site.url);
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      await (await page.$('#import')).uploadFile(archive);
+      await page.waitForFunction(() => document.getElementById('console').value.includes('Imported 1 score file'));
+
+      // A script that would race and write a row at once, a start-up that would fail.
+      const script = fs.readFileSync(path.join(scenarios, 'play_cycle.script'), 'utf8');
+      await page.goto(`${site.url}?script=data:text/plain,${encodeURIComponent(script)}&date=${DATE}&args=--memory%2040`);
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      await sleep(3000);
+      assert.equal(await page.evaluate(() => window.talmorix.state.status), null, 'the game waits for the player');
+      assert.equal(await page.evaluate(() => window.talmorix.fileExists('/test.script')), false, 'no script was fetched');
+      assert.deepEqual(await stored(page), [['BUNNY.SCR', bunny]]);
+
+      // A test's page in the same browser plays its script against a storage of its own.
+      const tester = await page.browserContext().newPage();
+      await tester.evaluateOnNewDocument(() => { window.talmorixTest = {}; });
+      await tester.goto(`${site.url}?script=/scenarios/play_cycle.script&date=${DATE}`);
+      assert.equal(await tester.evaluate(() => window.talmorix.ended), 0);
+      // Its row went into a ranking of its own, empty before: the player's holds it already.
+      assert.deepEqual(await stored(tester), [['BUNNY.SCR', bunny]], 'the test\'s page stored its file');
+      await tester.close();
+      await page.reload();
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      assert.deepEqual(await stored(page), [['BUNNY.SCR', bunny]], 'the player\'s file as it was');
+      assert.ok((await pageFile(page, '/scores/BUNNY.SCR')).equals(bunny));
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
       fs.rmSync(work, { recursive: true, force: true });
     }
   });

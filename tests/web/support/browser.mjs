@@ -39,10 +39,17 @@ export async function launch() {
 }
 
 // A page of a fresh browser context (storage of its own, nothing from an earlier test) that
-// keeps what its console and its scripts reported.
-export async function openPage(browser) {
+// keeps what its console and its scripts reported. It is marked as a test's page before its
+// scripts run, so that it takes the address's test parameters (and keeps its score files
+// apart from a player's); `files` ({ name: bytes }) join the game's files for each run.
+// `player`: the page as a player gets it, unmarked.
+export async function openPage(browser, { player = false, files = {} } = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  if (!player) {
+    const marked = Object.fromEntries(Object.entries(files).map(([name, bytes]) => [name, Array.from(bytes)]));
+    await page.evaluateOnNewDocument((given) => { window.talmorixTest = { files: given }; }, marked);
+  }
   page.once('close', () => context.close().catch(() => {}));
   await page.setViewport({ width: 800, height: 600 });
   const problems = [];
