@@ -12,6 +12,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The address sanitizer's runtime opens files of its own (the process's maps, its reports),
+// so a sanitized binary short of handles fails in it before the drive is reached.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
+
 struct HandlesCase {
   const char* name;
   int handles;  // the limit of open files, the three standard streams among them
@@ -27,6 +41,7 @@ class ShortOfHandles : public ::testing::TestWithParam<HandlesCase> {};
 TEST_P(ShortOfHandles, TheDriveSaysWhyAndTheStatusIsNotZero) {
   const HandlesCase& c = GetParam();
   if (find_program("prlimit").empty()) GTEST_SKIP() << "prlimit is not installed";
+  if (Sanitized) GTEST_SKIP() << "the sanitizer's runtime needs file handles of its own";
   fs::path dir = fresh_directory(std::string("handles-") + c.name);
   fs::path game = dir / "game";
   fs::create_directories(game);
