@@ -13,6 +13,7 @@
 #include "input/retrace.h"
 #include "platform/dos/dos.h"
 #include "platform/pc98.h"
+#include "scores/ranking_screen.h"
 #include "scores/score_file.h"
 #include "text/program_paths.h"
 #include "text/text_screen.h"

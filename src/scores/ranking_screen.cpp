@@ -2,6 +2,7 @@
 // characters with the mouse, the file written, and a wait for a button or a key.
 #include "scores/ranking_screen.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "graphics/blocks.h"
@@ -41,6 +42,13 @@ constexpr int16_t CELL_UNITS = 10;     // mouse units per cell, both ways
 
 // The list drawn from text row 6 puts place p on row p + 7, its name from column 13.
 constexpr int16_t LIST_ROW = 6;
+
+// The header's "p" "q" and the place marks "l" "m" "n" "o", and the "r" "s" after the
+// minutes and seconds, are the font's own marks in those glyph places.
+constexpr char ListHeader[] = " pq    NAME      TIME     DATE";
+constexpr char ListRule[] = "----------------------------------";
+constexpr char PlaceMarks[] = "lmnooooooo";
+constexpr int16_t LIST_COLUMN = 5;
 constexpr TextColumn NAME_COLUMN{13};
 
 // What the name field (ten double-width characters on one row) and the grid have
@@ -237,6 +245,19 @@ void enter_name(char* name, int16_t place) {
   // being scanned out.
   retrace_wait_start();
   draw_name_grid(false, place);
+}
+
+void draw_rank_list(int16_t row) {
+  text_put_string(LIST_COLUMN, static_cast<uint16_t>(row), ATTR_BLUE, ListHeader);
+  text_put_string(LIST_COLUMN, static_cast<uint16_t>(row + 1), ATTR_BLUE, ListRule);
+  for (int i = 0; i < 10; ++i) {
+    const RankEntry& entry = rank_table[i];
+    char text[64];
+    std::snprintf(text, sizeof text, "%2d%c %10s %2dr%02ds%02d  %8s", i + 1, PlaceMarks[i],
+                  entry.name, entry.minutes, entry.seconds, entry.hundredths, entry.date);
+    text_put_string(LIST_COLUMN, static_cast<uint16_t>(row + 2 + i), ATTR_BLUE, text);
+  }
+  text_put_string(LIST_COLUMN, static_cast<uint16_t>(row + 12), ATTR_BLUE, ListRule);
 }
 
 void wait_button_or_key() {
