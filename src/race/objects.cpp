@@ -13,8 +13,8 @@ uint16_t draw_skip;
 namespace {
 
 // The projection centre of the 640 x 200 picture and the screen it must fall on.
-constexpr int16_t CENTRE_X = 320;
-constexpr int16_t CENTRE_Y = 100;
+constexpr int16_t CENTRE_X = BYTES_PER_LINE * DOTS_PER_BYTE / 2;  // 320
+constexpr int16_t CENTRE_Y = VISIBLE_LINES / 2;                   // 100
 // Pixels per world unit at depth d are 450 / (d + 50) across and 225 / (d + 50) down; the
 // 50 keeps the camera plane itself at a finite scale.
 constexpr int16_t NEAR_OFFSET = 50;

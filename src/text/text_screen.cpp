@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int16_t TEXT_COLUMNS = 80;
-
 // A cell word with a non-zero high byte is half of a double-width character; bit 7 of its low
 // byte marks the right half.
 constexpr uint16_t RIGHT_HALF = 0x0080;
