@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "race/objects.h"
 #include "race/race_geometry.h"
@@ -11,8 +12,8 @@
 namespace {
 
 struct Extent {
-  double left = INFINITY;
-  double right = -INFINITY;
+  double left = std::numeric_limits<double>::infinity();
+  double right = -std::numeric_limits<double>::infinity();
 };
 
 // Where a figure's polygons cross the line y of its own units (y downward, the anchor at 0).
@@ -84,7 +85,8 @@ TEST(CourseKinds, PairsShowTheirSecondFigureOnOddRows) {
     ASSERT_GE(kind, 0) << c.letter;
     EXPECT_EQ(CourseKinds[shown_kind(kind, c.parity)].letter, c.shown) << c.letter << c.parity;
   }
-  for (char byte : {' ', '@', 'V', 'a', '\n'}) EXPECT_EQ(kind_of_letter(byte), -1) << int(byte);
+  for (char byte : {' ', '@', 'V', 'a', '\n'})
+    EXPECT_EQ(kind_of_letter(byte), -1) << static_cast<int>(byte);
 }
 
 }  // namespace

@@ -18,33 +18,33 @@ class CourseMaker : public ::testing::Test {
  protected:
   void SetUp() override {
     std::random_device seed;
-    folder_ = std::filesystem::temp_directory_path() /
-              ("talmorix-courses-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-    std::filesystem::create_directories(folder_);
+    folder = std::filesystem::temp_directory_path() /
+             ("talmorix-courses-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+    std::filesystem::create_directories(folder);
   }
   void TearDown() override {
     std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    std::filesystem::remove_all(folder, ignored);
   }
   // Runs make_courses.py with `kinds` as its table into the folder; its exit status.
   int make_courses(const std::string& kinds) {
-    const std::string table = (folder_ / "course_kinds.json").string();
+    const std::string table = (folder / "course_kinds.json").string();
     if (!packer::write_whole_file(table, kinds)) return -1;
-    return run_program({python_, (Source / "tools" / "make_courses.py").string(), "--kinds", table,
-                        (folder_ / "maps").string()},
-                       {}, (folder_ / "out").string(), (folder_ / "err").string(), 60);
+    return run_program({python, (Source / "tools" / "make_courses.py").string(), "--kinds", table,
+                        (folder / "maps").string()},
+                       {}, (folder / "out").string(), (folder / "err").string(), 60);
   }
   std::string made(const std::string& name) {
-    return packer::read_whole_file((folder_ / "maps" / name).string()).value_or("(missing)");
+    return packer::read_whole_file((folder / "maps" / name).string()).value_or("(missing)");
   }
 
-  std::string python_ = find_program("python3");
-  std::filesystem::path folder_;
+  std::string python = find_program("python3");
+  std::filesystem::path folder;
 };
 
 TEST_F(CourseMaker, TheRacesKindsMakeTheShippedCoursesAgain) {
-  if (python_.empty()) GTEST_SKIP() << "python3 is not installed";
-  ASSERT_EQ(make_courses(packer::course_kinds_json()), 0) << read_text_file(folder_ / "err");
+  if (python.empty()) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(make_courses(packer::course_kinds_json()), 0) << read_text_file(folder / "err");
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(Source / "assets" / "courses")) {
     const std::string name = entry.path().filename().string();
@@ -56,9 +56,9 @@ TEST_F(CourseMaker, TheRacesKindsMakeTheShippedCoursesAgain) {
 }
 
 TEST_F(CourseMaker, SaysSoWhenItHasNoTable) {
-  if (python_.empty()) GTEST_SKIP() << "python3 is not installed";
+  if (python.empty()) GTEST_SKIP() << "python3 is not installed";
   EXPECT_EQ(make_courses("{\"kinds\": 3}"), 1);
-  EXPECT_NE(read_text_file(folder_ / "err").find("course object kinds"), std::string::npos);
+  EXPECT_NE(read_text_file(folder / "err").find("course object kinds"), std::string::npos);
 }
 
 }  // namespace
