@@ -68,7 +68,8 @@ BENCHMARK(BM_FillPolygon)->Unit(benchmark::kMicrosecond);
 
 // The sky of the race: 106 whole lines.
 void BM_FillBand(benchmark::State& state) {
-  beside_memset(state, [] { fill_band(0, 106, 5, 0xFF); }, PlaneBytes{0, 105, 0, 639, 0, 639});
+  beside_memset(
+      state, [] { fill_band(Line{0}, 106, 5, 0xFF); }, PlaneBytes{0, 105, 0, 639, 0, 639});
 }
 BENCHMARK(BM_FillBand)->Unit(benchmark::kMicrosecond);
 

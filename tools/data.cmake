@@ -39,7 +39,17 @@ add_custom_command(
   VERBATIM)
 list(APPEND talmorix_data_files ${talmorix_data_dir}/TALMORIX.PRF)
 
-add_custom_target(game_data ALL DEPENDS ${talmorix_data_files})
+# The course object kinds of src/race/course_kinds.h as JSON, which tools/make_courses.py
+# places its objects by; not a data file of the game.
+set(talmorix_course_kinds ${CMAKE_BINARY_DIR}/course_kinds.json)
+add_custom_command(
+  OUTPUT ${talmorix_course_kinds}
+  COMMAND talmorix-pack kinds ${talmorix_course_kinds}
+  DEPENDS talmorix-pack
+  COMMENT "Writing course_kinds.json"
+  VERBATIM)
+
+add_custom_target(game_data ALL DEPENDS ${talmorix_data_files} ${talmorix_course_kinds})
 
 # packaging/ installs them where the installed executable looks for them.
 set(talmorix_data_files ${talmorix_data_files} PARENT_SCOPE)

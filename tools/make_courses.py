@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """Writes the course maps of assets/courses/ (and their index, TALMORIX.PRF).
 
-    python3 tools/make_courses.py [FOLDER]
+    python3 tools/make_courses.py [--kinds KINDS] [FOLDER]
 
 Each course follows an intended line, a smooth curve of the skier's x from row to row; the
 walls, barriers, trees, gates and flags are placed around it and never on it, so a skier who
 follows the line gets through. `talmorix-pack check-map` checks every map the same way
 independently. The same seed gives the same maps.
+
+What each object letter covers at snow level, and which letters come in pairs, is the race's
+own table of course object kinds, which the build writes out as KINDS (by default
+build/course_kinds.json, from `talmorix-pack kinds`).
 """
+import json
 import math
 import os
 import random
@@ -17,23 +22,30 @@ COLUMNS = 40
 UNITS = 16            # world units a map column
 RIGHT_EDGE = 639
 
-# What each letter covers at snow level, relative to its anchor: the figure's span on the line
-# where the race looks for snow under the skier. None: it hangs above the snow.
-FOOTPRINT = {
-    'A': (-64, 0), 'B': (-64, 0), 'C': (0, 64), 'D': (0, 64),
-    'E': (-64, 0), 'F': (-64, 0), 'G': (0, 64), 'H': (0, 64),
-    'I': None, 'J': None, 'K': None, 'L': None,
-    'M': (-64, 2), 'N': (-64, 2), 'O': (-2, 64), 'P': (-2, 64),
-    'Q': (-8, 8), 'R': (-9, 9), 'S': None, 'T': (-7, -6), 'U': (6, 7),
-}
-# A letter of A..P on an odd row takes the figure of the letter after it; those with a figure
-# of their own on even rows only are kept to even rows.
-EVEN_ONLY = set('BDFHJLNP')
+# Filled in from the kinds file by load_kinds: what each letter covers at snow level,
+# relative to its anchor (None: it hangs above the snow); the letters of a pair, which on an
+# odd row take the figure of the letter after them; and the second letters of the pairs,
+# whose own figure shows on even rows only and which are kept to those.
+FOOTPRINT = {}
+PAIRED = set()
+EVEN_ONLY = set()
+
+
+def load_kinds(path):
+    with open(path) as source:
+        kinds = json.load(source)['kinds']
+    for kind in kinds:
+        letter, footprint = kind['letter'], kind['footprint']
+        FOOTPRINT[letter] = None if footprint is None else tuple(footprint)
+        if kind['pairing'] != 'alone':
+            PAIRED.add(letter)
+        if kind['pairing'] == 'second':
+            EVEN_ONLY.add(letter)
 
 
 def figure(letter, row):
     """The letter whose figure the race draws for `letter` on map row `row`."""
-    if letter <= 'P' and row % 2 == 1:
+    if letter in PAIRED and row % 2 == 1:
         return chr(ord(letter) + 1)
     return letter
 
@@ -301,7 +313,18 @@ COURSES = [bunny, meadow, slalom, canyon, forest, descent]
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, 'assets', 'courses')
+    args = sys.argv[1:]
+    kinds = os.path.join(root, 'build', 'course_kinds.json')
+    if args[:1] == ['--kinds'] and len(args) >= 2:
+        kinds, args = args[1], args[2:]
+    if len(args) > 1 or args[:1] == ['--kinds']:
+        sys.exit('usage: make_courses.py [--kinds KINDS] [FOLDER]')
+    folder = args[0] if args else os.path.join(root, 'assets', 'courses')
+    try:
+        load_kinds(kinds)
+    except (OSError, ValueError, KeyError, TypeError) as error:
+        sys.exit(f'make_courses.py: cannot read the course object kinds from {kinds} ({error});'
+                 ' build the project first, or give --kinds')
     os.makedirs(folder, exist_ok=True)
     index = ['; TALMORIX.PRF: the course index. One course map file a line, in the order the',
              '; course selection offers them, easiest first; lines beginning with ";" are notes.']

@@ -13,6 +13,7 @@
 #include "input/retrace.h"
 #include "platform/dos/dos.h"
 #include "platform/pc98.h"
+#include "scores/ranking_screen.h"
 #include "scores/score_file.h"
 #include "text/program_paths.h"
 #include "text/text_screen.h"
@@ -55,8 +56,8 @@ void blank_title_row() {
 }
 
 void put_title(const CourseEntry& course) {
-  text_put_string(static_cast<int16_t>(40 - std::strlen(course.title)), TITLE_ROW, ATTR_RED,
-                  course.title);
+  text_put_string(TextColumn{static_cast<int16_t>(40 - std::strlen(course.title))},
+                  TextRow{TITLE_ROW}, ATTR_RED, course.title);
 }
 
 void show_course(const CourseEntry& course) {
@@ -142,8 +143,8 @@ int16_t run_course_selection() {
     return COURSE_NOT_PICKED;
   }
   // FAITHFUL: the heading as the original spells it.
-  text_put_string(23, 2, ATTR_RED, "SELECT THE COURCE");
-  text_put_string(13, 21, ATTR_RED, "SELECT AND PUSH MOUSE BUTTON");
+  text_put_string(TextColumn{23}, TextRow{2}, ATTR_RED, "SELECT THE COURCE");
+  text_put_string(TextColumn{13}, TextRow{21}, ATTR_RED, "SELECT AND PUSH MOUSE BUTTON");
   draw_menu_backdrop();
   set_palette(RacePalette1);
   mouse_set(0, 0, 0, 0, static_cast<int16_t>(count * COURSE_UNITS - 1), 0);

@@ -19,9 +19,9 @@ namespace {
 constexpr char CreditLine[] = "BY TALMORIX CREW";       // 16 characters
 constexpr char RightsNotice[] = "(C)2026 THE AUTHORS";  // 19 characters
 constexpr const char* MenuItems[2] = {"START", "EXIT "};
-constexpr int16_t MENU_COLUMN = 34;
-constexpr int16_t CREDIT_ROW = 20;
-constexpr int16_t RIGHTS_ROW = 22;
+constexpr TextColumn MENU_COLUMN{34};
+constexpr TextRow CREDIT_ROW{20};
+constexpr TextRow RIGHTS_ROW{22};
 constexpr int16_t ITEM_UNITS = 40;  // mouse units per menu item
 
 // The logo is 16 images of 64 x 16 pixels, 4 x 4, a picture of 256 x 64 pixels.
@@ -30,11 +30,12 @@ constexpr int16_t LOGO_BYTE_COLUMN = 23;
 constexpr int16_t LOGO_LINE = 32;
 
 void put_item(int16_t item, uint16_t attribute) {
-  text_put_string(MENU_COLUMN, static_cast<uint16_t>(14 + 2 * item), attribute, MenuItems[item]);
+  text_put_string(MENU_COLUMN, TextRow{static_cast<int16_t>(14 + 2 * item)}, attribute,
+                  MenuItems[item]);
 }
 
-void put_centred(uint16_t row, const char* text) {
-  text_put_string(static_cast<int16_t>(40 - std::strlen(text)), row, ATTR_WHITE, text);
+void put_centred(TextRow row, const char* text) {
+  text_put_string(TextColumn{static_cast<int16_t>(40 - std::strlen(text))}, row, ATTR_WHITE, text);
 }
 
 }  // namespace
@@ -42,8 +43,8 @@ void put_centred(uint16_t row, const char* text) {
 int16_t run_title_screen() {
   for (int16_t r = 0; r < 4; ++r) {
     for (int16_t k = 0; k < 4; ++k) {
-      draw_character_image(static_cast<int16_t>(LOGO_BYTE_COLUMN + 8 * k),
-                           static_cast<int16_t>(LOGO_LINE + 16 * r),
+      draw_character_image(ByteColumn{static_cast<int16_t>(LOGO_BYTE_COLUMN + 8 * k)},
+                           Line{static_cast<int16_t>(LOGO_LINE + 16 * r)},
                            static_cast<int16_t>(LOGO_FIRST_IMAGE + 4 * r + k), character_images);
     }
   }

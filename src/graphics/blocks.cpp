@@ -20,18 +20,18 @@ constexpr int BLOCK_HEADER_BYTES = 4;
 
 // Areas that reach off the page are refused: nothing positions finer than a byte here, and a
 // clipped character or block would be of no use to any screen.
-bool area_on_page(int16_t column, int16_t line, int16_t width, int16_t height) {
-  return column >= 0 && line >= 0 && width >= 1 && height >= 1 &&
-         column + width <= BYTES_PER_LINE && line + height <= PAGE_LINES;
+bool area_on_page(ByteColumn column, Line line, int16_t width, int16_t height) {
+  return column.value >= 0 && line.value >= 0 && width >= 1 && height >= 1 &&
+         column.value + width <= BYTES_PER_LINE && line.value + height <= PAGE_LINES;
 }
 
-uint16_t plane_offset(int16_t column, int16_t line) {
-  return static_cast<uint16_t>(line * BYTES_PER_LINE + column);
+uint16_t plane_offset(ByteColumn column, Line line) {
+  return static_cast<uint16_t>(line.value * BYTES_PER_LINE + column.value);
 }
 
 }  // namespace
 
-void draw_character_image(int16_t column, int16_t line, int16_t index, const ImageBlock* images) {
+void draw_character_image(ByteColumn column, Line line, int16_t index, const ImageBlock* images) {
   if (!area_on_page(column, line, CHARACTER_COLUMNS, CHARACTER_LINES) || index < 0) return;
   const uint8_t* source = images + static_cast<uint32_t>(index) * CHARACTER_BYTES;
   for (uint16_t segment : PlaneSegments) {
@@ -46,7 +46,7 @@ void draw_character_image(int16_t column, int16_t line, int16_t index, const Ima
 
 // Read-modify-write: each 1 bit of plane 0 takes the colour in all four planes at once, each
 // 0 bit leaves its pixel as it was.
-void stamp_character_mask(int16_t column, int16_t line, int16_t colour, int16_t index,
+void stamp_character_mask(ByteColumn column, Line line, int16_t colour, int16_t index,
                           const ImageBlock* images) {
   if (!area_on_page(column, line, CHARACTER_COLUMNS, CHARACTER_LINES) || index < 0) return;
   const uint8_t* source = images + static_cast<uint32_t>(index) * CHARACTER_BYTES;
@@ -59,7 +59,7 @@ void stamp_character_mask(int16_t column, int16_t line, int16_t colour, int16_t 
   }
 }
 
-void save_block(int16_t column, int16_t line, int16_t width, int16_t height, ScreenBlock* buffer) {
+void save_block(ByteColumn column, Line line, int16_t width, int16_t height, ScreenBlock* buffer) {
   if (!area_on_page(column, line, width, height)) return;
   buffer[0] = static_cast<uint8_t>(width);
   buffer[1] = static_cast<uint8_t>(width >> 8);
@@ -77,7 +77,7 @@ void save_block(int16_t column, int16_t line, int16_t width, int16_t height, Scr
   }
 }
 
-void restore_block(int16_t column, int16_t line, const ScreenBlock* buffer) {
+void restore_block(ByteColumn column, Line line, const ScreenBlock* buffer) {
   const int16_t width = static_cast<int16_t>(buffer[0] | buffer[1] << 8);
   const int16_t height = static_cast<int16_t>(buffer[2] | buffer[3] << 8);
   if (!area_on_page(column, line, width, height)) return;

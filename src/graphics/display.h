@@ -7,11 +7,8 @@
 
 // Plane windows (PLANE_B ... PLANE_I): with the GRCG on, an access at PLANE_B reaches all four
 // planes.
-constexpr int BYTES_PER_LINE = 80;
-constexpr int PAGE_LINES = 400;     // addressed; lines 0..199 are shown
-constexpr int VISIBLE_LINES = 200;
 constexpr int16_t LAST_VISIBLE_LINE = VISIBLE_LINES - 1;
-constexpr int16_t LAST_PIXEL = BYTES_PER_LINE * 8 - 1;  // 639
+constexpr int16_t LAST_PIXEL = BYTES_PER_LINE * DOTS_PER_BYTE - 1;  // 639
 
 void graphics_startup();
 void graphics_shutdown();

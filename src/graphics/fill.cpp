@@ -128,14 +128,18 @@ EdgeWalker start_walker(int16_t direction, int16_t top, const Outline& outline) 
 // A span with its ends out of order would give the run between its end words a negative
 // count, a block store through the whole segment: it draws nothing, as does a span wholly off
 // the page, and the rest is clipped to the page.
-void fill_span(int16_t x0, int16_t y, int16_t x1, int16_t colour, uint8_t pattern) {
+void fill_span(PixelX left, Line line, PixelX right, int16_t colour, uint8_t pattern) {
+  const int16_t x0 = left.value;
+  const int16_t y = line.value;
+  const int16_t x1 = right.value;
   if (x0 > x1 || y < 0 || y > LAST_PAGE_LINE || x1 < 0 || x0 > LAST_PIXEL) return;
   GrcgMode grcg(GRCG_READ_MODIFY_WRITE, colour, pattern);
   span_write(static_cast<uint16_t>(y * BYTES_PER_LINE), x0 < 0 ? 0 : x0,
              x1 > LAST_PIXEL ? LAST_PIXEL : x1);
 }
 
-void fill_band(int16_t y, int16_t count, int16_t colour, uint8_t pattern) {
+void fill_band(Line first, int16_t count, int16_t colour, uint8_t pattern) {
+  int16_t y = first.value;
   // Lines off the page are left out; a count below 1 paints nothing.
   int end = y + count;  // one past the last line
   if (y < 0) y = 0;
@@ -184,7 +188,9 @@ void fill_polygon(int16_t n, const Point* vertices, int16_t colour, uint8_t patt
 
 // In tile-write mode a read compares: each bit of the byte read is 1 where all four planes of
 // that pixel equal the tiles, that is where the pixel has exactly the colour.
-uint8_t pixel_is(int16_t x, int16_t y, int16_t colour) {
+uint8_t pixel_is(PixelX pixel, Line line, int16_t colour) {
+  const int16_t x = pixel.value;
+  const int16_t y = line.value;
   const uint16_t offset = static_cast<uint16_t>(y * BYTES_PER_LINE + (x >> 3));
   uint8_t same;
   {

@@ -8,14 +8,9 @@
 #include "host/char_rom.h"
 #include "host/monitor_lines.h"
 #include "platform/machine.h"
+#include "platform/pc98.h"
 
 namespace {
-
-constexpr int VRAM_BYTES_PER_LINE = 80;
-constexpr int VRAM_LINES = 400;
-constexpr int TEXT_COLUMNS = 80;
-constexpr int TEXT_ROWS = 25;
-constexpr int CELL_LINES = 16;
 
 // Mask[b][x] is all ones where dot x of the pattern byte b is set: a cell line is blended in
 // without a branch per dot.
@@ -51,7 +46,7 @@ void draw_half(uint32_t* pixels, int column, int row, const uint8_t* lines, int 
   const uint32_t colour = attribute_colour(attribute);
   const Pixels4 ink = {colour, colour, colour, colour};
   uint8_t invert = attribute & 0x04 ? 0xFF : 0x00;
-  uint32_t* target = pixels + row * CELL_LINES * MONITOR_WIDTH + column * 8;
+  uint32_t* target = pixels + row * CELL_LINES * MONITOR_WIDTH + column * CELL_DOTS;
   for (int y = 0; y < CELL_LINES; ++y, target += MONITOR_WIDTH) {
     uint8_t dots = static_cast<uint8_t>(lines[y * stride] ^ invert);
     if (dots == 0) continue;
@@ -89,11 +84,11 @@ void draw_graphics_band(uint32_t* pixels, const LineColours* colours, int from, 
   for (int display_line = from; display_line < to;) {
     uint32_t* line = pixels + display_line * MONITOR_WIDTH;
     const int vram_line = display_line / repeat;
-    if (vram_line >= VRAM_LINES) {
+    if (vram_line >= PAGE_LINES) {
       std::fill(line, pixels + to * MONITOR_WIDTH, monitor_rgb(0, 0, 0));
       return;
     }
-    const int offset = vram_line * VRAM_BYTES_PER_LINE;
+    const int offset = vram_line * BYTES_PER_LINE;
     const uint8_t* const planes[4] = {page[0] + offset, page[1] + offset, page[2] + offset,
                                       page[3] + offset};
     // The line goes straight onto the next display line that repeats it as well; copies

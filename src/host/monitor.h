@@ -18,8 +18,10 @@
 
 #include <cstdint>
 
-constexpr int MONITOR_WIDTH = 640;
-constexpr int MONITOR_HEIGHT = 400;
+#include "platform/pc98.h"
+
+constexpr int MONITOR_WIDTH = DISPLAY_WIDTH;
+constexpr int MONITOR_HEIGHT = DISPLAY_LINES;
 constexpr int MONITOR_PIXELS = MONITOR_WIDTH * MONITOR_HEIGHT;
 
 // A pixel as 0xFFRRGGBB (SDL's ARGB8888 on any byte order).

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 
-constexpr int LINE_BYTES = 80;
-constexpr int LINE_PIXELS = 640;
+#include "platform/pc98.h"
+
+constexpr int LINE_BYTES = BYTES_PER_LINE;
+constexpr int LINE_PIXELS = BYTES_PER_LINE * DOTS_PER_BYTE;
 
 // The palette in the forms the conversions look it up in, made once a picture from the
 // 16 colours as pixels (0xFFRRGGBB).

@@ -4,11 +4,9 @@
 #include "host/char_rom.h"
 #include "host/glyph_text.h"
 #include "platform/machine.h"
+#include "platform/pc98.h"
 
 namespace {
-
-constexpr int TEXT_COLUMNS = 80;
-constexpr int TEXT_ROWS = 25;
 
 void append_double(std::string& line, uint16_t word) {
   uint8_t first = static_cast<uint8_t>((word & 0x7F) + 0x20);

@@ -61,6 +61,25 @@ constexpr uint16_t PORT_MOUSE_C = 0x7FDD;
 constexpr uint16_t PORT_MOUSE_CONTROL = 0x7FDF;
 constexpr uint16_t PORT_MOUSE_RATE = 0xBFDB;
 
+// ---- the screen ------------------------------------------------------------------------------
+
+// The display shows 640 x 400 dots. The text screen over it has 80 columns of 25 rows, a cell
+// 8 dots wide and 16 display lines high.
+constexpr int DISPLAY_WIDTH = 640;
+constexpr int DISPLAY_LINES = 400;
+constexpr int TEXT_COLUMNS = 80;
+constexpr int TEXT_ROWS = 25;
+constexpr int CELL_DOTS = 8;
+constexpr int CELL_LINES = 16;
+// Each graphics plane has 80 bytes a line, 8 dots a byte, and 400 lines a page; the
+// 640 x 200 mode the game uses shows lines 0..199, each on two display lines.
+constexpr int BYTES_PER_LINE = 80;
+constexpr int DOTS_PER_BYTE = 8;
+constexpr int PAGE_LINES = 400;
+constexpr int VISIBLE_LINES = 200;
+static_assert(TEXT_COLUMNS * CELL_DOTS == DISPLAY_WIDTH && TEXT_ROWS * CELL_LINES == DISPLAY_LINES);
+static_assert(BYTES_PER_LINE * DOTS_PER_BYTE == DISPLAY_WIDTH && PAGE_LINES == DISPLAY_LINES);
+
 // ---- memory ----------------------------------------------------------------------------------
 
 // Text VRAM: the character words of 80 x 25 cells, then their attribute words 2000h bytes on.

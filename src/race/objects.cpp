@@ -13,8 +13,8 @@ uint16_t draw_skip;
 namespace {
 
 // The projection centre of the 640 x 200 picture and the screen it must fall on.
-constexpr int16_t CENTRE_X = 320;
-constexpr int16_t CENTRE_Y = 100;
+constexpr int16_t CENTRE_X = BYTES_PER_LINE * DOTS_PER_BYTE / 2;  // 320
+constexpr int16_t CENTRE_Y = VISIBLE_LINES / 2;                   // 100
 // Pixels per world unit at depth d are 450 / (d + 50) across and 225 / (d + 50) down; the
 // 50 keeps the camera plane itself at a finite scale.
 constexpr int16_t NEAR_OFFSET = 50;
@@ -24,62 +24,7 @@ constexpr int32_t SCALE_FOCAL = FOCAL_X * 128;  // depth_scale carries 7 fractio
 
 constexpr int MAX_SHAPE_VERTICES = 20;
 
-// Each pair (X, XAlt) is one outline in two colours; rows of odd index show the Alt one.
-// Every polygon below runs counter-clockwise on the screen (y downward), is convex and has
-// at most two vertices on its top line: the polygon fill walks its left side forward from
-// the top vertex and needs all three.
-
-// Walls that reach 64 units left of the anchor (A, B) or right of it (C, D).
-constexpr Shape WallLeft[] = {1, 4, -64, -60, -64, 8, 0, 0, -16, -50, 14};
-constexpr Shape WallLeftAlt[] = {1, 4, -64, -60, -64, 8, 0, 0, -16, -50, 15};
-constexpr Shape WallRight[] = {1, 4, 16, -50, 0, 0, 64, 8, 64, -60, 14};
-constexpr Shape WallRightAlt[] = {1, 4, 16, -50, 0, 0, 64, 8, 64, -60, 15};
-// Low barriers (E..H).
-constexpr Shape BarrierLeft[] = {1, 4, -64, -24, -64, 8, 0, 0, 0, -20, 11};
-constexpr Shape BarrierLeftAlt[] = {1, 4, -64, -24, -64, 8, 0, 0, 0, -20, 8};
-constexpr Shape BarrierRight[] = {1, 4, 0, -20, 0, 0, 64, 8, 64, -24, 11};
-constexpr Shape BarrierRightAlt[] = {1, 4, 0, -20, 0, 0, 64, 8, 64, -24, 8};
-// Banners hung above the snow, narrow (I, J) and wide (K, L).
-constexpr Shape BannerNarrow[] = {1, 4, -9, -60, -9, -40, 9, -40, 9, -60, 14};
-constexpr Shape BannerNarrowAlt[] = {1, 4, -9, -60, -9, -40, 9, -40, 9, -60, 13};
-constexpr Shape BannerWide[] = {1, 4, -25, -60, -25, -40, 25, -40, 25, -60, 14};
-constexpr Shape BannerWideAlt[] = {1, 4, -25, -60, -25, -40, 25, -40, 25, -60, 13};
-// Walls with a banner end: reaching left (M, N) or right (O, P).
-constexpr Shape GateLeft[] = {1, 5, -64, -60, -64, 8, 0, 0, 8, -40, 8, -60, 14};
-constexpr Shape GateLeftAlt[] = {1, 5, -64, -60, -64, 8, 0, 0, 8, -40, 8, -60, 13};
-constexpr Shape GateRight[] = {1, 5, -8, -60, -8, -40, 0, 0, 64, 8, 64, -60, 14};
-constexpr Shape GateRightAlt[] = {1, 5, -8, -60, -8, -40, 0, 0, 64, 8, 64, -60, 13};
-// A small tree: trunk, then crown (Q).
-constexpr Shape Tree[] = {2,                                     //
-                          4, -4, -4,  -4, 0,  4, 0,  4, -4, 10,  //
-                          3, 0,  -48, -8, -4, 8, -4, 12};
-// A signboard on two posts (R).
-constexpr Shape Signboard[] = {4,                                          //
-                               4, -7, -27, -7, -17, 7,  -17, 7,  -27, 2,   //
-                               4, -6, -2,  -9, 1,   9,  1,   6,  -2,  15,  //
-                               4, -8, -30, -8, 0,   -7, 0,   -7, -30, 10,  //
-                               4, 7,  -30, 7,  0,   8,  0,   8,  -30, 10};
-// A flag without a pole (S), and flags on a pole at their left (T) or right (U).
-constexpr Shape Flag[] = {1, 4, -8, -60, -8, -50, 8, -50, 8, -60, 10};
-constexpr Shape FlagPoleLeft[] = {2,                                          //
-                                  4, -6, -60, -6, -50, 8,  -50, 8,  -60, 10,  //
-                                  4, -7, -62, -7, 0,   -6, 0,   -6, -62, 10};
-constexpr Shape FlagPoleRight[] = {2,                                        //
-                                   4, -8, -60, -8, -50, 6, -50, 6, -60, 10,  //
-                                   4, 6,  -62, 6,  0,   7, 0,   7, -62, 10};
-
-// Kinds at or below this one come in pairs of one outline in two colours; a row of odd index
-// shows the second of the pair.
-constexpr int16_t LAST_PAIRED_KIND = 15;
-
 }  // namespace
-
-const Shape* const kind_shapes[OBJECT_KINDS] = {
-    WallLeft,     WallLeftAlt,     WallRight,     WallRightAlt,    BarrierLeft, BarrierLeftAlt,
-    BarrierRight, BarrierRightAlt, BannerNarrow,  BannerNarrowAlt, BannerWide,  BannerWideAlt,
-    GateLeft,     GateLeftAlt,     GateRight,     GateRightAlt,    Tree,        Signboard,
-    Flag,         FlagPoleLeft,    FlagPoleRight,
-};
 
 void clear_objects() {
   for (ObjectSlot& slot : object_slots) slot.active = 0;
@@ -94,17 +39,11 @@ int16_t spawn_object(int16_t x, int16_t depth, int16_t kind, int16_t parity) {
     if (slot.active != 0) continue;
     slot.active = 1;
     slot.x = x;
-    if (kind > LAST_PAIRED_KIND) {
-      // Free-standing figures stand one unit nearer than their row: where that unit shows on
-      // the screen they sort in front of a wall of the same row.
-      slot.depth = static_cast<int16_t>(depth - 1);
-      slot.shape = kind_shapes[kind];
-    } else {
-      // FAITHFUL: the last paired kind (P) on an odd row takes the next kind's figure, the
-      // tree, exactly as the original table lookup did.
-      slot.depth = depth;
-      slot.shape = kind_shapes[kind + parity];
-    }
+    // Free-standing figures stand one unit nearer than their row: where that unit shows on
+    // the screen they sort in front of a wall of the same row.
+    const bool alone = CourseKinds[kind].pairing == Pairing::alone;
+    slot.depth = alone ? static_cast<int16_t>(depth - 1) : depth;
+    slot.shape = kind_shapes[shown_kind(kind, parity)];
     return SPAWN_PLACED;
   }
   return SPAWN_DROPPED;

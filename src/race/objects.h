@@ -1,16 +1,13 @@
 // Course objects: live slots, perspective projection, the per-frame draw list and the figures.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "graphics/fill.h"
+#include "race/course_kinds.h"
 
 constexpr int OBJECT_SLOTS = 100;
-constexpr int OBJECT_KINDS = 21;
-
-// A figure as a list of 16-bit words: polygon count, then per polygon its vertex count, the
-// vertex pairs (x, y) and its colour.
-using Shape = int16_t;
 
 struct ObjectSlot {
   int16_t active;
@@ -30,7 +27,12 @@ extern ObjectSlot object_slots[OBJECT_SLOTS];
 extern DrawItem draw_list[OBJECT_SLOTS];
 extern uint16_t draw_count;
 extern uint16_t draw_skip;
-extern const Shape* const kind_shapes[OBJECT_KINDS];
+// The figure of each kind, as spawn_object looks it up.
+inline constexpr std::array<const Shape*, OBJECT_KINDS> kind_shapes = [] {
+  std::array<const Shape*, OBJECT_KINDS> shapes{};
+  for (int k = 0; k < OBJECT_KINDS; ++k) shapes[k] = CourseKinds[k].shape;
+  return shapes;
+}();
 
 // What spawn_object, project and add_draw_item report, as the original's callers take them.
 constexpr int16_t SPAWN_PLACED = 0;

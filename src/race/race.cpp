@@ -46,14 +46,14 @@ void flip_pages(RaceState& race) {
 }
 
 void draw_scene(const RaceState& race) {
-  fill_band(0, SNOW_TOP, SKY_COLOUR, SOLID);
-  fill_band(SNOW_TOP, STRIP_TOP - SNOW_TOP, SNOW_COLOUR, SOLID);
+  fill_band(Line{0}, SNOW_TOP, SKY_COLOUR, SOLID);
+  fill_band(Line{SNOW_TOP}, STRIP_TOP - SNOW_TOP, SNOW_COLOUR, SOLID);
   paint_course_edges(race.x);
   reset_draw_list();
   collect_objects(race.x, race.advance);
   sort_draw_list();
   draw_objects(draw_skip);
-  fill_band(STRIP_TOP, VISIBLE_LINES - STRIP_TOP, STRIP_COLOUR, SOLID);
+  fill_band(Line{STRIP_TOP}, VISIBLE_LINES - STRIP_TOP, STRIP_COLOUR, SOLID);
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ int16_t run_race(const ImageBlock* images) {
     step_row(race);
     draw_scene(race);
     test_snow(race);
-    stamp_character_mask(SKIER_COLUMN, SKIER_LINE, SKIER_COLOUR,
+    stamp_character_mask(ByteColumn{SKIER_COLUMN}, Line{SKIER_LINE}, SKIER_COLOUR,
                          static_cast<int16_t>(race.step + STRAIGHT_POSE), images);
     fade_step();
     advance_clock(race.countdown, race.goal, GO_COUNT);

@@ -56,11 +56,11 @@ void pace_frame(uint16_t frames) {
     // frame just drawn had collected.
     draw_skip = static_cast<uint16_t>(draw_skip + 1);
     if (draw_skip > draw_count) draw_skip = draw_count;
-    text_put_glyph(0, 0, ATTR_RED, LATE_MARK);
+    text_put_glyph(TextColumn{0}, TextRow{0}, ATTR_RED, LATE_MARK);
   } else if (draw_skip > 0) {
     // FAITHFUL: the mark is blanked only while objects are being left out, so a mark put
     // while the draw list was empty stays until a later late frame raises draw_skip.
-    text_put_glyph(0, 0, ATTR_WHITE, BLANK);
+    text_put_glyph(TextColumn{0}, TextRow{0}, ATTR_WHITE, BLANK);
     draw_skip = static_cast<uint16_t>(draw_skip - 1);
   }
 }
@@ -136,13 +136,14 @@ void draw_big_char(int16_t column, int16_t row, uint16_t attribute, char c) {
   const int16_t i = big_char_index(BigCharacterSet, c);
   if (i < 0) return;
   const auto code = static_cast<uint8_t>(FIRST_BIG_GLYPH + 4 * i);
-  const auto below = static_cast<uint16_t>(row + 1);
-  text_put_glyph(column, static_cast<uint16_t>(row), attribute, code);
-  text_put_glyph(static_cast<int16_t>(column + 2), static_cast<uint16_t>(row), attribute,
-                 static_cast<uint8_t>(code + 1));
-  text_put_glyph(column, below, attribute, static_cast<uint8_t>(code + 2));
-  text_put_glyph(static_cast<int16_t>(column + 2), below, attribute,
-                 static_cast<uint8_t>(code + 3));
+  const TextColumn left{column};
+  const TextColumn right{static_cast<int16_t>(column + 2)};
+  const TextRow top{row};
+  const TextRow below{static_cast<int16_t>(row + 1)};
+  text_put_glyph(left, top, attribute, code);
+  text_put_glyph(right, top, attribute, static_cast<uint8_t>(code + 1));
+  text_put_glyph(left, below, attribute, static_cast<uint8_t>(code + 2));
+  text_put_glyph(right, below, attribute, static_cast<uint8_t>(code + 3));
 }
 
 void draw_big_string(int16_t column, int16_t row, uint16_t attribute, const char* text) {

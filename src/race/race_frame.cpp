@@ -106,7 +106,7 @@ void step_row(RaceState& race) {
 }
 
 void test_snow(RaceState& race) {
-  if (pixel_is(SKIER_MIDDLE_X, SKIER_MIDDLE_Y, SNOW_COLOUR) != 0) {
+  if (pixel_is(PixelX{SKIER_MIDDLE_X}, Line{SKIER_MIDDLE_Y}, SNOW_COLOUR) != 0) {
     race.off_snow = 0;
     return;
   }
@@ -144,8 +144,8 @@ int16_t snow_distance(int16_t x0, int16_t y) {
     r = static_cast<int16_t>(r + 2);
     if (l < 0) return static_cast<int16_t>(l - x0);
     if (r > LAST_PIXEL) return static_cast<int16_t>(r - x0);
-    if (pixel_is(l, y, SNOW_COLOUR) != 0) return static_cast<int16_t>(l - x0);
-    if (pixel_is(r, y, SNOW_COLOUR) != 0) return static_cast<int16_t>(r - x0);
+    if (pixel_is(PixelX{l}, Line{y}, SNOW_COLOUR) != 0) return static_cast<int16_t>(l - x0);
+    if (pixel_is(PixelX{r}, Line{y}, SNOW_COLOUR) != 0) return static_cast<int16_t>(r - x0);
   }
 }
 

@@ -2,6 +2,7 @@
 // characters with the mouse, the file written, and a wait for a button or a key.
 #include "scores/ranking_screen.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "graphics/blocks.h"
@@ -9,13 +10,13 @@
 #include "graphics/fill.h"
 #include "graphics/palette.h"
 #include "graphics/scene.h"
-#include "graphics/screen_spaces.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/retrace.h"
 #include "platform/cpu.h"
 #include "platform/dos/dos.h"
 #include "scores/score_file.h"
+#include "text/screen_spaces.h"
 #include "text/text_screen.h"
 
 char last_name[11] = "          ";
@@ -41,6 +42,13 @@ constexpr int16_t CELL_UNITS = 10;     // mouse units per cell, both ways
 
 // The list drawn from text row 6 puts place p on row p + 7, its name from column 13.
 constexpr int16_t LIST_ROW = 6;
+
+// The header's "p" "q" and the place marks "l" "m" "n" "o", and the "r" "s" after the
+// minutes and seconds, are the font's own marks in those glyph places.
+constexpr char ListHeader[] = " pq    NAME      TIME     DATE";
+constexpr char ListRule[] = "----------------------------------";
+constexpr char PlaceMarks[] = "lmnooooooo";
+constexpr TextColumn LIST_COLUMN{5};
 constexpr TextColumn NAME_COLUMN{13};
 
 // What the name field (ten double-width characters on one row) and the grid have
@@ -116,14 +124,13 @@ void report_save(const char* score_file, int16_t written, int16_t old_file, int 
 TextRow name_row(int16_t place) { return {static_cast<int16_t>(place + LIST_ROW + 1)}; }
 
 void put_name_char(const char* name, int16_t place, int16_t index, uint16_t attribute) {
-  text_put_glyph(static_cast<int16_t>(NAME_COLUMN.value + 2 * index),
-                 static_cast<uint16_t>(name_row(place).value), attribute,
-                 static_cast<uint8_t>(name[index]));
+  text_put_glyph(TextColumn{static_cast<int16_t>(NAME_COLUMN.value + 2 * index)}, name_row(place),
+                 attribute, static_cast<uint8_t>(name[index]));
 }
 
 void put_cell(int16_t k, int16_t r, uint16_t attribute) {
-  text_put_glyph(static_cast<int16_t>(GRID_COLUMN.value + 2 * k),
-                 static_cast<uint16_t>(GRID_ROW.value + r), attribute,
+  text_put_glyph(TextColumn{static_cast<int16_t>(GRID_COLUMN.value + 2 * k)},
+                 TextRow{static_cast<int16_t>(GRID_ROW.value + r)}, attribute,
                  static_cast<uint8_t>(GRID_FIRST_CODE + GRID_COLUMNS * r + k));
 }
 
@@ -141,24 +148,25 @@ ScreenBlock save_area[SAVE_AREA_SIZE];
 void draw_name_grid(bool show, int16_t place) {
   for (int16_t n = 0; n < GRID_CELLS; ++n) {
     const uint8_t code = show ? static_cast<uint8_t>(GRID_FIRST_CODE + n) : ' ';
-    text_put_glyph(static_cast<int16_t>(GRID_COLUMN.value + 2 * (n % GRID_COLUMNS)),
-                   static_cast<uint16_t>(GRID_ROW.value + n / GRID_COLUMNS), ATTR_BLUE, code);
+    text_put_glyph(TextColumn{static_cast<int16_t>(GRID_COLUMN.value + 2 * (n % GRID_COLUMNS))},
+                   TextRow{static_cast<int16_t>(GRID_ROW.value + n / GRID_COLUMNS)}, ATTR_BLUE,
+                   code);
   }
   ScreenBlock* field_block = save_area;
   ScreenBlock* grid_block = save_area + FIELD_BLOCK_SIZE;
-  const int16_t top = line_under(name_row(place)).value;
+  const Line top = line_under(name_row(place));
   if (show) {
-    save_block(FIELD_BYTE_COLUMN.value, top, FIELD_WIDTH, FIELD_HEIGHT, field_block);
-    save_block(GRID_BYTE_COLUMN.value, GRID_LINE.value, GRID_WIDTH, GRID_HEIGHT, grid_block);
-    for (int16_t y = top; y < top + FIELD_HEIGHT; ++y) {
-      fill_span(FIELD_LEFT.value, y, FIELD_RIGHT.value, UNDERLAY_COLOUR, SOLID);
+    save_block(FIELD_BYTE_COLUMN, top, FIELD_WIDTH, FIELD_HEIGHT, field_block);
+    save_block(GRID_BYTE_COLUMN, GRID_LINE, GRID_WIDTH, GRID_HEIGHT, grid_block);
+    for (int16_t y = top.value; y < top.value + FIELD_HEIGHT; ++y) {
+      fill_span(FIELD_LEFT, Line{y}, FIELD_RIGHT, UNDERLAY_COLOUR, SOLID);
     }
     for (int16_t y = GRID_LINE.value; y < GRID_LINE.value + GRID_HEIGHT; ++y) {
-      fill_span(GRID_LEFT.value, y, GRID_RIGHT.value, UNDERLAY_COLOUR, SOLID);
+      fill_span(GRID_LEFT, Line{y}, GRID_RIGHT, UNDERLAY_COLOUR, SOLID);
     }
   } else {
-    restore_block(FIELD_BYTE_COLUMN.value, top, field_block);
-    restore_block(GRID_BYTE_COLUMN.value, GRID_LINE.value, grid_block);
+    restore_block(FIELD_BYTE_COLUMN, top, field_block);
+    restore_block(GRID_BYTE_COLUMN, GRID_LINE, grid_block);
   }
 }
 
@@ -205,8 +213,7 @@ void enter_name(char* name, int16_t place) {
         switch (code) {
           case CODE_RECALL:
             std::memcpy(name, last_name, NAME_LENGTH);
-            text_put_string(NAME_COLUMN.value, static_cast<uint16_t>(name_row(place).value),
-                            ATTR_RED, name);
+            text_put_string(NAME_COLUMN, name_row(place), ATTR_RED, name);
             break;
           case CODE_LEFT:
             if (cursor > 0) --cursor;
@@ -230,13 +237,26 @@ void enter_name(char* name, int16_t place) {
     frame_wait(1);
   }
 
-  text_put_string(NAME_COLUMN.value, static_cast<uint16_t>(name_row(place).value), ATTR_BLUE, name);
+  text_put_string(NAME_COLUMN, name_row(place), ATTR_BLUE, name);
   std::memcpy(last_name, name, NAME_LENGTH);
   last_name[NAME_LENGTH] = '\0';
   // Taking the grid down at the start of a retrace keeps the change out of the picture
   // being scanned out.
   retrace_wait_start();
   draw_name_grid(false, place);
+}
+
+void draw_rank_list(int16_t row) {
+  text_put_string(LIST_COLUMN, TextRow{row}, ATTR_BLUE, ListHeader);
+  text_put_string(LIST_COLUMN, TextRow{static_cast<int16_t>(row + 1)}, ATTR_BLUE, ListRule);
+  for (int i = 0; i < 10; ++i) {
+    const RankEntry& entry = rank_table[i];
+    char text[64];
+    std::snprintf(text, sizeof text, "%2d%c %10s %2dr%02ds%02d  %8s", i + 1, PlaceMarks[i],
+                  entry.name, entry.minutes, entry.seconds, entry.hundredths, entry.date);
+    text_put_string(LIST_COLUMN, TextRow{static_cast<int16_t>(row + 2 + i)}, ATTR_BLUE, text);
+  }
+  text_put_string(LIST_COLUMN, TextRow{static_cast<int16_t>(row + 12)}, ATTR_BLUE, ListRule);
 }
 
 void wait_button_or_key() {
@@ -251,9 +271,9 @@ void run_ranking_screen(int16_t minutes, int16_t seconds, int16_t hundredths,
   const int16_t place = insert_time(minutes, seconds, hundredths);
   draw_menu_backdrop();
   set_palette(RacePalette2);
-  text_put_string(21, 2, ATTR_RED, "SCORE RANKING TOP 10");
-  text_put_string(static_cast<int16_t>(40 - std::strlen(course_title)), 4, ATTR_BLUE,
-                  course_title);
+  text_put_string(TextColumn{21}, TextRow{2}, ATTR_RED, "SCORE RANKING TOP 10");
+  text_put_string(TextColumn{static_cast<int16_t>(40 - std::strlen(course_title))}, TextRow{4},
+                  ATTR_BLUE, course_title);
   draw_rank_list(LIST_ROW);
   if (place != 0) {
     enter_name(rank_table[place - 1].name, place);
@@ -262,7 +282,7 @@ void run_ranking_screen(int16_t minutes, int16_t seconds, int16_t hundredths,
     const int16_t written = save_new_row(score_file, rank_table[place - 1], &old_file, &error);
     report_save(score_file, written, old_file, error);
   }
-  text_put_string(15, 20, ATTR_RED, "PUSH MOUSE BUTTON TO TITLE");
+  text_put_string(TextColumn{15}, TextRow{20}, ATTR_RED, "PUSH MOUSE BUTTON TO TITLE");
   wait_button_or_key();
   text_clear_screen();
   fade_to_black(RacePalette2, 1);

@@ -15,3 +15,5 @@ void run_ranking_screen(int16_t minutes, int16_t seconds, int16_t hundredths,
 void enter_name(char* name, int16_t place);
 void draw_name_grid(bool show, int16_t place);
 void wait_button_or_key();
+// The top 10 of rank_table from text row `row` on (the course selection shows it too).
+void draw_rank_list(int16_t row);

@@ -5,7 +5,6 @@
 
 #include "platform/dos/dos.h"
 #include "text/program_paths.h"
-#include "text/text_screen.h"
 
 RankTable rank_table;
 
@@ -133,49 +132,6 @@ void put_two_digits(char* target, unsigned value) {
   target[1] = static_cast<char>('0' + value % 10);
 }
 
-// value in decimal, right-aligned in width characters with pad in front (a minus sign goes
-// before zero padding and after blank padding, as the C library places it).
-char* put_number(char* out, int32_t value, int width, char pad) {
-  char digits[12];
-  int count = 0;
-  uint32_t magnitude = value < 0 ? static_cast<uint32_t>(-value) : static_cast<uint32_t>(value);
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  const int length = count + (value < 0 ? 1 : 0);
-  if (value < 0 && pad == '0') {
-    *out++ = '-';
-  }
-  for (int i = length; i < width; ++i) {
-    *out++ = pad;
-  }
-  if (value < 0 && pad != '0') {
-    *out++ = '-';
-  }
-  while (count > 0) {
-    *out++ = digits[--count];
-  }
-  return out;
-}
-
-// text right-aligned in width characters.
-char* put_text(char* out, const char* text, int width) {
-  const int length = static_cast<int>(std::strlen(text));
-  for (int i = length; i < width; ++i) {
-    *out++ = ' ';
-  }
-  std::memcpy(out, text, static_cast<size_t>(length));
-  return out + length;
-}
-
-// The header's "p" "q" and the place marks "l" "m" "n" "o", and the "r" "s" after the
-// minutes and seconds, are the font's own marks in those glyph places.
-constexpr char ListHeader[] = " pq    NAME      TIME     DATE";
-constexpr char ListRule[] = "----------------------------------";
-constexpr char PlaceMarks[] = "lmnooooooo";
-constexpr int16_t LIST_COLUMN = 5;
-
 }  // namespace
 
 int16_t read_score_file(const char* name) {
@@ -298,30 +254,4 @@ int16_t insert_time(int16_t minutes, int16_t seconds, int16_t hundredths) {
   put_two_digits(row.date + 6, today.year % 100u);
   row.date[8] = '\0';
   return static_cast<int16_t>(place + 1);
-}
-
-void draw_rank_list(int16_t row) {
-  text_put_string(LIST_COLUMN, static_cast<uint16_t>(row), ATTR_BLUE, ListHeader);
-  text_put_string(LIST_COLUMN, static_cast<uint16_t>(row + 1), ATTR_BLUE, ListRule);
-  for (int i = 0; i < 10; ++i) {
-    const RankEntry& entry = rank_table[i];
-    // "%2d%c %10s %2dr%02ds%02d  %8s"
-    char text[64];
-    char* out = put_number(text, i + 1, 2, ' ');
-    *out++ = PlaceMarks[i];
-    *out++ = ' ';
-    out = put_text(out, entry.name, 10);
-    *out++ = ' ';
-    out = put_number(out, entry.minutes, 2, ' ');
-    *out++ = 'r';
-    out = put_number(out, entry.seconds, 2, '0');
-    *out++ = 's';
-    out = put_number(out, entry.hundredths, 2, '0');
-    *out++ = ' ';
-    *out++ = ' ';
-    out = put_text(out, entry.date, 8);
-    *out = '\0';
-    text_put_string(LIST_COLUMN, static_cast<uint16_t>(row + 2 + i), ATTR_BLUE, text);
-  }
-  text_put_string(LIST_COLUMN, static_cast<uint16_t>(row + 12), ATTR_BLUE, ListRule);
 }

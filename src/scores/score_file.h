@@ -30,4 +30,3 @@ int16_t write_score_file(const char* name);
 // code of a write that failed (0 when it did not).
 int16_t save_new_row(const char* name, const RankEntry& row, int16_t* old_file, int* write_error);
 int16_t insert_time(int16_t minutes, int16_t seconds, int16_t hundredths);
-void draw_rank_list(int16_t row);

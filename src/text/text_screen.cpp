@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int16_t TEXT_COLUMNS = 80;
-
 // A cell word with a non-zero high byte is half of a double-width character; bit 7 of its low
 // byte marks the right half.
 constexpr uint16_t RIGHT_HALF = 0x0080;
@@ -58,13 +56,14 @@ void put_two_digits(char* sequence, uint8_t value) {
 
 }  // namespace
 
-void text_put_glyph(int16_t col, uint16_t row, uint16_t attr, uint8_t code) {
-  put_glyph_at(static_cast<uint16_t>((row & 0xFF) * TEXT_COLUMNS + col), attr, code);
+// A row counts by its low byte only.
+void text_put_glyph(TextColumn col, TextRow row, uint16_t attr, uint8_t code) {
+  put_glyph_at(static_cast<uint16_t>((row.value & 0xFF) * TEXT_COLUMNS + col.value), attr, code);
 }
 
 // No clipping: a string that runs past column 79 goes on in the next row.
-void text_put_string(int16_t col, uint16_t row, uint16_t attr, const char* s) {
-  uint16_t cell = static_cast<uint16_t>((row & 0xFF) * TEXT_COLUMNS + col);
+void text_put_string(TextColumn col, TextRow row, uint16_t attr, const char* s) {
+  uint16_t cell = static_cast<uint16_t>((row.value & 0xFF) * TEXT_COLUMNS + col.value);
   for (; *s != '\0'; ++s) cell = put_glyph_at(cell, attr, static_cast<uint8_t>(*s));
 }
 

@@ -28,7 +28,7 @@ class BlocksTest : public GameTest {
 
 TEST_F(BlocksTest, CharacterImageCopiesAllFourPlanes) {
   paint_page(0, busy_byte);
-  draw_character_image(10, 20, 2, images.data());
+  draw_character_image(ByteColumn{10}, Line{20}, 2, images.data());
   for (int plane = 0; plane < 4; ++plane) {
     for (int line = 18; line < 38; ++line) {
       for (int column = 8; column < 20; ++column) {
@@ -58,7 +58,7 @@ TEST_F(BlocksTest, StampPaintsTheColourUnderPlaneZeroBitsOnly) {
     for (int y = 0; y < 40; ++y) {
       for (int x = 0; x < 640; ++x) before[y * 640 + x] = page_colour(0, x, y);
     }
-    stamp_character_mask(4, 12, c.colour, 1, images.data());
+    stamp_character_mask(ByteColumn{4}, Line{12}, c.colour, 1, images.data());
     for (int y = 0; y < 40; ++y) {
       for (int x = 0; x < 640; ++x) {
         const int r = y - 12;
@@ -78,7 +78,7 @@ TEST_F(BlocksTest, StampPaintsTheColourUnderPlaneZeroBitsOnly) {
 TEST_F(BlocksTest, StampOfAnEmptyPlaneChangesNothing) {
   paint_page(0, busy_byte);
   for (int i = 0; i < 128; ++i) images[512 + i] = 0;  // plane 0 of character 1
-  stamp_character_mask(30, 100, 9, 1, images.data());
+  stamp_character_mask(ByteColumn{30}, Line{100}, 9, 1, images.data());
   for (int plane = 0; plane < 4; ++plane) {
     for (int offset = 0; offset < 32000; ++offset) {
       ASSERT_EQ(pc98().graphics.planes[0][plane][offset], busy_byte(plane, offset));
@@ -89,7 +89,7 @@ TEST_F(BlocksTest, StampOfAnEmptyPlaneChangesNothing) {
 TEST_F(BlocksTest, SavedBlockHoldsHeaderThenPlanes) {
   paint_page(0, busy_byte);
   std::vector<uint8_t> buffer(644 + 16, 0xEE);
-  save_block(13, 56, 20, 8, buffer.data());
+  save_block(ByteColumn{13}, Line{56}, 20, 8, buffer.data());
   EXPECT_EQ(buffer[0], 20);
   EXPECT_EQ(buffer[1], 0);
   EXPECT_EQ(buffer[2], 8);
@@ -119,13 +119,13 @@ TEST_F(BlocksTest, BlocksRestoreAtAnyPlace) {
     machine_reset(quiet_config());
     paint_page(0, busy_byte);
     std::vector<uint8_t> buffer(4 + 4 * c.width * c.height);
-    save_block(c.column, c.line, c.width, c.height, buffer.data());
+    save_block(ByteColumn{c.column}, Line{c.line}, c.width, c.height, buffer.data());
     for (int plane = 0; plane < 4; ++plane) {
       for (int offset = 0; offset < 32000; ++offset) {
         pc98().graphics.planes[0][plane][offset] = static_cast<uint8_t>(offset * 3);
       }
     }
-    restore_block(c.to_column, c.to_line, buffer.data());
+    restore_block(ByteColumn{c.to_column}, Line{c.to_line}, buffer.data());
     for (int plane = 0; plane < 4; ++plane) {
       for (int line = 0; line < 400; ++line) {
         for (int column = 0; column < 80; ++column) {
@@ -147,18 +147,18 @@ TEST_F(BlocksTest, BlocksRestoreAtAnyPlace) {
 TEST_F(BlocksTest, AreasOffThePageAreRefused) {
   paint_page(0, busy_byte);
   std::vector<uint8_t> buffer(4 + 4 * 80 * 20, 0xEE);
-  draw_character_image(73, 0, 0, images.data());
-  draw_character_image(0, 385, 0, images.data());
-  draw_character_image(-1, 0, 0, images.data());
-  stamp_character_mask(73, 0, 5, 0, images.data());
-  save_block(70, 0, 11, 2, buffer.data());
-  save_block(0, 399, 1, 2, buffer.data());
-  save_block(0, 0, 0, 2, buffer.data());
+  draw_character_image(ByteColumn{73}, Line{0}, 0, images.data());
+  draw_character_image(ByteColumn{0}, Line{385}, 0, images.data());
+  draw_character_image(ByteColumn{-1}, Line{0}, 0, images.data());
+  stamp_character_mask(ByteColumn{73}, Line{0}, 5, 0, images.data());
+  save_block(ByteColumn{70}, Line{0}, 11, 2, buffer.data());
+  save_block(ByteColumn{0}, Line{399}, 1, 2, buffer.data());
+  save_block(ByteColumn{0}, Line{0}, 0, 2, buffer.data());
   EXPECT_EQ(buffer[0], 0xEE);
   const uint8_t too_wide[4] = {11, 0, 2, 0};
   std::vector<uint8_t> block(too_wide, too_wide + 4);
   block.resize(4 + 4 * 11 * 2, 0);
-  restore_block(70, 0, block.data());
+  restore_block(ByteColumn{70}, Line{0}, block.data());
   for (int plane = 0; plane < 4; ++plane) {
     for (int offset = 0; offset < 32000; ++offset) {
       ASSERT_EQ(pc98().graphics.planes[0][plane][offset], busy_byte(plane, offset));

@@ -182,12 +182,12 @@ TEST_F(FillTest, SpansPaintTheirPixelsAcrossWordBoundaries) {
   };
   for (const Case& c : cases) {
     machine_reset(quiet_config());
-    fill_span(c.x0, 7, c.x1, 9, 0xFF);
+    fill_span(PixelX{c.x0}, Line{7}, PixelX{c.x1}, 9, 0xFF);
     EXPECT_TRUE(page_holds(c.expected, 9)) << c.x0 << ".." << c.x1;
   }
   for (int16_t y : {-1, 400}) {
     machine_reset(quiet_config());
-    fill_span(0, y, 639, 9, 0xFF);
+    fill_span(PixelX{0}, Line{y}, PixelX{639}, 9, 0xFF);
     EXPECT_TRUE(page_holds({}, 9)) << "line " << y;
   }
 }
@@ -209,7 +209,7 @@ TEST_F(FillTest, BandsPaintWholeLines) {
   };
   for (const Case& c : cases) {
     machine_reset(quiet_config());
-    fill_band(c.y, c.count, 5, 0xFF);
+    fill_band(Line{c.y}, c.count, 5, 0xFF);
     EXPECT_TRUE(page_holds(c.expected, 5)) << c.y << " + " << c.count;
   }
 }
@@ -222,8 +222,8 @@ TEST_F(FillTest, PatternsRepeatEveryEightPixels) {
     std::function<void(int16_t, uint8_t)> fill;
   };
   const Case fills[] = {
-      {"span", [](int16_t c, uint8_t p) { fill_span(0, 20, 31, c, p); }},
-      {"band", [](int16_t c, uint8_t p) { fill_band(20, 1, c, p); }},
+      {"span", [](int16_t c, uint8_t p) { fill_span(PixelX{0}, Line{20}, PixelX{31}, c, p); }},
+      {"band", [](int16_t c, uint8_t p) { fill_band(Line{20}, 1, c, p); }},
       {"polygon", [&](int16_t c, uint8_t p) { fill_polygon(4, square, c, p); }},
   };
   struct Pattern {
@@ -233,7 +233,7 @@ TEST_F(FillTest, PatternsRepeatEveryEightPixels) {
   for (const Case& f : fills) {
     for (Pattern p : {Pattern{5, 0xAA}, Pattern{10, 0x0F}, Pattern{15, 0x81}}) {
       machine_reset(quiet_config());
-      fill_band(20, 1, 6, 0xFF);
+      fill_band(Line{20}, 1, 6, 0xFF);
       f.fill(p.colour, p.pattern);
       for (int x = 0; x < 32; ++x) {
         const int want = (p.pattern >> (7 - x % 8)) & 1 ? p.colour : 0;
@@ -245,8 +245,8 @@ TEST_F(FillTest, PatternsRepeatEveryEightPixels) {
 }
 
 TEST_F(FillTest, PixelTestComparesAllFourPlanes) {
-  fill_span(10, 5, 10, 7, 0xFF);
-  fill_span(20, 399, 20, 15, 0xFF);
+  fill_span(PixelX{10}, Line{5}, PixelX{10}, 7, 0xFF);
+  fill_span(PixelX{20}, Line{399}, PixelX{20}, 15, 0xFF);
   struct Case {
     int16_t x, y, colour;
     uint8_t expected;
@@ -257,8 +257,8 @@ TEST_F(FillTest, PixelTestComparesAllFourPlanes) {
       {20, 399, 15, 0x08}, {20, 399, 7, 0}, {639, 199, 0, 0x01},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(pixel_is(c.x, c.y, c.colour), c.expected) << c.x << "," << c.y << " colour "
-                                                        << c.colour;
+    EXPECT_EQ(pixel_is(PixelX{c.x}, Line{c.y}, c.colour), c.expected)
+        << c.x << "," << c.y << " colour " << c.colour;
     EXPECT_EQ(pc98().grcg.mode, 0);
   }
   EXPECT_EQ(page_colour(0, 10, 5), 7);  // the compare reads changed nothing
@@ -267,11 +267,11 @@ TEST_F(FillTest, PixelTestComparesAllFourPlanes) {
 // Fills reach the drawing page only.
 TEST_F(FillTest, FillsGoToTheDrawingPage) {
   draw_to_page(1);
-  fill_band(0, 400, 3, 0xFF);
+  fill_band(Line{0}, 400, 3, 0xFF);
   EXPECT_TRUE(page_holds({}, 3));
   EXPECT_EQ(page_colour(1, 0, 0), 3);
   EXPECT_EQ(page_colour(1, 639, 399), 3);
-  EXPECT_NE(pixel_is(0, 0, 3), 0);
+  EXPECT_NE(pixel_is(PixelX{0}, Line{0}, 3), 0);
 }
 
 }  // namespace

@@ -29,14 +29,14 @@ TEST_F(GrcgOffTest, EveryPrimitiveLeavesModeZero) {
       {"clear_visible", [] { clear_visible(); }},
       {"clear_hidden_lines", [] { clear_hidden_lines(); }},
       {"clear_planes", [] { clear_planes(9); }},
-      {"fill_span", [] { fill_span(3, 4, 300, 6, 0xFF); }},
-      {"fill_band", [] { fill_band(10, 20, 6, 0x55); }},
+      {"fill_span", [] { fill_span(PixelX{3}, Line{4}, PixelX{300}, 6, 0xFF); }},
+      {"fill_band", [] { fill_band(Line{10}, 20, 6, 0x55); }},
       {"fill_polygon", [] { fill_polygon(3, triangle, 6, 0xFF); }},
-      {"pixel_is", [] { pixel_is(20, 5, 6); }},
-      {"stamp_character_mask", [] { stamp_character_mask(2, 3, 7, 1, images); }},
-      {"draw_character_image", [] { draw_character_image(2, 3, 1, images); }},
-      {"save_block", [] { save_block(5, 6, 8, 4, block); }},
-      {"restore_block", [] { restore_block(9, 30, block); }},
+      {"pixel_is", [] { pixel_is(PixelX{20}, Line{5}, 6); }},
+      {"stamp_character_mask", [] { stamp_character_mask(ByteColumn{2}, Line{3}, 7, 1, images); }},
+      {"draw_character_image", [] { draw_character_image(ByteColumn{2}, Line{3}, 1, images); }},
+      {"save_block", [] { save_block(ByteColumn{5}, Line{6}, 8, 4, block); }},
+      {"restore_block", [] { restore_block(ByteColumn{9}, Line{30}, block); }},
   };
   for (const Case& c : cases) {
     c.call();

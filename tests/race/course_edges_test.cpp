@@ -19,7 +19,7 @@ struct EdgeCase {
 class CourseEdgesTest : public GameTest, public ::testing::WithParamInterface<EdgeCase> {};
 
 TEST_P(CourseEdgesTest, GroundBesideTheCourseReachesTheEdgeLines) {
-  fill_band(106, 75, 7, 0xFF);
+  fill_band(Line{106}, 75, 7, 0xFF);
   paint_course_edges(GetParam().camera_x);
   for (const EdgePixel& p : GetParam().pixels) {
     EXPECT_EQ(pixel_colour(p.x, p.y), p.colour) << p.x << "," << p.y;

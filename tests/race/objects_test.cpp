@@ -173,7 +173,7 @@ TEST_F(DrawSkipTest, SkipLeavesOutTheFarthest) {
     int first_drawn;
   } cases[] = {{0, 0}, {3, 3}, {10, 10}, {12, 10}};
   for (const auto& c : cases) {
-    fill_band(0, 200, 0, 0xFF);
+    fill_band(Line{0}, 200, 0, 0xFF);
     reset_draw_list();
     add_banners();
     draw_objects(c.skip);
@@ -185,7 +185,7 @@ TEST_F(DrawSkipTest, SkipLeavesOutTheFarthest) {
 TEST_F(ObjectsTest, VerticesScaleWithShiftsThatRoundDown) {
   // The tree at scale 88: the crown (0, -48) (-8, -4) (8, -4) lands at (320, 133),
   // (314, 148), (325, 148); the trunk runs on down to line 150 under it.
-  fill_band(100, 60, 0, 0xFF);
+  fill_band(Line{100}, 60, 0, 0xFF);
   draw_shape(320, 150, kind_shapes[16], 88);
   const struct {
     int16_t x, y;

@@ -54,7 +54,7 @@ TEST_F(RaceClockTest, CountsTwoHundredthsAFrameOnceTheCountdownIsBelowTheStart) 
 TEST_F(RaceClockTest, StandsStillAndDrawsNothingOnceTheGoalIsPassed) {
   RaceClock = RaceClockFields{0, 45, 36};
   set_up_course_start();
-  text_put_glyph(64, 0, ATTR_RED, 'x');
+  text_put_glyph(TextColumn{64}, TextRow{0}, ATTR_RED, 'x');
   advance_clock(0, 1, 120);
   EXPECT_EQ(RaceClock.seconds, 45);
   EXPECT_EQ(RaceClock.hundredths, 36);
@@ -181,7 +181,7 @@ class PaceFrameTest : public RaceClockTest {
     RaceClockTest::SetUp();
     retrace_install();
     frame_wait(1);
-    text_put_glyph(0, 0, ATTR_WHITE, ' ');
+    text_put_glyph(TextColumn{0}, TextRow{0}, ATTR_WHITE, ' ');
   }
   // A frame whose work takes this many retraces, then its pace.
   static void frame_of(int retraces) {

@@ -186,8 +186,8 @@ struct SnowCase {
 class SnowTest : public RaceFrameTest, public ::testing::WithParamInterface<SnowCase> {};
 
 TEST_P(SnowTest, OffTheSnowTheSkierStopsAndIsPushedTowardTheNearestSnow) {
-  fill_band(150, 16, 14, 0xFF);
-  for (int16_t x : GetParam().snow) fill_span(x, 158, x, 7, 0xFF);
+  fill_band(Line{150}, 16, 14, 0xFF);
+  for (int16_t x : GetParam().snow) fill_span(PixelX{x}, Line{158}, PixelX{x}, 7, 0xFF);
   EXPECT_EQ(snow_distance(320, 158), GetParam().distance);
   race.x = 320;
   race.speed = 100;
@@ -210,8 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SnowCase{{0}, 320}));  // the right edge is passed before pixel 0 is seen
 
 TEST_F(RaceFrameTest, OnTheSnowNothingChanges) {
-  fill_band(150, 16, 14, 0xFF);
-  fill_span(320, 158, 320, 7, 0xFF);
+  fill_band(Line{150}, 16, 14, 0xFF);
+  fill_span(PixelX{320}, Line{158}, PixelX{320}, 7, 0xFF);
   race.x = 321;
   race.speed = 100;
   race.off_snow = 1;

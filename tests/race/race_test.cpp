@@ -190,7 +190,7 @@ TEST_F(RaceLoopTest, MidCourseTheSceneIsSkySnowGroundAndTheStrip) {
   mouse_set(5, 5, 0, 0, 189, 39);
   for (int16_t page : {1, 0}) {
     draw_to_page(page);
-    fill_band(181, 19, 3, 0xFF);
+    fill_band(Line{181}, 19, 3, 0xFF);
   }
   std::vector<int> seen;
   run.actions[420] = [&] {

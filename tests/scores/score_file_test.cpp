@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "scores/ranking_screen.h"
 #include "scores/screen_driver.h"
 #include "support/game_fixture.h"
 #include "text/program_paths.h"

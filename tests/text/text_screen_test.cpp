@@ -25,7 +25,7 @@ TEST_F(TextScreenTest, GlyphCellWordsFollowTheUserGlyphCode) {
   };
   for (const Case& c : cases) {
     machine_reset(quiet_config());
-    text_put_glyph(0, 0, ATTR_RED, c.code);
+    text_put_glyph(TextColumn{0}, TextRow{0}, ATTR_RED, c.code);
     EXPECT_EQ(cell(0), c.left) << int{c.code};
     EXPECT_EQ(cell(1), c.right) << int{c.code};
     EXPECT_EQ(attribute(0), 0x0041);
@@ -52,7 +52,7 @@ TEST_F(TextScreenTest, OrphanedRightHalfBecomesASpace) {
     cell(11) = 0x4156;
     cell(12) = c.cell12;
     attribute(12) = ATTR_BLUE;
-    text_put_glyph(10, 0, ATTR_WHITE, 'Z');
+    text_put_glyph(TextColumn{10}, TextRow{0}, ATTR_WHITE, 'Z');
     EXPECT_EQ(cell(12), c.after) << c.name;
     EXPECT_EQ(attribute(12), ATTR_BLUE) << c.name;
     EXPECT_EQ(cell(10), 0x5A56) << c.name;
@@ -61,14 +61,14 @@ TEST_F(TextScreenTest, OrphanedRightHalfBecomesASpace) {
 }
 
 TEST_F(TextScreenTest, GlyphAtTheLastColumnGoesOnInTheNextRow) {
-  text_put_glyph(79, 3, ATTR_BLUE, 'A');
+  text_put_glyph(TextColumn{79}, TextRow{3}, ATTR_BLUE, 'A');
   EXPECT_EQ(cell(3 * 80 + 79), 0x4156);
   EXPECT_EQ(cell(4 * 80), 0x41D6);
   EXPECT_EQ(attribute(4 * 80), ATTR_BLUE);
 }
 
 TEST_F(TextScreenTest, RowUsesItsLowByteOnly) {
-  text_put_glyph(2, 0x105, ATTR_RED, 'B');
+  text_put_glyph(TextColumn{2}, TextRow{0x105}, ATTR_RED, 'B');
   EXPECT_EQ(cell(5 * 80 + 2), 0x4256);
 }
 
@@ -79,7 +79,7 @@ TEST_F(TextScreenTest, StringWritesTwoCellsPerByte) {
   cell(254) = 0x42D6;
   cell(255) = 0x4356;
   attribute(254) = ATTR_BLUE;
-  text_put_string(10, 3, ATTR_RED_REVERSE, "AB");
+  text_put_string(TextColumn{10}, TextRow{3}, ATTR_RED_REVERSE, "AB");
   EXPECT_EQ(cell(250), 0x4156);
   EXPECT_EQ(cell(251), 0x41D6);
   EXPECT_EQ(cell(252), 0x4256);
@@ -93,13 +93,13 @@ TEST_F(TextScreenTest, StringWritesTwoCellsPerByte) {
 TEST_F(TextScreenTest, EmptyStringWritesNothing) {
   cell(100) = 0x41D6;
   attribute(100) = ATTR_BLUE;
-  text_put_string(20, 1, ATTR_RED, "");
+  text_put_string(TextColumn{20}, TextRow{1}, ATTR_RED, "");
   EXPECT_EQ(cell(100), 0x41D6);
   EXPECT_EQ(attribute(100), ATTR_BLUE);
 }
 
 TEST_F(TextScreenTest, StringRunsPastTheRowEnd) {
-  text_put_string(78, 0, ATTR_WHITE, "XYZ");
+  text_put_string(TextColumn{78}, TextRow{0}, ATTR_WHITE, "XYZ");
   EXPECT_EQ(cell(78), 0x5856);
   EXPECT_EQ(cell(80), 0x5956);
   EXPECT_EQ(cell(82), 0x5A56);
@@ -144,7 +144,7 @@ TEST_F(TextScreenTest, ConsoleTextGoesThroughInt29) {
 }
 
 TEST_F(TextScreenTest, ClearScreenBlanksTheText) {
-  text_put_string(0, 0, ATTR_RED, "ABC");
+  text_put_string(TextColumn{0}, TextRow{0}, ATTR_RED, "ABC");
   text_clear_screen();
   for (int i = 0; i < 6; ++i) EXPECT_EQ(cell(i) >> 8, 0) << i;
   EXPECT_EQ(console().row, 0);

@@ -8,6 +8,7 @@
 
 #include "packer/course_check.h"
 #include "packer/files.h"
+#include "race/course_kinds.h"
 
 namespace {
 
@@ -49,16 +50,18 @@ TEST(ShippedCourses, EveryListedCoursePassesTheCheck) {
 }
 
 TEST(ShippedCourses, TogetherTheyUseEveryObjectWithItsOwnFigure) {
-  // A letter of A..P on an odd row shows the figure of the next letter; each letter must show
-  // its own figure somewhere.
+  // A letter of a pair on an odd row shows the figure of the next letter; each letter must
+  // show its own figure somewhere.
   std::set<char> shown;
   for (const std::string& name : listed_maps()) {
     const std::vector<std::string> lines = map_lines(name);
     for (size_t r = 1; r < lines.size(); ++r)
-      for (char c : lines[r])
-        if (c != ' ' && (c > 'P' || (r - 1) % 2 == 0)) shown.insert(c);
+      for (char c : lines[r]) {
+        const int kind = kind_of_letter(c);
+        if (kind >= 0 && shown_kind(kind, static_cast<int>((r - 1) % 2)) == kind) shown.insert(c);
+      }
   }
-  for (char letter = 'A'; letter <= 'U'; ++letter) EXPECT_TRUE(shown.count(letter)) << letter;
+  for (const CourseKind& kind : CourseKinds) EXPECT_TRUE(shown.count(kind.letter)) << kind.letter;
 }
 
 TEST(ShippedCourses, RunFromAShortBeginnersCourseToALongExpertOne) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "race/course_kinds.h"
+
 namespace packer {
 namespace {
 
@@ -24,29 +26,6 @@ constexpr int START_RIGHT = 352;
 constexpr int START_ROWS_BEFORE_FIRST = 11;
 constexpr int START_OBJECTS = 24;
 
-// What each object kind covers at snow level, relative to its anchor, in world units: the
-// span of its figure on the line where the race tests the snow under the skier. Banners and
-// the plain flag hang above the snow and stop no one.
-struct Footprint {
-  bool blocks;
-  int left, right;
-};
-constexpr Footprint Footprints[21] = {
-    {true, -64, 0},  {true, -64, 0},   // A B  tall wall reaching left
-    {true, 0, 64},   {true, 0, 64},    // C D  tall wall reaching right
-    {true, -64, 0},  {true, -64, 0},   // E F  low barrier reaching left
-    {true, 0, 64},   {true, 0, 64},    // G H  low barrier reaching right
-    {false, 0, 0},   {false, 0, 0},    // I J  small banner
-    {false, 0, 0},   {false, 0, 0},    // K L  wide banner
-    {true, -64, 2},  {true, -64, 2},   // M N  wall end reaching left
-    {true, -2, 64},  {true, -2, 64},   // O P  wall end reaching right
-    {true, -8, 8},                     // Q    tree
-    {true, -9, 9},                     // R    gate
-    {false, 0, 0},                     // S    hanging flag
-    {true, -7, -6},                    // T    flag on a pole at its left
-    {true, 6, 7},                      // U    flag on a pole at its right
-};
-
 struct Span {
   int left, right;  // closed
 };
@@ -64,11 +43,10 @@ std::vector<Span> widen(const std::vector<Span>& spans, int reach) {
   return out;
 }
 
-// The figure the race draws for a letter: on rows of odd index a letter of A..P takes the
-// figure of the letter after it.
+// The figure the race draws for a letter on a row, or -1 for a blank.
 int drawn_kind(char letter, int row_index) {
-  const int kind = letter - 'A';
-  return kind >= 0 && kind <= 15 ? kind + row_index % 2 : kind;
+  const int kind = kind_of_letter(letter);
+  return kind < 0 ? kind : shown_kind(kind, row_index % 2);
 }
 
 // Where the skier's middle can pass one row: at least half the clearance from everything the
@@ -77,9 +55,9 @@ std::vector<Span> passable(const std::string& row, int row_index, int clearance)
   std::vector<Span> blocked;
   for (int c = 0; c < ROW_COLUMNS; ++c) {
     const int kind = drawn_kind(row[static_cast<size_t>(c)], row_index);
-    if (kind < 0 || kind >= 21 || !Footprints[kind].blocks) continue;
-    blocked.push_back({UNITS_PER_COLUMN * c + Footprints[kind].left,
-                       UNITS_PER_COLUMN * c + Footprints[kind].right});
+    if (kind < 0 || !CourseKinds[kind].footprint.blocks) continue;
+    const Footprint& covers = CourseKinds[kind].footprint;
+    blocked.push_back({UNITS_PER_COLUMN * c + covers.left, UNITS_PER_COLUMN * c + covers.right});
   }
   blocked.push_back({-1000, 0});
   blocked.push_back({COURSE_RIGHT, 2000});
@@ -185,9 +163,10 @@ std::vector<MapFault> check_course_map(const std::string& bytes, const LineRules
       good = false;
     }
     for (size_t c = 0; c < row.size() && c < ROW_COLUMNS; ++c)
-      if (row[c] != ' ' && (row[c] < 'A' || row[c] > 'U')) {
+      if (row[c] != ' ' && kind_of_letter(row[c]) < 0) {
         faults.push_back({line, static_cast<int>(c) + 1,
-                          quoted(row[c]) + " is no object: a column holds a blank or A..U"});
+                          quoted(row[c]) + " is no object: a column holds a blank or " +
+                              CourseKinds[0].letter + ".." + CourseKinds[OBJECT_KINDS - 1].letter});
         good = false;
       }
     if (good) row_lines.push_back(line);

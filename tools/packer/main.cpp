@@ -10,6 +10,7 @@
 #include "packer/bfnt.h"
 #include "packer/contact_sheet.h"
 #include "packer/course_check.h"
+#include "packer/course_kinds_json.h"
 #include "packer/files.h"
 #include "packer/icon.h"
 #include "packer/palettes.h"
@@ -34,7 +35,9 @@ constexpr const char* Usage =
     "                                art of one square character drawn by hand, whose size\n"
     "                                divides SIZE)\n"
     "  check-map MAP [--write OUT]   check a course map; write it with CR LF ends if sound\n"
-    "  check-index FILE [--write OUT]  check a course index against the maps beside it\n";
+    "  check-index FILE [--write OUT]  check a course index against the maps beside it\n"
+    "  kinds OUT                     write the course object kinds as JSON for the course\n"
+    "                                maker (tools/make_courses.py)\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "talmorix-pack: %s\n", message.c_str());
@@ -220,6 +223,12 @@ int check_index(const std::vector<std::string>& args) {
   return check_and_write(args[0], bytes, check_course_index(bytes, exists), out);
 }
 
+int kinds(const std::vector<std::string>& args) {
+  if (args.size() != 1) return fail("kinds takes OUT");
+  if (!write_whole_file(args[0], course_kinds_json())) return fail("cannot write " + args[0]);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,6 +243,7 @@ int main(int argc, char** argv) {
   if (command == "icon") return icon(args);
   if (command == "check-map") return check_map(args);
   if (command == "check-index") return check_index(args);
+  if (command == "kinds") return kinds(args);
   if (command == "--help" || command == "help") {
     std::fputs(Usage, stdout);
     return 0;
