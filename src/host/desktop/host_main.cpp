@@ -1,20 +1,20 @@
 // The host's main(): the command line and the script first, so that a bad one ends the
 // process before the machine starts, then the run in a window or without one.
-#include "host/host_main.h"
+#include "host/desktop/host_main.h"
 
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "host/command_line.h"
-#include "host/game_directory.h"
-#include "host/headless.h"
-#include "host/options.h"
-#include "host/script.h"
-#include "host/settings.h"
-#include "host/stop_signals.h"
-#include "host/window.h"
+#include "host/run/host_command_line.h"
+#include "host/options/game_directory.h"
+#include "host/run/headless.h"
+#include "host/options/options.h"
+#include "host/script/script.h"
+#include "host/options/settings.h"
+#include "host/run/stop_signals.h"
+#include "host/window/window.h"
 
 namespace {
 

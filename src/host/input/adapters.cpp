@@ -1,6 +1,6 @@
 // Held directions, stick deflections, counts and buttons of the host's devices into the bus
 // mouse's counts and buttons, tick by tick.
-#include "host/adapters.h"
+#include "host/input/adapters.h"
 
 #include <algorithm>
 #include <cstdlib>

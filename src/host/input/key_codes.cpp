@@ -1,5 +1,5 @@
 // The keys of the PC-9801's main block and the characters they type, alone and with SHIFT.
-#include "host/key_codes.h"
+#include "host/input/key_codes.h"
 
 #include "platform/machine.h"
 

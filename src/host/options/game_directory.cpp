@@ -1,5 +1,5 @@
 // The game directory and the score directory on the host's file system.
-#include "host/game_directory.h"
+#include "host/options/game_directory.h"
 
 #include <unistd.h>
 

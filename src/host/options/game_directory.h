@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/user_directories.h"
+#include "host/options/user_directories.h"
 
 // The file whose presence marks a game directory.
 constexpr const char* GAME_MARK_FILE = "TALMORIX.FNT";

@@ -1,7 +1,7 @@
 // The host's command line, parsed from one table of its options. Each entry says what kind of
 // value the option takes, which values it accepts and where the value goes; the help and every
 // message about an option are made from the same entry, so that they say what the parser does.
-#include "host/options.h"
+#include "host/options/options.h"
 
 #include <cerrno>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/adapters.h"
+#include "host/input/adapters.h"
 #include "platform/dos/dos.h"
 
 struct HostOptions {

@@ -1,5 +1,5 @@
 // The settings file: its place, its lines read over the options, its text written.
-#include "host/settings.h"
+#include "host/options/settings.h"
 
 #include <unistd.h>
 

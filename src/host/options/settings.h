@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
-#include "host/user_directories.h"
+#include "host/options/options.h"
+#include "host/options/user_directories.h"
 
 // Where the file is; "" when neither XDG_CONFIG_HOME nor HOME is known.
 std::string settings_path(const Environment& environment);

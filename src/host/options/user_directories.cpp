@@ -1,5 +1,5 @@
 // The XDG directories of the player, from the environment and user-dirs.dirs.
-#include "host/user_directories.h"
+#include "host/options/user_directories.h"
 
 #include <cstdlib>
 #include <filesystem>

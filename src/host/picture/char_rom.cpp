@@ -1,6 +1,6 @@
 // The character ROM's shapes: read once from a Unifont hex file, each slot keeping an empty
 // box until the file gives it a shape; the JIS codes find their characters through iconv.
-#include "host/char_rom.h"
+#include "host/picture/char_rom.h"
 
 #include <iconv.h>
 

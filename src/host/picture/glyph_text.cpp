@@ -1,5 +1,5 @@
 // The glyph table's reader, and the table of the shipped font, read once.
-#include "host/glyph_text.h"
+#include "host/picture/glyph_text.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -1,12 +1,12 @@
 // The monitor's picture, drawn text row by text row: a band of graphics, then the row of
 // text over it.
-#include "host/monitor.h"
+#include "host/picture/monitor.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "host/char_rom.h"
-#include "host/monitor_lines.h"
+#include "host/picture/char_rom.h"
+#include "host/picture/monitor_lines.h"
 #include "platform/machine.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // One VRAM line into pixels: the portable conversion and the wide one for processors with
 // AVX2.
-#include "host/monitor_lines.h"
+#include "host/picture/monitor_lines.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The copy of what the monitor's picture is made of, taken and compared in one pass.
-#include "host/picture_inputs.h"
+#include "host/picture/picture_inputs.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // The text screen as text: each cell's character through the glyph RAM or the ROM.
-#include "host/screen_text.h"
+#include "host/picture/screen_text.h"
 
-#include "host/char_rom.h"
-#include "host/glyph_text.h"
+#include "host/picture/char_rom.h"
+#include "host/picture/glyph_text.h"
 #include "platform/machine.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // A shot's three files: the PNG of the picture, the dump of text VRAM and the readable text.
-#include "host/shot.h"
+#include "host/picture/shot.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/screen_text.h"
+#include "host/picture/screen_text.h"
 #include "platform/machine.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/shot.h"
+#include "host/picture/shot.h"
 
 std::string write_png(const std::string& path, const uint32_t* pixels, int width, int height) {
   FILE* file = std::fopen(path.c_str(), "wb");

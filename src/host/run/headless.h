@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "host/options.h"
-#include "host/script.h"
+#include "host/options/options.h"
+#include "host/script/script.h"
 #include "platform/machine.h"
 
 int run_headless(const HostOptions& options, std::optional<Script> script, ProgramEntry entry);

@@ -1,11 +1,11 @@
 // The command line and the script first, so that a bad one ends the process before the
 // machine starts.
-#include "host/command_line.h"
+#include "host/run/host_command_line.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "host/settings.h"
+#include "host/options/settings.h"
 
 std::optional<int> read_command_line(int argc, char** argv, const HostOptions& defaults,
                                      const std::string& settings, HostOptions& options,

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "host/options.h"
-#include "host/script.h"
+#include "host/options/options.h"
+#include "host/script/script.h"
 
 // Parses argv over `defaults` into `options`, for a window run with the settings file at
 // `settings` between the two ("" for a host that keeps none; its problems are said and the

@@ -1,15 +1,15 @@
 // The run sequence that every host goes through, with the machine's configuration from the
 // command line and the game's arguments.
-#include "host/session.h"
+#include "host/run/session.h"
 
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "host/game_directory.h"
-#include "host/shot.h"
-#include "host/stop_signals.h"
+#include "host/options/game_directory.h"
+#include "host/picture/shot.h"
+#include "host/run/stop_signals.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/monitor.h"
-#include "host/options.h"
-#include "host/record.h"
-#include "host/script.h"
-#include "host/script_player.h"
+#include "host/picture/monitor.h"
+#include "host/options/options.h"
+#include "host/script/record.h"
+#include "host/script/script.h"
+#include "host/script/script_player.h"
 #include "platform/machine.h"
 
 // How a body keeps time, and what the end of the script is to it.

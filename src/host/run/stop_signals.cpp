@@ -1,5 +1,5 @@
 // The stop signals: a handler that notes the signal, and a second signal that ends the process.
-#include "host/stop_signals.h"
+#include "host/run/stop_signals.h"
 
 #include <csignal>
 

@@ -1,11 +1,11 @@
 // The recorder: the machine's input state before and after each of the host's hooks, and
 // the script text written from the differences.
-#include "host/record.h"
+#include "host/script/record.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "host/key_codes.h"
+#include "host/input/key_codes.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
-#include "host/script.h"
+#include "host/options/options.h"
+#include "host/script/script.h"
 #include "platform/machine.h"
 
 // The machine's input as the host's input leaves it.

@@ -1,5 +1,5 @@
 // The input script's parser: each line into words, the words into one command.
-#include "host/script.h"
+#include "host/script/script.h"
 
 #include <sys/stat.h>
 

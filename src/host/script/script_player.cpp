@@ -1,11 +1,11 @@
 // The script player: each command at its retrace, the timed releases of clicks and struck
 // keys, and the moves spread over the ticks of the mouse clock.
-#include "host/script_player.h"
+#include "host/script/script_player.h"
 
 #include <utility>
 #include <vector>
 
-#include "host/key_codes.h"
+#include "host/input/key_codes.h"
 #include "platform/machine.h"
 
 ScriptPlayer::ScriptPlayer(Script script, ShotTaker take_shot, bool power_off_when_used_up)

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host/script.h"
+#include "host/script/script.h"
 #include "platform/machine.h"
 
 class ScriptPlayer : public HostHooks {

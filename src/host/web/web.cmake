@@ -2,8 +2,9 @@
 # static site in the build directory: index.html, the page's style and scripts, talmorix.js,
 # talmorix.wasm and talmorix.data (the game's data files from DIR, where a native build packed
 # them, and the character ROM's shapes that the game can show). The game and the stand-in are
-# the rooms of the native build, compiled unchanged; of the host room, the pieces that need
-# neither a window nor libpng; and this folder, a room of its own on the host.
+# the rooms of the native build, compiled unchanged; of the host, the rooms that the desktop
+# shares (src/host/rooms.cmake: everything below the window); and this folder, a room of its
+# own on the host's run.
 set(TALMORIX_DATA_DIR "" CACHE PATH "Where a native build put the packed data files")
 set(TALMORIX_UNIFONT "/usr/share/unifont/unifont_jp.hex" CACHE FILEPATH
     "The character ROM's source: GNU Unifont's Japanese hex file")
@@ -22,14 +23,9 @@ set(site_dir ${CMAKE_BINARY_DIR})
 target_compile_options(talmorix_build_flags INTERFACE -msimd128 -fexceptions -flto)
 target_link_options(talmorix_build_flags INTERFACE -flto)
 
-talmorix_room(host host LINKS platform_host
-              EXCLUDE main.cpp host_main.cpp window.cpp window_input.cpp gamepad.cpp present_pacing.cpp
-                      crash_guard.cpp png_file.cpp x11_window.cpp web/.*)
-target_compile_definitions(host PRIVATE TALMORIX_VERSION="${PROJECT_VERSION}")  # --version
-target_include_directories(host PRIVATE ${CMAKE_BINARY_DIR}/generated)
 # The page's own iconv and PNG writer stand in for the C library's converters and libpng
 # (jis_iconv.cpp, png_stored.cpp): the linker takes them from here before the C library.
-talmorix_room(host_web host/web LINKS host EXCLUDE web_main.cpp)
+talmorix_room(host_web host/web LINKS host_run EXCLUDE web_main.cpp)
 
 add_executable(talmorix ${web_dir}/web_main.cpp)
 target_link_libraries(talmorix PRIVATE host_web game_flow talmorix_build_flags)

@@ -22,7 +22,7 @@
 #include <deque>
 #include <variant>
 
-#include "host/adapters.h"
+#include "host/input/adapters.h"
 
 enum class WebKey : uint8_t {
   character,  // a printable character or BS enters the keyboard buffer

@@ -1,6 +1,6 @@
 // The crash guard: handlers of the fatal signals, on a stack of their own, and an exit
 // handler, which let the captured mouse go once before the process ends.
-#include "host/crash_guard.h"
+#include "host/window/crash_guard.h"
 
 #include <signal.h>
 

@@ -1,7 +1,7 @@
 // SDL's game controller events into the standard layout's state, and that into the adapter.
 #ifdef TALMORIX_HAVE_SDL
 
-#include "host/gamepad.h"
+#include "host/window/gamepad.h"
 
 #include <cstdio>
 

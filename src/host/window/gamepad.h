@@ -11,7 +11,7 @@
 
 #include <map>
 
-#include "host/adapters.h"
+#include "host/input/adapters.h"
 
 // Asks SDL for its game controllers; a host without them (no joystick support in this SDL)
 // goes on without pads, and says so on standard error.

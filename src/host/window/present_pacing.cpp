@@ -1,5 +1,5 @@
 // How a frame goes to the screen, and what each synced present tells of the display's blank.
-#include "host/present_pacing.h"
+#include "host/window/present_pacing.h"
 
 #include <cmath>
 

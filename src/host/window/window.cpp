@@ -1,10 +1,10 @@
 // The window host: SDL2's window, renderer and streaming texture, the wait for the machine's
 // next event with the window's events pumped meanwhile, and the frames paced to the display.
-#include "host/window.h"
+#include "host/window/window.h"
 
 #include <algorithm>
 
-#include "host/monitor.h"
+#include "host/picture/monitor.h"
 
 #ifdef TALMORIX_HAVE_SDL
 
@@ -21,18 +21,18 @@
 #include <utility>
 #include <vector>
 
-#include "host/crash_guard.h"
-#include "host/gamepad.h"
-#include "host/picture_inputs.h"
-#include "host/present_pacing.h"
-#include "host/record.h"
-#include "host/script_player.h"
-#include "host/session.h"
-#include "host/shot.h"
-#include "host/stop_signals.h"
-#include "host/window_input.h"
-#include "host/window_timing.h"
-#include "host/x11_window.h"
+#include "host/window/crash_guard.h"
+#include "host/window/gamepad.h"
+#include "host/picture/picture_inputs.h"
+#include "host/window/present_pacing.h"
+#include "host/script/record.h"
+#include "host/script/script_player.h"
+#include "host/run/session.h"
+#include "host/picture/shot.h"
+#include "host/run/stop_signals.h"
+#include "host/window/window_input.h"
+#include "host/window/window_timing.h"
+#include "host/window/x11_window.h"
 
 namespace {
 

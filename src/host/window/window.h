@@ -24,8 +24,8 @@
 
 #include <optional>
 
-#include "host/options.h"
-#include "host/script.h"
+#include "host/options/options.h"
+#include "host/script/script.h"
 #include "platform/machine.h"
 
 // The whole multiple of 640 x 400 for the window: the largest that fits a usable area of

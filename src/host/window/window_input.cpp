@@ -2,7 +2,7 @@
 // retrace.
 #ifdef TALMORIX_HAVE_SDL
 
-#include "host/window_input.h"
+#include "host/window/window_input.h"
 
 #include <cmath>
 

@@ -23,8 +23,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/adapters.h"
-#include "host/gamepad.h"
+#include "host/input/adapters.h"
+#include "host/window/gamepad.h"
 
 struct WindowRequests {
   bool toggle_fullscreen = false;

@@ -2,7 +2,7 @@
 // SDL's window-system events, and the window manager's support for full screen.
 #ifdef TALMORIX_HAVE_SDL
 
-#include "host/x11_window.h"
+#include "host/window/x11_window.h"
 
 #include <SDL_syswm.h>
 

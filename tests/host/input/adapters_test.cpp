@@ -1,6 +1,6 @@
 // Held keys, stick deflections and buttons against the counts and buttons they give at each
 // tick of the mouse clock: the rule that the window and the page share.
-#include "host/adapters.h"
+#include "host/input/adapters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Where the host finds the game's files and where the game's written files go.
-#include "host/game_directory.h"
+#include "host/options/game_directory.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "flow/program.h"
-#include "host/host_main.h"
-#include "host/options.h"
+#include "host/desktop/host_main.h"
+#include "host/options/options.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
 

@@ -1,7 +1,7 @@
 // The settings file: where it is, its lines over the options (a bad one named and ignored),
 // the command line over it for a window run and not at all for a headless one, and the file
 // --save-settings writes, which reads back to the same taste.
-#include "host/settings.h"
+#include "host/options/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The reader of the glyph table: its lines, and what it refuses with the line's number.
-#include "host/glyph_text.h"
+#include "host/picture/glyph_text.h"
 
 #include <gtest/gtest.h>
 

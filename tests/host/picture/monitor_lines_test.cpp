@@ -1,12 +1,12 @@
 // Both forms of the line conversion against the rule itself, pixel by pixel: the index takes
 // bit 0 from plane B, 1 from R, 2 from G, 3 from I, bit 7 of each byte the leftmost pixel.
-#include "host/monitor_lines.h"
+#include "host/picture/monitor_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "host/monitor.h"
+#include "host/picture/monitor.h"
 
 namespace {
 

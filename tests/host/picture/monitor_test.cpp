@@ -1,4 +1,4 @@
-#include "host/monitor.h"
+#include "host/picture/monitor.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/char_rom.h"
+#include "host/picture/char_rom.h"
 #include "support/machine_fixture.h"
 
 namespace {

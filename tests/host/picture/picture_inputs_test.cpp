@@ -1,6 +1,6 @@
 // The host's copy of what the picture is made of notices every change the monitor would
 // show, and nothing that it would not.
-#include "host/picture_inputs.h"
+#include "host/picture/picture_inputs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/screen_text.h"
+#include "host/picture/screen_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/char_rom.h"
+#include "host/picture/char_rom.h"
 #include "support/machine_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "host/shot.h"
+#include "host/picture/shot.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/char_rom.h"
+#include "host/picture/char_rom.h"
 #include "support/machine_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Whole runs of the host without a window: command line, script, machine, program, shots.
-#include "host/host_main.h"
+#include "host/desktop/host_main.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
+#include "host/options/options.h"
 #include "platform/cpu.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"

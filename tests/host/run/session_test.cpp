@@ -1,5 +1,5 @@
 // The run sequence that every host goes through, on bodies made for the test.
-#include "host/session.h"
+#include "host/run/session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The recording of a run's input: what each change of the input state becomes in the script,
 // and that a recorded script, played again, gives the machine the same input retrace by
 // retrace.
-#include "host/record.h"
+#include "host/script/record.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "host/host_main.h"
-#include "host/key_codes.h"
-#include "host/script.h"
-#include "host/script_player.h"
+#include "host/desktop/host_main.h"
+#include "host/input/key_codes.h"
+#include "host/script/script.h"
+#include "host/script/script_player.h"
 #include "support/machine_fixture.h"
 
 namespace {

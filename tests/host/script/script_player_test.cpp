@@ -1,6 +1,6 @@
 // The script's commands reach the machine on the retrace they are due: a small program
 // idles and notes what it sees of the machine at each retrace.
-#include "host/script_player.h"
+#include "host/script/script_player.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/key_codes.h"
+#include "host/input/key_codes.h"
 #include "platform/cpu.h"
 #include "support/machine_fixture.h"
 

@@ -1,5 +1,5 @@
 // A crash lets the mouse go first and still ends as the crash it is.
-#include "host/crash_guard.h"
+#include "host/window/crash_guard.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

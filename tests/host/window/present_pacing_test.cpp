@@ -1,7 +1,7 @@
 // The window's choice of how to put a frame on the screen without holding up the machine.
 #include <gtest/gtest.h>
 
-#include "host/present_pacing.h"
+#include "host/window/present_pacing.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host/host_main.h"
-#include "host/window.h"
-#include "host/window_input.h"
+#include "host/desktop/host_main.h"
+#include "host/window/window.h"
+#include "host/window/window_input.h"
 #include "platform/cpu.h"
 #include "support/machine_fixture.h"
 
