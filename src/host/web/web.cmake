@@ -1,6 +1,6 @@
 # The web page: `emcmake cmake -DTALMORIX_DATA_DIR=DIR` with Debian's emscripten builds a
-# static site in the build directory: index.html, the page's style and scripts, talmorix.js,
-# talmorix.wasm and talmorix.data (the game's data files from DIR, where a native build packed
+# static site in the folder site/ of the build directory, which holds only what is served:
+# index.html, the page's style and scripts, talmorix.js, talmorix.wasm and talmorix.data (the game's data files from DIR, where a native build packed
 # them, and the character ROM's shapes that the game can show). The game and the stand-in are
 # the rooms of the native build, compiled unchanged; of the host, the rooms that the desktop
 # shares (src/host/rooms.cmake: everything below the window); and this folder, a room of its
@@ -13,7 +13,7 @@ if(NOT EXISTS "${TALMORIX_DATA_DIR}/TALMORIX.FNT")
 endif()
 
 set(web_dir ${CMAKE_SOURCE_DIR}/src/host/web)
-set(site_dir ${CMAKE_BINARY_DIR})
+set(site_dir ${CMAKE_BINARY_DIR}/site)
 
 # WebAssembly with its 128-bit vectors (the monitor's blending is written in the compiler's
 # vector types), C++ exceptions, by which the stand-in ends a program (power off, exit), and
@@ -72,7 +72,7 @@ set(module_options
 target_link_options(talmorix PRIVATE ${module_options} -sENVIRONMENT=web -sEXIT_RUNTIME=0
   -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,addRunDependency,removeRunDependency
   ${preload})
-set_target_properties(talmorix PROPERTIES SUFFIX ".js")
+set_target_properties(talmorix PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${site_dir})
 
 # The page itself.
 file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
