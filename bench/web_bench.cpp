@@ -5,7 +5,8 @@
 // waits, in its first minute and after (bench/web/page_figures.mjs).
 //
 // Both need the web build (./setup.sh web, in build-web/ of the checkout, or the folder that
-// TALMORIX_WEB_BUILD names; the site in its site/, the benchmark's module in its bench/); the page's figures also need the browser test's driver
+// TALMORIX_WEB_BUILD names; the site in its site/, the benchmark's module in its bench/); the
+// page's figures also need the browser test's driver
 // (./setup.sh test-web installs it). Without them these benchmarks report an error and the
 // others run on.
 #include <benchmark/benchmark.h>
@@ -79,8 +80,8 @@ void BM_PageInChromium(benchmark::State& state) {
     return;
   }
   const std::string command = "node '" + std::string(TALMORIX_SOURCE_DIR) +
-                              "/bench/web/page_figures.mjs' '" + site + "' '" +
-                              TALMORIX_BINARY + "'";
+                              "/bench/web/page_figures.mjs' '" + site + "' '" + TALMORIX_BINARY +
+                              "'";
   double kb = 0, title_ms = 0, power_on_ms = 0, cpu_pct = 0, later_cpu_pct = 0;
   for (auto _ : state) {
     std::string line;

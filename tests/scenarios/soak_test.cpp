@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "host/options/options.h"
-#include "host/script/record.h"
 #include "host/picture/screen_text.h"
+#include "host/script/record.h"
 #include "input/mouse.h"
 #include "scenarios/game_run.h"
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <utility>
 
-#include "host/run/host_command_line.h"
 #include "host/options/game_directory.h"
-#include "host/run/headless.h"
 #include "host/options/options.h"
-#include "host/script/script.h"
 #include "host/options/settings.h"
+#include "host/run/headless.h"
+#include "host/run/host_command_line.h"
 #include "host/run/stop_signals.h"
+#include "host/script/script.h"
 #include "host/window/window.h"
 
 namespace {

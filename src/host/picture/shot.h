@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/picture/monitor.h"
 #include "host/options/user_directories.h"
+#include "host/picture/monitor.h"
 
 constexpr int TVRAM_DUMP_BYTES = 8000;
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/picture/monitor.h"
 #include "host/options/options.h"
+#include "host/picture/monitor.h"
 #include "host/script/record.h"
 #include "host/script/script.h"
 #include "host/script/script_player.h"

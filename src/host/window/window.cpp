@@ -21,15 +21,15 @@
 #include <utility>
 #include <vector>
 
-#include "host/window/crash_guard.h"
-#include "host/window/gamepad.h"
 #include "host/picture/picture_inputs.h"
-#include "host/window/present_pacing.h"
+#include "host/picture/shot.h"
+#include "host/run/session.h"
+#include "host/run/stop_signals.h"
 #include "host/script/record.h"
 #include "host/script/script_player.h"
-#include "host/run/session.h"
-#include "host/picture/shot.h"
-#include "host/run/stop_signals.h"
+#include "host/window/crash_guard.h"
+#include "host/window/gamepad.h"
+#include "host/window/present_pacing.h"
 #include "host/window/window_input.h"
 #include "host/window/window_timing.h"
 #include "host/window/x11_window.h"
