@@ -10,7 +10,7 @@
 #   ./setup.sh soak [RACES] [KILLS]      long trials under the sanitizers (1000 and 1000)
 #   ./setup.sh package                   the Debian package, build-package/talmorix_*.deb
 #   ./setup.sh test-package              the package installed, played, verified and purged
-#   ./setup.sh web                       the page: a static site in build-web/ (emscripten)
+#   ./setup.sh web                       the page: a static site in build-web/site/ (emscripten)
 #   ./setup.sh test-web                  the page's tests in the installed Chromium
 #   ./setup.sh lint [BASE]               clang-format and clang-tidy on what changed since BASE
 #   ./setup.sh format [BASE]             clang-format applied to the lines changed since BASE
@@ -518,8 +518,8 @@ case "$command" in
   web)
     install_missing emscripten
     build_web
-    echo "The site is in $here/build-web; serve it with"
-    echo "  (cd build-web && python3 -m http.server 8000)"
+    echo "The site is in $here/build-web/site; serve it with"
+    echo "  (cd build-web/site && python3 -m http.server 8000)"
     echo "and open http://localhost:8000/ in a browser."
     ;;
   test-web)
@@ -532,7 +532,7 @@ case "$command" in
       (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null &&
         cp package-lock.json node_modules/.talmorix-lock)
     fi
-    (cd "$here/tests/web" && TALMORIX_SITE="$here/build-web" TALMORIX_NATIVE="$here/build/talmorix" \
+    (cd "$here/tests/web" && TALMORIX_SITE="$here/build-web/site" TALMORIX_NATIVE="$here/build/talmorix" \
       node --test)
     ;;
   lint)

@@ -10,9 +10,9 @@
 
 #include "bench_support.h"
 #include "flow/program.h"
-#include "host/host_main.h"
-#include "host/monitor.h"
-#include "host/shot.h"
+#include "host/desktop/host_main.h"
+#include "host/picture/monitor.h"
+#include "host/picture/shot.h"
 #include "platform/machine.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "host/monitor.h"
+#include "host/picture/monitor.h"
 
 namespace {
 

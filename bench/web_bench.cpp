@@ -5,7 +5,8 @@
 // waits, in its first minute and after (bench/web/page_figures.mjs).
 //
 // Both need the web build (./setup.sh web, in build-web/ of the checkout, or the folder that
-// TALMORIX_WEB_BUILD names); the page's figures also need the browser test's driver
+// TALMORIX_WEB_BUILD names; the site in its site/, the benchmark's module in its bench/); the
+// page's figures also need the browser test's driver
 // (./setup.sh test-web installs it). Without them these benchmarks report an error and the
 // others run on.
 #include <benchmark/benchmark.h>
@@ -73,13 +74,14 @@ BENCHMARK(BM_DenseFrameWasmAgainstNative)->Iterations(7)->Unit(benchmark::kMilli
 
 void BM_PageInChromium(benchmark::State& state) {
   const std::string driver = std::string(TALMORIX_SOURCE_DIR) + "/tests/web/node_modules";
-  if (!std::filesystem::exists(web_build() + "/index.html") || !std::filesystem::exists(driver)) {
+  const std::string site = web_build() + "/site";
+  if (!std::filesystem::exists(site + "/index.html") || !std::filesystem::exists(driver)) {
     state.SkipWithError("no web build or no browser driver: ./setup.sh test-web makes both");
     return;
   }
   const std::string command = "node '" + std::string(TALMORIX_SOURCE_DIR) +
-                              "/bench/web/page_figures.mjs' '" + web_build() + "' '" +
-                              TALMORIX_BINARY + "'";
+                              "/bench/web/page_figures.mjs' '" + site + "' '" + TALMORIX_BINARY +
+                              "'";
   double kb = 0, title_ms = 0, power_on_ms = 0, cpu_pct = 0, later_cpu_pct = 0;
   for (auto _ : state) {
     std::string line;

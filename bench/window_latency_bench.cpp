@@ -29,7 +29,7 @@
 
 #include <cstdlib>
 
-#include "host/host_main.h"
+#include "host/desktop/host_main.h"
 
 #if defined(TALMORIX_HAVE_SDL) && defined(TALMORIX_HAVE_XTEST)
 
@@ -49,7 +49,7 @@
 #include <vector>
 
 #include "flow/program.h"
-#include "host/window_timing.h"
+#include "host/window/window_timing.h"
 #include "platform/machine.h"
 
 namespace {

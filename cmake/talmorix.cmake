@@ -17,16 +17,29 @@ function(talmorix_include_root name)
   endwhile()
 endfunction()
 
+# talmorix_sources(VARIABLE FOLDER [EXCLUDE pattern...]) sets VARIABLE to every .cpp below
+# FOLDER, found again whenever a file is added, but those whose path inside FOLDER matches an
+# EXCLUDE pattern (a regular expression of the whole path from there: "main.cpp",
+# "display/.*"). The patterns never see the folders above FOLDER, so a checkout anywhere (under
+# a folder named like one of them) builds the same.
+function(talmorix_sources variable folder)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  get_filename_component(folder ${folder} ABSOLUTE)
+  file(GLOB_RECURSE relative RELATIVE ${folder} CONFIGURE_DEPENDS ${folder}/*.cpp)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(FILTER relative EXCLUDE REGEX "^${excluded}$")
+  endforeach()
+  list(TRANSFORM relative PREPEND ${folder}/)
+  set(${variable} ${relative} PARENT_SCOPE)
+endfunction()
+
 # talmorix_room(NAME DIR [LINKS library...] [EXCLUDE file...])
-# A static library of every .cpp below src/DIR, found again whenever a file is added, that
-# reaches its own headers and those of the libraries it LINKS, and gives its own to whoever
-# links it.
+# A static library of every .cpp below src/DIR (but the EXCLUDEd ones, by their path inside
+# it), that reaches its own headers and those of the libraries it LINKS, and gives its own to
+# whoever links it.
 function(talmorix_room name dir)
   cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp)
-  foreach(excluded ${ARG_EXCLUDE})
-    list(FILTER sources EXCLUDE REGEX "/${excluded}$")
-  endforeach()
+  talmorix_sources(sources ${CMAKE_SOURCE_DIR}/src/${dir} EXCLUDE ${ARG_EXCLUDE})
   add_library(${name} STATIC ${sources})
   talmorix_include_root(${name} ${dir} ${dir})
   target_include_directories(${name} PUBLIC ${CMAKE_BINARY_DIR}/include/${name})
@@ -34,15 +47,12 @@ function(talmorix_room name dir)
 endfunction()
 
 # talmorix_test_folder(NAME DIR LIBS... [EXCLUDE file...] [PROPERTIES prop value...])
-# One GoogleTest executable of every .cpp below DIR (but the EXCLUDEd ones), registered with
-# CTest test by test under the prefix NAME, with the test PROPERTIES given. Tests look into
-# every room: they check what a room keeps to itself as well.
+# One GoogleTest executable of every .cpp below DIR (but the EXCLUDEd ones, as above),
+# registered with CTest test by test under the prefix NAME, with the test PROPERTIES given.
+# Tests look into every room: they check what a room keeps to itself as well.
 function(talmorix_test_folder name dir)
   cmake_parse_arguments(ARG "" "" "EXCLUDE;PROPERTIES" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
-  foreach(excluded ${ARG_EXCLUDE})
-    list(FILTER sources EXCLUDE REGEX "/${excluded}$")
-  endforeach()
+  talmorix_sources(sources ${CMAKE_CURRENT_SOURCE_DIR}/${dir} EXCLUDE ${ARG_EXCLUDE})
   if(NOT sources)
     return()
   endif()

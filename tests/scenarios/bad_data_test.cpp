@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "flow/course_selection.h"
-#include "host/screen_text.h"
+#include "host/picture/screen_text.h"
 #include "input/mouse.h"
 #include "race/course_map.h"
 #include "scenarios/game_run.h"

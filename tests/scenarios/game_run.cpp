@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "flow/program.h"
-#include "host/script.h"
-#include "host/script_player.h"
+#include "host/script/script.h"
+#include "host/script/script_player.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "flow/program.h"
-#include "host/screen_text.h"
+#include "host/picture/screen_text.h"
 #include "input/mouse.h"
 #include "race/race_clock.h"
 #include "support/graphics_pages.h"

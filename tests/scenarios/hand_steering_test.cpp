@@ -13,9 +13,9 @@
 #include <map>
 #include <string>
 
-#include "host/options.h"
-#include "host/record.h"
-#include "host/window_input.h"
+#include "host/options/options.h"
+#include "host/script/record.h"
+#include "host/window/window_input.h"
 #include "scenarios/game_run.h"
 #include "scenarios/hand_player.h"
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
-#include "host/record.h"
-#include "host/screen_text.h"
+#include "host/options/options.h"
+#include "host/picture/screen_text.h"
+#include "host/script/record.h"
 #include "input/mouse.h"
 #include "scenarios/game_run.h"
 

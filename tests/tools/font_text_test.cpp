@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/glyph_text.h"
+#include "host/picture/glyph_text.h"
 #include "packer/art_source.h"
 #include "packer/files.h"
 

@@ -4,7 +4,7 @@
 // (--record) replays natively to the same end, so its input reached the machine only at the
 // machine's own moments; the score file survives a reload.
 //
-//   TALMORIX_SITE    the built site (default: build-web of this checkout)
+//   TALMORIX_SITE    the built site (default: build-web/site of this checkout)
 //   TALMORIX_NATIVE  the native program, whose headless runs are the reference (default:
 //                    build/talmorix), with the packed data files beside it
 import { after, before, describe, it } from 'node:test';
@@ -23,7 +23,7 @@ import { tarOf } from './support/tar.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const checkout = path.resolve(here, '../..');
-const siteDir = path.resolve(process.env.TALMORIX_SITE || path.join(checkout, 'build-web'));
+const siteDir = path.resolve(process.env.TALMORIX_SITE || path.join(checkout, 'build-web/site'));
 const native = path.resolve(process.env.TALMORIX_NATIVE || path.join(checkout, 'build/talmorix'));
 const scenarios = path.join(checkout, 'tests/scenarios');
 const DATE = '2026-12-24';

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/shot.h"
+#include "host/picture/shot.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 # The web page: `emcmake cmake -DTALMORIX_DATA_DIR=DIR` with Debian's emscripten builds a
-# static site in the build directory: index.html, the page's style and scripts, talmorix.js,
-# talmorix.wasm and talmorix.data (the game's data files from DIR, where a native build packed
+# static site in the folder site/ of the build directory, which holds only what is served:
+# index.html, the page's style and scripts, talmorix.js, talmorix.wasm and talmorix.data (the game's data files from DIR, where a native build packed
 # them, and the character ROM's shapes that the game can show). The game and the stand-in are
-# the rooms of the native build, compiled unchanged; of the host room, the pieces that need
-# neither a window nor libpng; and this folder, a room of its own on the host.
+# the rooms of the native build, compiled unchanged; of the host, the rooms that the desktop
+# shares (src/host/rooms.cmake: everything below the window); and this folder, a room of its
+# own on the host's run.
 set(TALMORIX_DATA_DIR "" CACHE PATH "Where a native build put the packed data files")
 set(TALMORIX_UNIFONT "/usr/share/unifont/unifont_jp.hex" CACHE FILEPATH
     "The character ROM's source: GNU Unifont's Japanese hex file")
@@ -12,7 +13,7 @@ if(NOT EXISTS "${TALMORIX_DATA_DIR}/TALMORIX.FNT")
 endif()
 
 set(web_dir ${CMAKE_SOURCE_DIR}/src/host/web)
-set(site_dir ${CMAKE_BINARY_DIR})
+set(site_dir ${CMAKE_BINARY_DIR}/site)
 
 # WebAssembly with its 128-bit vectors (the monitor's blending is written in the compiler's
 # vector types), C++ exceptions, by which the stand-in ends a program (power off, exit), and
@@ -22,14 +23,9 @@ set(site_dir ${CMAKE_BINARY_DIR})
 target_compile_options(talmorix_build_flags INTERFACE -msimd128 -fexceptions -flto)
 target_link_options(talmorix_build_flags INTERFACE -flto)
 
-talmorix_room(host host LINKS platform_host
-              EXCLUDE main.cpp host_main.cpp window.cpp window_input.cpp gamepad.cpp present_pacing.cpp
-                      crash_guard.cpp png_file.cpp x11_window.cpp window_icon.cpp web/.*)
-target_compile_definitions(host PRIVATE TALMORIX_VERSION="${PROJECT_VERSION}")  # --version
-target_include_directories(host PRIVATE ${CMAKE_BINARY_DIR}/generated)
 # The page's own iconv and PNG writer stand in for the C library's converters and libpng
 # (jis_iconv.cpp, png_stored.cpp): the linker takes them from here before the C library.
-talmorix_room(host_web host/web LINKS host EXCLUDE web_main.cpp)
+talmorix_room(host_web host/web LINKS host_run EXCLUDE web_main.cpp)
 
 add_executable(talmorix ${web_dir}/web_main.cpp)
 target_link_libraries(talmorix PRIVATE host_web game_flow talmorix_build_flags)
@@ -76,7 +72,7 @@ set(module_options
 target_link_options(talmorix PRIVATE ${module_options} -sENVIRONMENT=web -sEXIT_RUNTIME=0
   -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,addRunDependency,removeRunDependency
   ${preload})
-set_target_properties(talmorix PROPERTIES SUFFIX ".js")
+set_target_properties(talmorix PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${site_dir})
 
 # The page itself.
 file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/monitor.h"
-#include "host/picture_inputs.h"
-#include "host/session.h"
+#include "host/picture/monitor.h"
+#include "host/picture/picture_inputs.h"
+#include "host/run/session.h"
 #include "host/web/web_input.h"
 
 // The page's script (web/page.js) takes the pointer and draws the pixels at its next

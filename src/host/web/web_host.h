@@ -24,8 +24,8 @@
 
 #include <optional>
 
-#include "host/options.h"
-#include "host/script.h"
+#include "host/options/options.h"
+#include "host/script/script.h"
 #include "platform/machine.h"
 
 // The page's run of the program: its status. A script, when given, plays on the steady clock

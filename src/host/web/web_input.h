@@ -22,8 +22,8 @@
 #include <deque>
 #include <variant>
 
-#include "host/adapters.h"
-#include "host/key_holds.h"
+#include "host/input/adapters.h"
+#include "host/input/key_holds.h"
 
 enum class WebKey : uint8_t {
   character,  // a printable character or BS enters the keyboard buffer

@@ -15,11 +15,11 @@
 #include <utility>
 
 #include "flow/program.h"
-#include "host/command_line.h"
-#include "host/headless.h"
-#include "host/options.h"
-#include "host/screen_text.h"
-#include "host/script.h"
+#include "host/options/options.h"
+#include "host/picture/screen_text.h"
+#include "host/run/headless.h"
+#include "host/run/host_command_line.h"
+#include "host/script/script.h"
 #include "host/web/web_host.h"
 #include "host/web/web_input.h"
 

@@ -1,0 +1,114 @@
+// The recording of a run's input (--record FILE): what the host's input gave the machine,
+// at the moments the machine takes it in, written as an input script, so that
+// `--script FILE --headless` plays the same run again.
+//
+// The recorder stands in front of the host's own hooks and looks at the machine's input
+// state before and after each of them. A host gives its input only from inside those hooks,
+// where the program does not run: the mouse's counts and buttons at each tick of the mouse
+// interface's clock, just before the interface raises its interrupt, and keys at each
+// retrace. What changed in a hook is exactly what the host gave, and the replay gives it at
+// the same tick or the same retrace:
+// - the ticks after one retrace become one `mouse` line of a report a tick, the still ticks
+//   at its end left out (a mouse held still costs nothing); counts given at a retrace go with
+//   the next tick's report;
+// - buttons changed at a retrace become `down` and `up`;
+// - every character entering the keyboard buffer, in its order, and the ESC key of the key
+//   matrix (the only key whose matrix bit the game senses). A key that a script strikes with
+//   `key` is written as `key` again when its matrix bit rose with its character; other matrix
+//   keys are left out. A character that no script command types (BS from the window) is
+//   written as a blank struck, which every screen of the game treats as it treats any key
+//   other than ESC;
+// - STOP and Ctrl-C as `stop` and `ctrl-c`, and the script's shots as `shot`.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/options/options.h"
+#include "host/script/script.h"
+#include "platform/machine.h"
+
+// The machine's input as the host's input leaves it.
+struct InputState {
+  int pending_x = 0, pending_y = 0;  // mouse counts not yet latched
+  bool left = false, right = false;
+  uint8_t buffer[16] = {};  // the keyboard's type-ahead ring
+  uint8_t head = 0, count = 0;
+  uint8_t matrix[16] = {};
+  uint32_t stops = 0, breaks = 0;  // STOP and Ctrl-C strokes so far
+
+  static InputState of_machine();
+};
+
+// The script text of a run: note() turns the change between two input states at a retrace
+// into commands, note_tick() the change at a tick of the mouse clock into that tick's report;
+// finish() ends the script so that its replay lasts as long as the run did.
+class InputScriptWriter {
+ public:
+  // `retrace` is the number of retraces since power-on (for a tick: those before it); notes
+  // come in order of time, and a tick is noted at every tick, still or not.
+  void note(uint64_t retrace, const InputState& before, const InputState& after);
+  void note_tick(uint64_t retrace, const InputState& before, const InputState& after);
+  void note_shot(uint64_t retrace, const std::string& name);
+  // `retraces`: retraces at the end of the run; `status` what the run returned.
+  void finish(uint64_t retraces, int status);
+
+  // The text written since the last take (a whole number of lines).
+  std::string take();
+
+ private:
+  void command(uint64_t retrace, const std::string& line);
+  void wait_to(uint64_t retrace);
+  void write_reports();
+
+  std::string text_;
+  uint64_t last_ = 0;       // the retrace of the last command written
+  uint64_t interval_ = 0;   // the retrace before the ticks of reports_
+  std::vector<MouseReport> reports_;  // one a tick since that retrace
+  int64_t carry_x_ = 0, carry_y_ = 0;  // counts given at a retrace, for the next tick's report
+};
+
+// The hooks the machine gets while a run is recorded: the recorder in front of the host's.
+class RecordingHooks : public HostHooks {
+ public:
+  explicit RecordingHooks(HostHooks* inner = nullptr) : inner_(inner) {}
+  RecordingHooks(const RecordingHooks&) = delete;
+  RecordingHooks& operator=(const RecordingHooks&) = delete;
+  ~RecordingHooks() override;
+
+  // Starts the file with a heading that says how the run was made. False, with the reason,
+  // when it cannot be created.
+  bool open(const std::string& path, const HostOptions& options, std::string& problem);
+  void set_inner(HostHooks* inner) { inner_ = inner; }
+  // Input given outside the hooks (a script's first commands, at power-on) is recorded
+  // through this.
+  void watch(const std::function<void()>& give_input);
+  // A shot the host took at this retrace.
+  void note_shot(const std::string& name);
+  // After the run: the last wait, then the file is closed. False, with the reason, when any
+  // of the recording could not be written (a full disk): the recording is not whole.
+  bool finish(int status, std::string& problem);
+
+  void on_retrace(uint64_t k) override;
+  void on_mouse_tick(uint64_t j) override;
+  void wait_until(double t) override;
+
+ private:
+  void flush();
+  void write(const std::string& text);
+
+  HostHooks* inner_;
+  FILE* file_ = nullptr;
+  std::string path_;
+  int write_error_ = 0;  // the first failed write's errno, 0 while every one went through
+  InputScriptWriter writer_;
+};
+
+// The hooks for a run: `inner` itself, or `recorder` in front of it when the options ask
+// for a recording. Returns false (and says why on standard error) when the recording cannot
+// be made; `recorder` is then left closed.
+bool hooks_for_run(const HostOptions& options, HostHooks* inner, RecordingHooks& recorder,
+                   HostHooks*& hooks);

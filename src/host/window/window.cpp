@@ -1,0 +1,503 @@
+// The window host: SDL2's window, renderer and streaming texture, the wait for the machine's
+// next event with the window's events pumped meanwhile, and the frames paced to the display.
+#include "host/window/window.h"
+
+#include <algorithm>
+
+#include "host/picture/monitor.h"
+
+#ifdef TALMORIX_HAVE_SDL
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/picture/picture_inputs.h"
+#include "host/picture/shot.h"
+#include "host/run/session.h"
+#include "host/run/stop_signals.h"
+#include "host/script/record.h"
+#include "host/script/script_player.h"
+#include "host/window/crash_guard.h"
+#include "host/window/gamepad.h"
+#include "host/window/present_pacing.h"
+#include "host/window/window_icon.h"
+#include "host/window/window_input.h"
+#include "host/window/window_timing.h"
+#include "host/window/x11_window.h"
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The window that holds the mouse, for the crash guard.
+SDL_Window* guarded_window = nullptr;
+
+WindowTimingObserver* timing_observer = nullptr;
+
+void release_mouse() {
+  if (guarded_window == nullptr) return;
+  SDL_SetRelativeMouseMode(SDL_FALSE);
+  SDL_SetWindowGrab(guarded_window, SDL_FALSE);
+}
+
+// The picture is opaque: without an alpha channel and blending, a copy to the screen is a plain
+// copy (a blend would cost a software renderer a multiply per dot).
+SDL_Texture* make_texture(SDL_Renderer* renderer) {
+  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
+                                           SDL_TEXTUREACCESS_STREAMING, MONITOR_WIDTH,
+                                           MONITOR_HEIGHT);
+  if (texture != nullptr) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  return texture;
+}
+
+// A GL renderer that the processor rasterises (Mesa's llvmpipe or softpipe, as under Xvfb or
+// without a graphics driver) costs several times the processor time of SDL's own software
+// renderer for the same picture: one plain copy a frame.
+bool rasterised_in_software(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  constexpr unsigned int GL_RENDERER_NAME = 0x1F01;  // GL_RENDERER
+  const char* name = reinterpret_cast<const char*>(get_string(GL_RENDERER_NAME));
+  if (name == nullptr) return false;
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+    if (std::strstr(name, software) != nullptr) return true;
+  }
+  return false;
+}
+
+// A body with input of its own: the host's mouse and keyboard reach the machine beside the
+// script's player, and the machine stays on when the script is used up.
+class Window : public HostBody {
+ public:
+  explicit Window(const HostOptions& options)
+      : HostBody({.virtual_time = false, .power_off_when_script_used_up = false}),
+        input_(options.grab, options.mouse_scale, options.key_rate),
+        shots_(print_screen_directory(options.shots, options.given.count("shots") != 0,
+                                      process_environment())),
+        refresh_hz_(options.refresh_hz) {}
+  ~Window() override { close(); }
+
+  bool open(const HostOptions& options, std::string& error);
+  void close();
+  // The window or the display's connection is gone: nothing of SDL's may be freed or shut
+  // down then (the requests would meet the lost window once SDL has put Xlib's own handlers
+  // back, which end the process).
+  bool lost() const { return x11_.window_lost(); }
+
+  // The first picture, before the program has drawn anything.
+  void before_start() override {
+    take_frame();
+    present(PresentWay::at_once);
+  }
+  void on_retrace(uint64_t k) override;
+  void on_mouse_tick(uint64_t j) override;
+  void wait_until(double t) override;
+
+ private:
+  void take_frame();
+  void present(PresentWay way);
+  void handle(const SDL_Event& event);
+  void pump();
+  void write_numbered_shot();
+  void toggle_fullscreen();
+  void watch_display();
+  void set_vsync(bool on);
+  // Host times on the machine's own scale: seconds since power-on.
+  static double seconds(SteadyClock::time_point t) {
+    return std::chrono::duration<double>(t - machine_wall_origin()).count();
+  }
+  // When the machine's next retrace falls, on this window's clock.
+  double next_retrace() const { return static_cast<double>(machine_retraces() + 1) / refresh_hz_; }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::unique_ptr<PictureInputs> inputs_ = std::make_unique<PictureInputs>();
+  std::vector<uint32_t> scratch_;  // for a texture whose lines are not packed, and for shots
+  WindowInput input_;
+  X11Window x11_;
+  // Full screen made by the window itself, where no window manager does it: the window's
+  // place and size before.
+  bool own_fullscreen_ = false;
+  SDL_Rect windowed_{0, 0, 0, 0};
+  bool shot_asked_ = false;  // PrintScreen: a shot at the next retrace
+  std::string shots_;        // where it goes
+  double refresh_hz_;
+  bool frame_pending_ = false;  // the texture holds a picture the screen does not show yet
+  uint64_t frame_retrace_ = 0;  // the retrace at which the texture's picture was taken
+  bool dropped_ = false;        // a pending frame was replaced before it went out
+  bool redraw_ = false;         // the screen lost its picture (exposed, resized)
+  bool texture_lost_ = false;   // the renderer's device was reset
+  bool renderer_vsync_ = false;
+  PresentPacing pacing_{false, 0};
+  SteadyClock::time_point last_present_ = SteadyClock::now();
+};
+
+// A program that polls the retrace bit must find it set when the retrace hook returns: the
+// blanking lasts about 1.6 ms. So the hook only takes the picture, and the frame goes to the
+// screen while the machine halts; a program that does not halt for this long still gets its
+// frames shown, at this pace, unsynced.
+constexpr auto BUSY_PRESENT_INTERVAL = std::chrono::milliseconds(100);
+
+bool Window::open(const HostOptions& options, std::string& error) {
+  SDL_Rect usable{0, 0, MONITOR_WIDTH, MONITOR_HEIGHT};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, MONITOR_WIDTH, MONITOR_HEIGHT};
+  int scale = window_scale(options.scale, usable.w, usable.h);
+  if (options.scale > scale) {
+    std::fprintf(stderr,
+                 "talmorix: --scale %d (a window of %d x %d) does not fit the screen's %d x %d; "
+                 "scale %d, the largest that fits\n",
+                 options.scale, MONITOR_WIDTH * options.scale, MONITOR_HEIGHT * options.scale,
+                 usable.w, usable.h, scale);
+  }
+  // The window's size is in the desktop's units; on a HiDPI desktop its drawable holds more
+  // pixels than that, and the picture is scaled to the drawable.
+  // Made as a window first, full screen after (toggle_fullscreen), so that full screen is had
+  // the one way that works on this window system.
+  uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  window_ = SDL_CreateWindow("Talmorix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             MONITOR_WIDTH * scale, MONITOR_HEIGHT * scale, flags);
+  if (window_ == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, MONITOR_WIDTH, MONITOR_HEIGHT);
+  set_window_icon(window_);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The mouse's counts are its own (times --mouse-scale), not shrunk or grown with the
+  // picture's scale or the desktop's HiDPI factor: the game feels the same in any window.
+  SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
+      rasterised_in_software(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (renderer_ == nullptr) {
+    // Straight into the window system's shared-memory image, not through a GL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (renderer_ == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  texture_ = make_texture(renderer_);
+  if (texture_ == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_RendererInfo info{};
+  renderer_vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                    (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  watch_display();
+  x11_.watch(window_);
+  guarded_window = window_;
+  install_crash_guard(release_mouse);
+  if (options.fullscreen) toggle_fullscreen();
+  return true;
+}
+
+void Window::toggle_fullscreen() {
+  if (x11_.window_lost()) return;
+  if (own_fullscreen_) {
+    own_fullscreen_ = false;
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  } else if (x11_.on_x11() && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0 &&
+             !x11_.manager_makes_full_screen()) {
+    SDL_Rect display{0, 0, 0, 0};
+    int index = SDL_GetWindowDisplayIndex(window_);
+    if (index < 0 || SDL_GetDisplayBounds(index, &display) != 0) return;
+    own_fullscreen_ = true;
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, display.x, display.y);
+    SDL_SetWindowSize(window_, display.w, display.h);
+    SDL_RaiseWindow(window_);
+  } else {
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  redraw_ = true;
+}
+
+// The pacing follows the display the window is on: its refresh, and whether the renderer
+// syncs to it at all.
+void Window::watch_display() {
+  SDL_DisplayMode mode{};
+  int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 ? mode.refresh_rate : 0;
+  if (hz <= 0) {
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) hz = mode.refresh_rate;
+  }
+  pacing_ = PresentPacing(renderer_vsync_, hz > 0 ? 1.0 / hz : 0);
+}
+
+void Window::close() {
+  if (window_ != nullptr) {
+    remove_crash_guard();
+    guarded_window = nullptr;
+  }
+  if (x11_.window_lost()) {  // what SDL made for it went with it
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    return;
+  }
+  if (SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_FALSE);
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+}
+
+// A picture made of the same as the last one is neither drawn nor presented again: a screen
+// that waits for input then costs the host almost nothing. The picture is drawn straight into
+// the texture, which keeps it until the present.
+void Window::take_frame() {
+  if (x11_.window_lost()) return;
+  if (texture_lost_) {
+    SDL_DestroyTexture(texture_);
+    texture_ = make_texture(renderer_);
+    inputs_ = std::make_unique<PictureInputs>();
+    texture_lost_ = false;
+  }
+  if (!inputs_->changed() || texture_ == nullptr) return;
+  if (frame_pending_) dropped_ = true;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+  constexpr int PACKED = MONITOR_WIDTH * static_cast<int>(sizeof(uint32_t));
+  if (pitch == PACKED) {
+    monitor().draw(static_cast<uint32_t*>(pixels));
+  } else {
+    scratch_.resize(MONITOR_PIXELS);
+    monitor().draw(scratch_.data());
+    for (int y = 0; y < MONITOR_HEIGHT; ++y) {
+      std::memcpy(static_cast<uint8_t*>(pixels) + y * pitch,
+                  &scratch_[static_cast<size_t>(y) * MONITOR_WIDTH], PACKED);
+    }
+  }
+  SDL_UnlockTexture(texture_);
+  frame_pending_ = true;
+  frame_retrace_ = machine_retraces();
+}
+
+void Window::set_vsync(bool on) {
+  if (on == renderer_vsync_) return;
+  if (SDL_RenderSetVSync(renderer_, on ? 1 : 0) == 0) renderer_vsync_ = on;
+}
+
+void Window::present(PresentWay way) {
+  frame_pending_ = dropped_ = redraw_ = false;
+  if (x11_.window_lost()) return;
+  set_vsync(way == PresentWay::synced);
+  auto start = SteadyClock::now();
+  int width = MONITOR_WIDTH, height = MONITOR_HEIGHT;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  PictureRect where = picture_rect(width, height);
+  SDL_Rect target{where.x, where.y, where.width, where.height};
+  // Black bars where the picture does not cover the drawable.
+  if (where.x > 0 || where.y > 0 || where.x + where.width < width ||
+      where.y + where.height < height) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+  last_present_ = SteadyClock::now();
+  if (timing_observer != nullptr) timing_observer->presented(frame_retrace_, last_present_);
+  pacing_.presented(way, seconds(start), seconds(last_present_), next_retrace());
+}
+
+// At a retrace, as a script's shot, and noted in the recording as one: its replay takes it
+// at the same retrace.
+void Window::write_numbered_shot() {
+  std::string stem, path;
+  std::string problem = ::write_numbered_shot(shots_, monitor(), stem, path);
+  if (!stem.empty() && recorder() != nullptr) recorder()->note_shot(stem);
+  if (problem.empty()) {
+    std::fprintf(stderr, "talmorix: shot written to %s\n", path.c_str());
+  } else {
+    std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
+  }
+}
+
+void Window::handle(const SDL_Event& event) {
+  if (timing_observer != nullptr) timing_observer->event_taken(event, SteadyClock::now());
+  x11_.handle(event);
+  if (event.type == SDL_WINDOWEVENT) {
+    switch (event.window.event) {
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        redraw_ = true;
+        break;
+      case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        watch_display();
+        redraw_ = true;
+        break;
+      default:
+        break;
+    }
+  } else if (event.type == SDL_RENDER_DEVICE_RESET) {
+    texture_lost_ = true;  // made and filled again at the next retrace
+  }
+  WindowRequests requests;
+  input_.handle(event, requests);
+  if (requests.toggle_fullscreen) toggle_fullscreen();
+  if (requests.capture) input_.set_captured(SDL_SetRelativeMouseMode(SDL_TRUE) == 0);
+  if (requests.release) {
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    input_.set_captured(false);
+  }
+  if (requests.shot) shot_asked_ = true;
+}
+
+void Window::pump() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) handle(event);
+}
+
+// The moment a monitor takes its picture: the script's next step, the host's keys so far,
+// then the frame.
+void Window::on_retrace(uint64_t k) {
+  pump();
+  if (player() != nullptr) player()->on_retrace(k);
+  input_.on_retrace(k);
+  if (shot_asked_) {
+    shot_asked_ = false;
+    write_numbered_shot();
+  }
+  take_frame();
+  if (timing_observer != nullptr) {
+    timing_observer->retrace_passed(k, frame_pending_ && frame_retrace_ == k, SteadyClock::now());
+  }
+  if ((frame_pending_ || redraw_) && SteadyClock::now() - last_present_ >= BUSY_PRESENT_INTERVAL) {
+    present(PresentWay::at_once);
+  }
+}
+
+void Window::on_mouse_tick(uint64_t j) {
+  pump();
+  if (player() != nullptr) player()->on_mouse_tick(j);
+  input_.on_mouse_tick(j);
+  if (timing_observer != nullptr) timing_observer->mouse_handed(j, SteadyClock::now());
+}
+
+void Window::wait_until(double t) {
+  auto target = machine_wall_origin() + std::chrono::duration_cast<SteadyClock::duration>(
+                                            std::chrono::duration<double>(t));
+  if (frame_pending_ || redraw_) {
+    // The same picture again (an exposed window) cannot show a tear: it never waits.
+    PresentWay way =
+        pacing_.choose(seconds(SteadyClock::now()), next_retrace(), dropped_ || !frame_pending_);
+    if (way != PresentWay::later) present(way);
+  }
+  for (;;) {
+    auto now = SteadyClock::now();
+    if (now >= target || machine_is_off() || stop_signal_caught() != 0) return;
+    // SDL's wait counts whole milliseconds. Rounding up wakes the process once per event, at
+    // most a millisecond after the event falls due: no count of retraces can tell, and the
+    // idle title then costs half the wake-ups of a coarse wait followed by an exact sleep.
+    // Input that comes meanwhile is kept for the tick or retrace that ends the wait.
+    double left_ms = std::chrono::duration<double, std::milli>(target - now).count();
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(left_ms))) != 0) {
+      handle(event);
+      pump();
+    }
+  }
+}
+
+}  // namespace
+
+void set_window_timing_observer(WindowTimingObserver* observer) { timing_observer = observer; }
+
+namespace {
+
+bool set_in_environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
+int run_window(const HostOptions& options, std::optional<Script> script, ProgramEntry entry) {
+  // Without a display SDL would fall back to its offscreen driver: a window nobody sees,
+  // waiting for input for ever. A driver the user names is the user's choice.
+  if (!set_in_environment("SDL_VIDEODRIVER") && !set_in_environment("DISPLAY") &&
+      !set_in_environment("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr,
+                 "talmorix: no display to open the window on (neither DISPLAY nor "
+                 "WAYLAND_DISPLAY is set); run with --headless\n");
+    return 2;
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "talmorix: cannot open a window: %s (run with --headless)\n",
+                 SDL_GetError());
+    return 2;
+  }
+  start_gamepads();
+  // The display named does not answer, and SDL fell back to a driver that shows nothing.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!set_in_environment("SDL_VIDEODRIVER") && driver != nullptr &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    std::fprintf(stderr,
+                 "talmorix: cannot open a window: no display answers; run with "
+                 "--headless\n");
+    SDL_Quit();
+    return 2;
+  }
+  int status = 2;
+  bool lost = false;
+  {
+    Window window(options);
+    std::string error;
+    if (window.open(options, error)) {
+      status = run_session(options, std::move(script), entry, window);
+    } else {
+      std::fprintf(stderr, "talmorix: cannot open a window: %s (run with --headless)\n",
+                   error.c_str());
+    }
+    lost = window.lost();
+  }
+  if (!lost) SDL_Quit();
+  return status;
+}
+
+#endif  // TALMORIX_HAVE_SDL
+
+int window_scale(int requested, int usable_width, int usable_height) {
+  int fits = std::max(1, std::min(usable_width / MONITOR_WIDTH, usable_height / MONITOR_HEIGHT));
+  return requested > 0 && requested <= fits ? requested : fits;
+}
+
+PictureRect picture_rect(int drawable_width, int drawable_height) {
+  int scale = std::max(1,
+                       std::min(drawable_width / MONITOR_WIDTH, drawable_height / MONITOR_HEIGHT));
+  int width = MONITOR_WIDTH * scale, height = MONITOR_HEIGHT * scale;
+  // The room left, or the part cut off, halved (towards zero): an odd pixel left over or cut
+  // off is the right one or the one below.
+  return {(drawable_width - width) / 2, (drawable_height - height) / 2, width, height};
+}

@@ -1,0 +1,45 @@
+// The host with a window (SDL2): the monitor's picture in a window of its own, the host's
+// mouse and keyboard as the machine's, and the machine on the steady clock at its own retrace
+// rate.
+//
+// The picture: at every retrace the monitor draws the 640 x 400 picture into a buffer; when it
+// differs from the one on the screen, it goes into a streaming texture, which the renderer
+// scales by a whole number with nearest-neighbour sampling into the middle of the drawable
+// (the window's pixels, more than its size in desktop units on a HiDPI desktop), black bars
+// around it, so every dot stays square and sharp at any window size (a window smaller than
+// the picture shows its middle). The first size is --scale times 640 x 400 when that fits the
+// screen, else the largest whole multiple that does. Where the window system leaves things
+// to Xlib's defaults or to a window manager that is not there, x11_window.h steps in.
+//
+// The clock: the machine runs on the steady clock, its own time held to the wall, and asks
+// the host to wait until the next event is due (HostHooks::wait_until); the window sleeps in
+// SDL's event wait meanwhile, keeping what comes for the next mouse tick or retrace, and the
+// retrace falls on time however fast the screen's own refresh is. What the program does is
+// then exactly what a headless run of the same input does. Frames go to the screen in that
+// wait, in step with the display's vsync where the renderer has one, but only when the
+// display's next blank comes before the machine's next retrace (present_pacing.h): the
+// emulated retrace, not the screen's, paces the program, and the game runs at its own speed
+// on a display of any refresh rate.
+#pragma once
+
+#include <optional>
+
+#include "host/options/options.h"
+#include "host/script/script.h"
+#include "platform/machine.h"
+
+// The whole multiple of 640 x 400 for the window: the largest that fits a usable area of
+// usable_width x usable_height (at least 1), or `requested` (non-zero) when that fits too.
+int window_scale(int requested, int usable_width, int usable_height);
+
+// Where the picture goes in a drawable of drawable_width x drawable_height pixels: the largest
+// whole multiple of 640 x 400 that fits, centred. A drawable narrower or lower than the
+// picture shows it at scale 1, its middle: every dot stays whole and square, and what does
+// not fit is cut off evenly on both sides (the rectangle then starts above or left of the
+// drawable).
+struct PictureRect {
+  int x, y, width, height;
+};
+PictureRect picture_rect(int drawable_width, int drawable_height);
+
+int run_window(const HostOptions& options, std::optional<Script> script, ProgramEntry entry);

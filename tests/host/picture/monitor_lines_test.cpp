@@ -1,0 +1,69 @@
+// Both forms of the line conversion against the rule itself, pixel by pixel: the index takes
+// bit 0 from plane B, 1 from R, 2 from G, 3 from I, bit 7 of each byte the leftmost pixel.
+#include "host/picture/monitor_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/picture/monitor.h"
+
+namespace {
+
+using Conversion = void (*)(const uint8_t* const[4], const LineColours&, uint32_t*, uint32_t*);
+
+struct Form {
+  const char* name;
+  Conversion convert;
+  bool (*available)();
+};
+
+bool always() { return true; }
+
+const Form Forms[] = {
+    {"portable", convert_line_portable, always},
+    {"wide", convert_line_wide, wide_lines_available},
+    {"chosen", convert_line, always},
+};
+
+class LineConversion : public ::testing::TestWithParam<Form> {};
+
+uint32_t next_random(uint32_t& seed) {
+  seed = seed * 1664525u + 1013904223u;
+  return seed >> 8;
+}
+
+TEST_P(LineConversion, EveryPixelTakesTheColourOfItsIndex) {
+  const Form& form = GetParam();
+  if (!form.available()) GTEST_SKIP() << "this processor has no wide form";
+  uint32_t seed = 7;
+  for (int round = 0; round < 20; ++round) {
+    uint32_t colours[16];
+    for (auto& colour : colours) {
+      colour = monitor_rgb(uint8_t(next_random(seed)), uint8_t(next_random(seed)),
+                           uint8_t(next_random(seed)));
+    }
+    uint8_t bytes[4][LINE_BYTES];
+    for (auto& plane : bytes) {
+      for (auto& byte : plane) byte = uint8_t(next_random(seed));
+    }
+    // The first rounds also hold the all-clear and all-set bytes at both ends.
+    if (round < 2) {
+      for (auto& plane : bytes) plane[0] = plane[LINE_BYTES - 1] = round == 0 ? 0x00 : 0xFF;
+    }
+    const uint8_t* const planes[4] = {bytes[0], bytes[1], bytes[2], bytes[3]};
+    std::vector<uint32_t> out(LINE_PIXELS, 1), again(LINE_PIXELS, 2);
+    form.convert(planes, LineColours(colours), out.data(), round % 2 ? again.data() : nullptr);
+    for (int x = 0; x < LINE_PIXELS; ++x) {
+      int index = 0;
+      for (int p = 0; p < 4; ++p) index |= ((bytes[p][x / 8] >> (7 - x % 8)) & 1) << p;
+      ASSERT_EQ(out[size_t(x)], colours[index]) << "round " << round << " pixel " << x;
+      ASSERT_EQ(again[size_t(x)], round % 2 ? colours[index] : 2u) << "round " << round;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, LineConversion, ::testing::ValuesIn(Forms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

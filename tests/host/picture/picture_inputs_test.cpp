@@ -1,0 +1,61 @@
+// The host's copy of what the picture is made of notices every change the monitor would
+// show, and nothing that it would not.
+#include "host/picture/picture_inputs.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "support/machine_fixture.h"
+
+namespace {
+
+struct Change {
+  const char* name;
+  void (*make)();
+  bool shows;
+};
+
+const Change Changes[] = {
+    {"nothing", [] {}, false},
+    {"a byte of the shown page, first plane", [] { pc98().graphics.planes[0][0][0] ^= 1; }, true},
+    {"a byte of the shown page, last plane",
+     [] { pc98().graphics.planes[0][3][32767] ^= 0x80; }, true},
+    {"a byte of the hidden page", [] { pc98().graphics.planes[1][2][100] ^= 1; }, false},
+    {"the page shown", [] { pc98().graphics.display_page = 1; }, true},
+    {"graphics off", [] { pc98().graphics.shown = false; }, true},
+    {"lines per VRAM line", [] { pc98().graphics.lines_per_row = 1; }, true},
+    {"a palette write", [] { ++pc98().palette.generation; }, true},
+    {"a glyph write", [] { ++pc98().glyphs.generation; }, true},
+    {"a text cell", [] { pc98().text.cells[1999] ^= 0x41; }, true},
+    {"a text attribute", [] { pc98().text.attributes[0] ^= 0x20; }, true},
+    {"text below the 25th row", [] { pc98().text.cells[2000] ^= 0x41; }, false},
+    {"the drawing page", [] { pc98().graphics.draw_page = 1; }, false},
+};
+
+class PictureInputsTest : public MachineTest,
+                          public ::testing::WithParamInterface<Change> {};
+
+TEST_P(PictureInputsTest, AChangeIsSeenOnceIfTheMonitorShowsIt) {
+  pc98().graphics.shown = true;
+  pc98().graphics.display_page = 0;
+  pc98().graphics.lines_per_row = 2;
+  PictureInputs inputs;
+  EXPECT_TRUE(inputs.changed());  // the first look
+  EXPECT_FALSE(inputs.changed());
+  GetParam().make();
+  EXPECT_EQ(inputs.changed(), GetParam().shows);
+  EXPECT_FALSE(inputs.changed());  // and only once
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, PictureInputsTest, ::testing::ValuesIn(Changes),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c) {
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace

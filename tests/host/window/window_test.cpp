@@ -1,0 +1,333 @@
+// The window's input as the machine receives it, its first size, and one short windowed run
+// on SDL's dummy video driver (no display needed).
+#ifdef TALMORIX_HAVE_SDL
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/desktop/host_main.h"
+#include "host/window/window.h"
+#include "host/window/window_input.h"
+#include "platform/cpu.h"
+#include "support/machine_fixture.h"
+
+namespace {
+
+SDL_Event button_event(bool down, uint8_t button) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = button;
+  return e;
+}
+
+SDL_Event motion_event(int dx, int dy) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.xrel = dx;
+  e.motion.yrel = dy;
+  return e;
+}
+
+SDL_Event key_event(bool down, SDL_Keycode code, uint16_t mods = 0, uint8_t repeat = 0) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.type = e.type;
+  e.key.keysym.sym = code;
+  e.key.keysym.mod = mods;
+  e.key.repeat = repeat;
+  return e;
+}
+
+SDL_Event text_event(const char* text) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+  return e;
+}
+
+std::string typed() {
+  const KeyboardState& k = pc98().keyboard;
+  std::string s;
+  for (int i = 0; i < k.count; ++i) s += char(k.buffer[(k.head + i) % 16]);
+  return s;
+}
+
+bool esc_held() { return pc98().keyboard.matrix[0] & 1; }
+
+int stops, ctrl_cs;
+void on_stop() { ++stops; }
+void on_ctrl_c() { ++ctrl_cs; }
+
+class WindowInputTest : public MachineTest {
+ protected:
+  WindowRequests feed(WindowInput& input, const SDL_Event& event) {
+    WindowRequests requests;
+    input.handle(event, requests);
+    return requests;
+  }
+  // The moments the machine takes the window's input in, as the window's hooks pass them on.
+  void tick(WindowInput& input) { input.on_mouse_tick(++ticks_); }
+  void retrace(WindowInput& input) { input.on_retrace(machine_retraces()); }
+  // Lets retraces pass on the machine (no hooks are set: nothing is delivered meanwhile).
+  void pass_retraces(int n) { machine_advance(n / 56.42 + 0.0001); }
+
+ private:
+  uint64_t ticks_ = 0;
+};
+
+TEST_F(WindowInputTest, MouseInputWaitsForTheTickAndKeysForTheRetrace) {
+  WindowInput input(false, 1.0);
+  feed(input, motion_event(4, -2));
+  feed(input, button_event(true, SDL_BUTTON_LEFT));
+  feed(input, key_event(true, SDLK_ESCAPE));
+  feed(input, text_event("q"));
+  EXPECT_EQ(pc98().mouse.pending_x, 0);
+  EXPECT_FALSE(pc98().mouse.left);
+  EXPECT_EQ(typed(), "");
+  tick(input);
+  EXPECT_EQ(pc98().mouse.pending_x, 4);
+  EXPECT_EQ(pc98().mouse.pending_y, -2);
+  EXPECT_TRUE(pc98().mouse.left);
+  EXPECT_EQ(typed(), "");
+  EXPECT_FALSE(esc_held());
+  retrace(input);
+  EXPECT_EQ(typed(), "\x1bq");
+  EXPECT_TRUE(esc_held());
+  tick(input);
+  EXPECT_EQ(pc98().mouse.pending_x, 4);  // given once
+}
+
+TEST_F(WindowInputTest, TheCapturingClickDoesNotReachTheGame) {
+  WindowInput input(true, 1.0);
+  EXPECT_TRUE(feed(input, button_event(true, SDL_BUTTON_LEFT)).capture);
+  input.set_captured(true);
+  feed(input, button_event(false, SDL_BUTTON_LEFT));
+  tick(input);
+  EXPECT_FALSE(pc98().mouse.left);
+  EXPECT_FALSE(feed(input, button_event(true, SDL_BUTTON_RIGHT)).capture);
+  tick(input);
+  EXPECT_TRUE(pc98().mouse.right);
+}
+
+TEST_F(WindowInputTest, MotionCountsOnlyWhileCapturedAndKeepsTheFractions) {
+  WindowInput input(true, 0.5);
+  feed(input, motion_event(10, 10));
+  tick(input);
+  EXPECT_EQ(pc98().mouse.pending_x, 0);
+  input.set_captured(true);
+  feed(input, motion_event(3, -3));
+  tick(input);
+  EXPECT_EQ(pc98().mouse.pending_x, 1);
+  EXPECT_EQ(pc98().mouse.pending_y, -1);
+  feed(input, motion_event(3, -3));
+  tick(input);
+  EXPECT_EQ(pc98().mouse.pending_x, 3);
+  EXPECT_EQ(pc98().mouse.pending_y, -3);
+}
+
+TEST_F(WindowInputTest, WithoutGrabTheMouseGoesStraightToTheGame) {
+  WindowInput input(false, 2.0);
+  EXPECT_FALSE(feed(input, button_event(true, SDL_BUTTON_LEFT)).capture);
+  feed(input, motion_event(4, 1));
+  tick(input);
+  EXPECT_TRUE(pc98().mouse.left);
+  EXPECT_EQ(pc98().mouse.pending_x, 8);
+  EXPECT_EQ(pc98().mouse.pending_y, 2);
+}
+
+TEST_F(WindowInputTest, AShortPressLastsUntilTheGameCanSeeIt) {
+  WindowInput input(false, 1.0);
+  feed(input, button_event(true, SDL_BUTTON_LEFT));
+  feed(input, button_event(false, SDL_BUTTON_LEFT));  // both before one tick
+  tick(input);
+  EXPECT_TRUE(pc98().mouse.left);
+  pass_retraces(WindowInput::MIN_PRESS_RETRACES - 1);
+  tick(input);
+  EXPECT_TRUE(pc98().mouse.left);
+  pass_retraces(1);
+  tick(input);
+  EXPECT_FALSE(pc98().mouse.left);
+}
+
+TEST_F(WindowInputTest, ALongPressEndsWhenTheButtonGoesUp) {
+  WindowInput input(false, 1.0);
+  feed(input, button_event(true, SDL_BUTTON_RIGHT));
+  tick(input);
+  pass_retraces(5);
+  feed(input, button_event(false, SDL_BUTTON_RIGHT));
+  EXPECT_TRUE(pc98().mouse.right);
+  tick(input);
+  EXPECT_FALSE(pc98().mouse.right);
+}
+
+TEST_F(WindowInputTest, FocusLossLetsGoOfEverything) {
+  WindowInput input(true, 1.0);
+  input.set_captured(true);
+  feed(input, button_event(true, SDL_BUTTON_LEFT));
+  feed(input, key_event(true, SDLK_ESCAPE));
+  tick(input);
+  retrace(input);
+  pass_retraces(WindowInput::MIN_PRESS_RETRACES);
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  EXPECT_TRUE(feed(input, focus).release);
+  tick(input);
+  retrace(input);
+  EXPECT_FALSE(pc98().mouse.left);
+  EXPECT_FALSE(esc_held());
+}
+
+TEST_F(WindowInputTest, KeysReachTheBufferAndTheMatrix) {
+  WindowInput input(true, 1.0);
+  feed(input, key_event(true, SDLK_ESCAPE));
+  retrace(input);
+  EXPECT_TRUE(esc_held());
+  feed(input, key_event(true, SDLK_ESCAPE, 0, 1));  // the key repeats
+  pass_retraces(2);                                 // past the shortest press
+  feed(input, key_event(false, SDLK_ESCAPE));
+  retrace(input);
+  EXPECT_FALSE(esc_held());
+  feed(input, key_event(true, SDLK_RETURN));
+  feed(input, key_event(false, SDLK_RETURN));
+  // Space and X are the mouse's buttons and type nothing.
+  feed(input, text_event("aB~\xc3\xa9 xX"));
+  retrace(input);
+  EXPECT_EQ(typed(), std::string("\x1b\x1b\raB~"));
+}
+
+// A tap whose press and release come within one retrace is held for two, so that the race's
+// once-a-frame look at ESC sees it.
+TEST_F(WindowInputTest, AnEscTapWithinOneRetraceIsHeldForTwo) {
+  WindowInput input(true, 1.0);
+  feed(input, key_event(true, SDLK_ESCAPE));
+  feed(input, key_event(false, SDLK_ESCAPE));
+  retrace(input);
+  EXPECT_TRUE(esc_held());
+  pass_retraces(1);
+  retrace(input);
+  EXPECT_TRUE(esc_held());
+  pass_retraces(1);
+  retrace(input);
+  EXPECT_FALSE(esc_held());
+}
+
+TEST_F(WindowInputTest, HostKeysAskTheWindowAndDoNotReachTheGame) {
+  struct Case {
+    SDL_Keycode code;
+    uint16_t mods;
+    bool fullscreen, shot, release;
+  };
+  const Case cases[] = {
+      {SDLK_F11, 0, true, false, false},
+      {SDLK_RETURN, KMOD_LALT, true, false, false},
+      {SDLK_PRINTSCREEN, 0, false, true, false},
+      {SDLK_F10, KMOD_LCTRL, false, false, true},
+      {SDLK_F10, 0, false, false, false},
+  };
+  for (const Case& c : cases) {
+    WindowInput input(true, 1.0);
+    WindowRequests r = feed(input, key_event(true, c.code, c.mods));
+    EXPECT_EQ(r.toggle_fullscreen, c.fullscreen) << c.code;
+    EXPECT_EQ(r.shot, c.shot) << c.code;
+    EXPECT_EQ(r.release, c.release) << c.code;
+    EXPECT_EQ(typed(), "") << c.code;
+  }
+}
+
+TEST_F(WindowInputTest, PauseAndF12AreStopAndCtrlCIsCtrlC) {
+  stops = ctrl_cs = 0;
+  dos_setvect(0x06, on_stop);
+  dos_setvect(0x23, on_ctrl_c);
+  WindowInput input(true, 1.0);
+  feed(input, key_event(true, SDLK_PAUSE));
+  feed(input, key_event(true, SDLK_F12));
+  feed(input, key_event(true, SDLK_F12, 0, 1));  // a repeat is no new stroke
+  feed(input, key_event(true, SDLK_c, KMOD_LCTRL));
+  feed(input, key_event(true, SDLK_c));
+  machine_advance(0.001);
+  EXPECT_EQ(stops, 0);  // not before the retrace
+  retrace(input);
+  machine_advance(0.001);
+  EXPECT_EQ(stops, 2);
+  EXPECT_EQ(ctrl_cs, 1);
+}
+
+TEST_F(WindowInputTest, ClosingTheWindowSwitchesTheMachineOff) {
+  WindowInput input(true, 1.0);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  feed(input, quit);
+  EXPECT_TRUE(machine_is_off());
+}
+
+TEST(WindowScale, TheLargestWholeMultipleThatFitsOrTheOneAskedWhenThatFits) {
+  struct Case {
+    int requested, width, height, scale;
+  };
+  const Case cases[] = {{0, 1920, 1080, 2},  {0, 1280, 800, 2},  {0, 1279, 800, 1},
+                        {0, 2560, 1600, 4},  {0, 600, 300, 1},   {3, 1920, 1200, 3},
+                        {16, 1920, 1080, 2}, {3, 1920, 1080, 2}, {2, 600, 300, 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(window_scale(c.requested, c.width, c.height), c.scale)
+        << c.requested << " " << c.width << "x" << c.height;
+  }
+}
+
+TEST(PictureRect, TheLargestWholeMultipleCentredInTheDrawableAndNeverShrunk) {
+  struct Case {
+    int width, height;
+    PictureRect rect;
+  };
+  const Case cases[] = {
+      {640, 400, {0, 0, 640, 400}},
+      {1280, 800, {0, 0, 1280, 800}},
+      {1920, 1080, {320, 140, 1280, 800}},
+      {2560, 1600, {0, 0, 2560, 1600}},  // HiDPI x2
+      {3840, 2160, {320, 80, 3200, 2000}},
+      {1279, 1000, {319, 300, 640, 400}},
+      // Narrower or lower than the picture: its middle at scale 1, cut off evenly.
+      {320, 400, {-160, 0, 640, 400}},
+      {1000, 300, {180, -50, 640, 400}},
+      {639, 399, {0, 0, 640, 400}},
+      {500, 300, {-70, -50, 640, 400}},
+  };
+  for (const Case& c : cases) {
+    PictureRect r = picture_rect(c.width, c.height);
+    EXPECT_EQ((std::vector<int>{r.x, r.y, r.width, r.height}),
+              (std::vector<int>{c.rect.x, c.rect.y, c.rect.width, c.rect.height}))
+        << c.width << "x" << c.height;
+  }
+}
+
+int idle_forever(int, char**) {
+  for (;;) cpu_idle();
+}
+
+TEST(WindowRun, AScriptPlaysInTheWindowAndQuitEndsIt) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  std::random_device seed;
+  std::filesystem::path root = std::filesystem::temp_directory_path() /
+                               ("talmorix-window-" + std::to_string(seed()) + std::to_string(seed()));
+  std::filesystem::create_directories(root);
+  setenv("XDG_CONFIG_HOME", root.c_str(), 1);  // no settings file of the tester's
+  std::ofstream(root / "s.txt") << "wait 5\nshot w\nquit\n";
+  std::vector<std::string> words{"talmorix", "--data", root.string(), "--script",
+                                 (root / "s.txt").string(), "--shots", root.string()};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  EXPECT_EQ(host_main(int(argv.size()), argv.data(), idle_forever), MACHINE_OFF);
+  EXPECT_EQ(machine_retraces(), 5u);
+  EXPECT_EQ(std::filesystem::file_size(root / "w.tvram"), 8000u);
+  std::filesystem::remove_all(root);
+}
+
+}  // namespace
+
+#endif  // TALMORIX_HAVE_SDL

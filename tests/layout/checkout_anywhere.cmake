@@ -1,0 +1,95 @@
+# Configures the source tree as it is seen from under WORK_DIR/web/display/ (a link), folders
+# named like the ones the host's and the tests' lists leave out, and checks in the build's
+# code model that the lists of sources are still the folders' own: every room of src/host
+# (but the page's, built by emscripten alone) holds every .cpp of its folder and nothing from
+# elsewhere, and the host's test program every test below tests/host but the display's.
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX=... -P checkout_anywhere.cmake
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE ${WORK_DIR})
+set(checkout ${WORK_DIR}/web/display/talmorix)
+set(build ${WORK_DIR}/build)
+file(MAKE_DIRECTORY ${WORK_DIR}/web/display ${build}/.cmake/api/v1/query)
+file(CREATE_LINK ${SOURCE_DIR} ${checkout} SYMBOLIC)
+file(TOUCH ${build}/.cmake/api/v1/query/codemodel-v2)
+
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${checkout} -B ${build} -G ${GENERATOR}
+                        -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=RelWithDebInfo
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "configuring from ${checkout} failed:\n${output}")
+endif()
+
+# The code model: target name -> its sources, as paths inside the checkout.
+file(GLOB index ${build}/.cmake/api/v1/reply/index-*.json)
+file(READ ${index} text)
+string(JSON model_file GET "${text}" reply codemodel-v2 jsonFile)
+file(READ ${build}/.cmake/api/v1/reply/${model_file} text)
+string(JSON targets GET "${text}" configurations 0 targets)
+string(JSON count LENGTH "${targets}")
+math(EXPR last "${count} - 1")
+set(names)
+foreach(i RANGE ${last})
+  string(JSON name GET "${targets}" ${i} name)
+  string(JSON target_file GET "${targets}" ${i} jsonFile)
+  file(READ ${build}/.cmake/api/v1/reply/${target_file} target_text)
+  set(sources_${name})
+  string(JSON has ERROR_VARIABLE none GET "${target_text}" sources)
+  if(NOT none)
+    string(JSON source_count LENGTH "${target_text}" sources)
+    math(EXPR source_last "${source_count} - 1")
+    foreach(j RANGE ${source_last})
+      string(JSON path GET "${target_text}" sources ${j} path)
+      list(APPEND sources_${name} ${path})
+    endforeach()
+  endif()
+  list(APPEND names ${name})
+endforeach()
+
+set(faults "")
+# expect_sources(TARGET FOLDER [EXCLUDE regex]): TARGET's .cpp files are exactly those below
+# FOLDER (a path inside the checkout), but those whose path matches the regex.
+function(expect_sources target folder)
+  cmake_parse_arguments(ARG "" "EXCLUDE" "" ${ARGN})
+  file(GLOB_RECURSE wanted RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.cpp)
+  if(ARG_EXCLUDE)
+    list(FILTER wanted EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  set(got ${sources_${target}})
+  list(FILTER got INCLUDE REGEX "\\.cpp$")
+  list(SORT wanted)
+  list(SORT got)
+  if(NOT target IN_LIST names)
+    string(APPEND faults "no target ${target}\n")
+  elseif(NOT wanted)
+    string(APPEND faults "no sources in ${folder}\n")
+  elseif(NOT got STREQUAL wanted)
+    string(APPEND faults "${target} builds [${got}]\n  not the files of ${folder}: [${wanted}]\n")
+  endif()
+  set(faults "${faults}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB rooms LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR}/src/host ${SOURCE_DIR}/src/host/*)
+foreach(room ${rooms})
+  if(IS_DIRECTORY ${SOURCE_DIR}/src/host/${room} AND NOT room STREQUAL "web")
+    expect_sources(host_${room} src/host/${room})
+  endif()
+endforeach()
+# The host's tests, and the page's input queue, which they test on this processor.
+file(GLOB_RECURSE host_tests RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/tests/host/*.cpp)
+list(FILTER host_tests EXCLUDE REGEX "^tests/host/display/")
+list(APPEND host_tests src/host/web/web_input.cpp)
+list(SORT host_tests)
+set(got ${sources_test_host})
+list(FILTER got INCLUDE REGEX "\\.cpp$")
+list(SORT got)
+if(NOT got STREQUAL host_tests)
+  string(APPEND faults "test_host builds [${got}]\n  not [${host_tests}]\n")
+endif()
+if(test_host_display IN_LIST names)
+  expect_sources(test_host_display tests/host/display)
+endif()
+
+if(faults)
+  message(FATAL_ERROR "from ${checkout}:\n${faults}")
+endif()
