@@ -4,6 +4,7 @@
 #include "host/options/options.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -176,22 +177,17 @@ bool parse_real(const std::string& text, double low, double high, double& value)
   return *end == '\0' && std::isfinite(value) && value >= low && value <= high;
 }
 
-bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int days_in_month(int year, int month) {
-  static const int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && leap_year(year) ? 29 : Days[month - 1];
-}
-
 bool parse_date(const std::string& text, long first_year, long last_year, DosDate& date) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
   long year = 0, month = 0, day = 0;
   if (!parse_whole(text.substr(0, 4), first_year, last_year, year) ||
-      !parse_whole(text.substr(5, 2), 1, 12, month) ||
-      !parse_whole(text.substr(8, 2), 1,
-                   days_in_month(static_cast<int>(year), static_cast<int>(month)), day)) {
+      !parse_whole(text.substr(5, 2), 1, 12, month) || !parse_whole(text.substr(8, 2), 1, 31, day)) {
     return false;
   }
+  const std::chrono::year_month_day real{std::chrono::year{static_cast<int>(year)},
+                                         std::chrono::month{static_cast<unsigned>(month)},
+                                         std::chrono::day{static_cast<unsigned>(day)}};
+  if (!real.ok()) return false;  // the 30th of February, the 29th of a common year's
   date = DosDate{static_cast<uint16_t>(year), static_cast<uint8_t>(month),
                  static_cast<uint8_t>(day)};
   return true;

@@ -165,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--key-rate", "41"}, "--key-rate"},
                       BadCase{{"--date", "2024-02-30"}, "--date"},
                       BadCase{{"--date", "2023-02-29"}, "--date"},
+                      BadCase{{"--date", "2024-04-31"}, "--date"},
                       BadCase{{"--date", "1979-12-31"}, "--date"},
                       BadCase{{"--date", "2100-01-01"}, "--date"},
                       BadCase{{"--date", "2024-3-09"}, "--date"},
