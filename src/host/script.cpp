@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/pc98.h"
+#include "platform/face/pc98.h"
 
 namespace {
 

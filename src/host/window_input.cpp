@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "platform/machine.h"
-#include "platform/pc98.h"
+#include "platform/face/pc98.h"
 
 namespace {
 

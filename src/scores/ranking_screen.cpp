@@ -13,8 +13,8 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/retrace.h"
-#include "platform/cpu.h"
-#include "platform/dos/dos.h"
+#include "platform/face/cpu.h"
+#include "platform/face/dos.h"
 #include "scores/score_file.h"
 #include "text/text_screen.h"
 

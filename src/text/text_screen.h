@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/pc98.h"
+#include "platform/face/pc98.h"
 
 constexpr uint16_t ATTR_BLACK = 0x01;
 constexpr uint16_t ATTR_BLUE = 0x21;

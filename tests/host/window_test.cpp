@@ -14,7 +14,7 @@
 #include "host/host_main.h"
 #include "host/window.h"
 #include "host/window_input.h"
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 #include "support/machine_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 #include "support/machine_fixture.h"
 
 namespace {

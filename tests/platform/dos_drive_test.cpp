@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/dos/dos.h"
+#include "platform/face/dos.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/drive.h"
 #include "support/machine_fixture.h"

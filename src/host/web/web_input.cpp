@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/machine.h"
-#include "platform/pc98.h"
+#include "platform/face/pc98.h"
 
 WebInput& web_input() {
   static WebInput input;

@@ -1,7 +1,8 @@
 // The DOS side of the stand-in as the processor core reaches it.
 #pragma once
 
-#include "platform/machine.h"
+#include "platform/config.h"
+#include "platform/face/registers.h"
 
 void dos_reset(const MachineConfig& config);  // power-on: console, drive, arena, date
 void dos_int21(REGS* regs);                   // INT 21h, the functions the game uses

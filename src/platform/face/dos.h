@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/face/dos_date.h"
+
 // ---- files ---------------------------------------------------------------------------------
 // Modes as fopen takes them: "r"/"rt" read text, "rb" read binary, "w"/"wt" write text,
 // "wb" write binary. Text reading drops a CR before LF and ends the file at Ctrl-Z (1Ah);
@@ -60,9 +62,4 @@ void far_free(void* block);
 [[noreturn]] void dos_exit(int status);
 
 // ---- the date ------------------------------------------------------------------------------
-struct DosDate {
-  uint16_t year;  // 1980..2099
-  uint8_t month;  // 1..12
-  uint8_t day;    // 1..31
-};
 void dos_getdate(DosDate* date);  // INT 21h function 2Ah
