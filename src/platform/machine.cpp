@@ -12,6 +12,7 @@
 #include "platform/pc98/glyph_ram.h"
 #include "platform/pc98/grcg.h"
 #include "platform/pc98/interrupts.h"
+#include "platform/pc98/low_memory.h"
 #include "platform/pc98/palette.h"
 #include "platform/pc98/pic.h"
 #include "platform/pc98/processor.h"

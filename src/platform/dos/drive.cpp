@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/dos/shift_jis.h"
-#include "platform/face/dos.h"
+#include "platform/face/dos_codes.h"
 
 namespace {
 

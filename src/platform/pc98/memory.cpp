@@ -7,6 +7,7 @@
 
 #include "platform/face/cpu.h"
 #include "platform/pc98/grcg.h"
+#include "platform/pc98/low_memory.h"
 #include "platform/pc98/text_vram.h"
 
 namespace {
@@ -142,10 +143,6 @@ template <auto store, typename... Args>
 }
 
 }  // namespace
-
-void low_memory_reset() {
-  for (auto& byte : low_memory) byte = 0;
-}
 
 void machine_set_memory_store_observer(MemoryStoreObserver observer) { store_observer = observer; }
 

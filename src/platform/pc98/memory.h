@@ -1,13 +1,8 @@
-// The processor's memory bus (peek and poke of the processor's face): the RAM of the vector
-// area and BIOS work area, and the watch a tool may keep on the program's stores.
+// The processor's memory bus (peek and poke of the processor's face): the watch a tool may
+// keep on the program's stores.
 #pragma once
 
 #include <cstdint>
-
-// This device's part of the one machine (state.h), which holds it.
-extern uint8_t (&low_memory)[0x600];  // 0000:0000..05FF, the vector area and BIOS work area
-
-void low_memory_reset();
 
 // What a tool that studies the program (a benchmark, a test) is told of each store the
 // program makes into memory: pokeb, poke, poke_fill and poke_bytes, whatever the address

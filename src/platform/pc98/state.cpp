@@ -4,7 +4,7 @@
 #include "platform/pc98/state.h"
 
 #include "platform/pc98/interrupts.h"
-#include "platform/pc98/memory.h"
+#include "platform/pc98/low_memory.h"
 #include "platform/pc98/vsync.h"
 
 namespace {
