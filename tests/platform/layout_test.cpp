@@ -88,7 +88,8 @@ std::vector<std::string> include_circle(const std::vector<SourceFile>& files) {
     }
     for (const std::string& line : files[i].lines) {
       std::string name = function_name(line);
-      if (!name.empty() && without_comment(line).ends_with(";")) declared_by[name] = static_cast<int>(i);
+      if (!name.empty() && without_comment(line).ends_with(";"))
+        declared_by[name] = static_cast<int>(i);
     }
   }
   for (size_t i = 0; i < files.size(); ++i) {
@@ -160,11 +161,13 @@ TEST(PlatformLayout, NoIncludeRunsBackUp) {
 TEST(PlatformLayout, ACircleThroughAFaceIsFound) {
   std::vector<SourceFile> files = {
       {"platform/face/cpu.h", {"int int86(int intno);"}},
-      {"platform/bus.cpp", {"#include \"platform/face/cpu.h\"", "#include \"platform/dos.h\"",
-                            "int int86(int intno) {", "}"}},
+      {"platform/bus.cpp",
+       {"#include \"platform/face/cpu.h\"", "#include \"platform/dos.h\"", "int int86(int intno) {",
+        "}"}},
       {"platform/dos.h", {"void dos_int21();"}},
-      {"platform/dos.cpp", {"#include \"platform/dos.h\"", "#include \"platform/face/cpu.h\"",
-                            "void dos_int21() {", "}"}},
+      {"platform/dos.cpp",
+       {"#include \"platform/dos.h\"", "#include \"platform/face/cpu.h\"", "void dos_int21() {",
+        "}"}},
   };
   EXPECT_EQ(include_circle(files).size(), 2u);
   files[1].lines.erase(files[1].lines.begin() + 1);  // the bus no longer names DOS

@@ -10,8 +10,8 @@
 
 // Console state, for the tests and the readable text dump.
 struct ConsoleState {
-  uint8_t row, column;   // cursor
-  uint8_t attribute;     // current attribute
+  uint8_t row, column;        // cursor
+  uint8_t attribute;          // current attribute
   bool function_keys_hidden;  // ESC[>1h: the display is up, text is echoed to stderr
   bool cursor_hidden;         // ESC[>5h
 };

@@ -47,8 +47,8 @@ int intdos(const REGS* in, REGS* out);  // int86(0x21, ...)
 // ---- the interrupt vector table ------------------------------------------------------------
 // A handler (InterruptHandler) runs with interrupts disabled, and the flag is restored when
 // it returns, as IRET does.
-InterruptHandler dos_getvect(int intno);                 // INT 21h function 35h
-void dos_setvect(int intno, InterruptHandler handler);   // INT 21h function 25h
+InterruptHandler dos_getvect(int intno);                // INT 21h function 35h
+void dos_setvect(int intno, InterruptHandler handler);  // INT 21h function 25h
 
 // ---- waiting -------------------------------------------------------------------------------
 // HLT: the processor sleeps until the next interrupt. Every loop that waits for something an

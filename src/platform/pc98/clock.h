@@ -26,18 +26,18 @@ void machine_advance(double seconds);
 void machine_power_off();
 bool machine_is_off();
 
-double machine_now();             // seconds since power-on on the machine's clock
+double machine_now();  // seconds since power-on on the machine's clock
 // The steady clock: the host's steady time at which machine time 0 falls. It moves on when
 // the host fell too far behind and the machine let that time go, and once when the program
 // first waits (its start-up is not held to the wall).
 std::chrono::steady_clock::time_point machine_wall_origin();
-uint64_t machine_retraces();      // vertical retraces since power-on
+uint64_t machine_retraces();                    // vertical retraces since power-on
 double machine_retrace_time(uint64_t retrace);  // machine time of retrace k (k >= 1)
-uint64_t machine_mouse_ticks();   // ticks of the mouse interface's clock since power-on
+uint64_t machine_mouse_ticks();  // ticks of the mouse interface's clock since power-on
 // How many ticks of the mouse interface's clock fall before retrace k (a tick at the very
 // moment of a retrace comes after it).
 uint64_t machine_mouse_ticks_before(uint64_t retrace);
-uint64_t machine_safe_points();   // safe points since power-on (a measure of work)
+uint64_t machine_safe_points();  // safe points since power-on (a measure of work)
 
 // The blanking time after each retrace begins, while the display controllers' status shows
 // the retrace bit.

@@ -4,12 +4,12 @@
 #include <cstdint>
 
 struct GlyphRamState {
-  uint8_t patterns[256][32];  // index (code high byte - 76h) x 128 + low byte; 16 lines of
-                              // left byte, right byte
-  bool dot_access;            // port 68h 0Bh / 0Ah
+  uint8_t patterns[256][32];    // index (code high byte - 76h) x 128 + low byte; 16 lines of
+                                // left byte, right byte
+  bool dot_access;              // port 68h 0Bh / 0Ah
   uint8_t code_low, code_high;  // ports A1h, A3h (high byte already less 20h)
-  uint8_t line;               // port A5h: bits 0..3 line, bit 5 left half
-  uint32_t generation;        // counts writes
+  uint8_t line;                 // port A5h: bits 0..3 line, bit 5 left half
+  uint32_t generation;          // counts writes
 };
 // This device's part of the one machine (state.h), which holds it.
 extern GlyphRamState& glyph_ram_state;

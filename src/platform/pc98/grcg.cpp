@@ -92,9 +92,7 @@ struct Charger {
   uint8_t mode;
   uint8_t tiles[4];
   uint8_t (*page)[PLANE_BYTES];
-  Charger()
-      : mode(grcg_state.mode),
-        page(graphics_state.planes[graphics_state.draw_page & 1]) {
+  Charger() : mode(grcg_state.mode), page(graphics_state.planes[graphics_state.draw_page & 1]) {
     std::memcpy(tiles, grcg_state.tiles, sizeof tiles);
   }
   bool on() const { return mode & GRCG_ON; }

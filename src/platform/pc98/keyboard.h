@@ -18,8 +18,8 @@ extern KeyboardState& keyboard_state;
 void keyboard_reset();
 
 // ---- input the host feeds ----------------------------------------------------------------
-void key_type(uint8_t character);          // into the keyboard buffer (BIOS type-ahead)
+void key_type(uint8_t character);              // into the keyboard buffer (BIOS type-ahead)
 void key_matrix_set(uint8_t code, bool down);  // a key's bit in the key-sense matrix:
                                                // group code >> 3, bit code & 7
-void key_stop();     // the STOP key: INT 06h
-void key_ctrl_c();   // Ctrl-C: INT 23h
+void key_stop();                               // the STOP key: INT 06h
+void key_ctrl_c();                             // Ctrl-C: INT 23h

@@ -49,7 +49,9 @@ uint8_t read_byte(uint32_t a) {
   }
   if (a >= PLANE_I && a < PLANE_I_END) return plane_read(3, static_cast<uint16_t>(a - PLANE_I));
   if (a < LOW_MEMORY_END) return low_memory[a];
-  if (a >= TEXT_CELLS && a < TEXT_ATTRIBUTES) return word_byte(text_state.cells[(a - TEXT_CELLS) / 2], a);
+  if (a >= TEXT_CELLS && a < TEXT_ATTRIBUTES) {
+    return word_byte(text_state.cells[(a - TEXT_CELLS) / 2], a);
+  }
   if (a >= TEXT_ATTRIBUTES && a < TEXT_END) {
     return word_byte(text_state.attributes[(a - TEXT_ATTRIBUTES) / 2], a);
   }

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 struct PaletteState {
-  uint8_t index;                        // port A8h
+  uint8_t index;                         // port A8h
   uint8_t green[16], red[16], blue[16];  // 0..15
-  uint32_t generation;                  // counts writes, so a host rebuilds its lookup
+  uint32_t generation;                   // counts writes, so a host rebuilds its lookup
 };
 // This device's part of the one machine (state.h), which holds it.
 extern PaletteState& palette_state;

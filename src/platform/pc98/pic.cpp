@@ -83,7 +83,8 @@ uint8_t pic_read(uint16_t port) {
     case PORT_PIC_MASTER_COMMAND:
       return pic_master.read_isr ? pic_master.in_service : master_requests();
     case PORT_PIC_MASTER_MASK: return pic_master.mask;
-    case PORT_PIC_SLAVE_COMMAND: return pic_slave.read_isr ? pic_slave.in_service : pic_slave.requests;
+    case PORT_PIC_SLAVE_COMMAND:
+      return pic_slave.read_isr ? pic_slave.in_service : pic_slave.requests;
     case PORT_PIC_SLAVE_MASK: return pic_slave.mask;
   }
   return 0xFF;

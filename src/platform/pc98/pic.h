@@ -4,10 +4,10 @@
 #include <cstdint>
 
 struct PicState {
-  uint8_t mask;      // IMR
+  uint8_t mask;        // IMR
   uint8_t in_service;  // ISR
   uint8_t requests;    // IRR
-  bool read_isr;     // OCW3 0Bh: the next read of the command port returns the ISR
+  bool read_isr;       // OCW3 0Bh: the next read of the command port returns the ISR
 };
 // This device's part of the one machine (state.h), which holds it.
 extern PicState &pic_master, &pic_slave;

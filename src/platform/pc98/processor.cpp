@@ -6,10 +6,10 @@
 // and which calls back into the processor (its own INT 21h, its safe points). The loop is
 // the machine's nature; it runs through the routines put in the tables at power-on, so that
 // no part of the processor names DOS or the game.
+#include "platform/pc98/processor.h"
 #include "platform/face/cpu.h"
 #include "platform/pc98/clock.h"
 #include "platform/pc98/interrupts.h"
-#include "platform/pc98/processor.h"
 
 namespace {
 

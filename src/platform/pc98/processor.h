@@ -7,4 +7,4 @@
 
 using ServiceRoutine = void (*)(REGS* regs);
 void service_set(int intno, ServiceRoutine routine);  // nullptr for none
-void services_reset();  // none
+void services_reset();                                // none
