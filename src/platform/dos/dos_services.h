@@ -1,4 +1,5 @@
-// The DOS side of the stand-in as the processor core reaches it.
+// The DOS side of the stand-in as the machine reaches it: its power-on and its process, and
+// the routines that machine_reset puts in the processor's table for INT 21h and INT 29h.
 #pragma once
 
 #include "platform/config.h"
