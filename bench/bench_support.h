@@ -17,6 +17,9 @@
 
 #include "flow/program.h"
 #include "graphics/palette.h"
+#include "platform/face/cpu.h"
+#include "platform/face/dos.h"
+#include "platform/face/pc98.h"
 #include "platform/machine.h"
 #include "race/course_map.h"
 #include "race/race.h"

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 #include "platform/machine.h"
 
 namespace {

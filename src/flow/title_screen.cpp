@@ -11,7 +11,7 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/retrace.h"
-#include "platform/pc98.h"
+#include "platform/face/pc98.h"
 #include "text/text_screen.h"
 
 namespace {

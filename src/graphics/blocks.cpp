@@ -6,7 +6,7 @@
 #include "graphics/display.h"
 #include "graphics/fill.h"
 #include "graphics/grcg.h"
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 
 namespace {
 

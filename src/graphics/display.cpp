@@ -5,8 +5,8 @@
 #include "graphics/grcg.h"
 #include "graphics/palette.h"
 #include "input/keyboard.h"
-#include "platform/cpu.h"
-#include "platform/dos/dos.h"
+#include "platform/face/cpu.h"
+#include "platform/face/dos.h"
 #include "text/text_screen.h"
 
 namespace {

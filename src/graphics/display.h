@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/pc98.h"
+#include "platform/face/pc98.h"
 
 // Plane windows (PLANE_B ... PLANE_I): with the GRCG on, an access at PLANE_B reaches all four
 // planes.

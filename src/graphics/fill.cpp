@@ -5,7 +5,7 @@
 
 #include "graphics/display.h"
 #include "graphics/grcg.h"
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 
 // A plane word is little-endian: its low byte holds pixels 0..7 of the group (bit 7 = pixel 0),
 // its high byte pixels 8..15.

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "platform/cpu.h"
-#include "platform/pc98.h"
+#include "platform/face/cpu.h"
+#include "platform/face/pc98.h"
 
 constexpr uint8_t GRCG_TILE_WRITE = 0x80;
 constexpr uint8_t GRCG_READ_MODIFY_WRITE = 0xC0;

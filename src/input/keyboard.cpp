@@ -3,9 +3,9 @@
 #include "input/keyboard.h"
 
 #include "input/mouse.h"
-#include "platform/cpu.h"
-#include "platform/dos/dos.h"
-#include "platform/pc98.h"
+#include "platform/face/cpu.h"
+#include "platform/face/dos.h"
+#include "platform/face/pc98.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 
 // The STOP and Ctrl-C vectors found by break_keys_off, for break_keys_restore.
 extern InterruptHandler saved_stop_vector;

@@ -2,9 +2,9 @@
 // an interrupt handler 120 times a second, kept in MouseState for the screens.
 #include "input/mouse.h"
 
-#include "platform/cpu.h"
-#include "platform/dos/dos.h"
-#include "platform/pc98.h"
+#include "platform/face/cpu.h"
+#include "platform/face/dos.h"
+#include "platform/face/pc98.h"
 
 MouseStateFields MouseState;
 InterruptHandler mouse_saved_vector = nullptr;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 
 struct MouseStateFields {
   volatile int16_t x, y;

@@ -2,8 +2,8 @@
 // counts retraces, and the screens pace themselves on the count.
 #include "input/retrace.h"
 
-#include "platform/cpu.h"
-#include "platform/pc98.h"
+#include "platform/face/cpu.h"
+#include "platform/face/pc98.h"
 
 namespace {
 

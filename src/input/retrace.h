@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 
 extern volatile uint16_t RetraceCounter;
 extern uint16_t frame_mark;

@@ -1,33 +1,37 @@
-// The one machine: its state, its power-on, and the running of a DOS program on it.
+// The one machine: its power-on, and the running of a DOS program on it.
+#include "platform/machine.h"
+
 #include <string>
 #include <vector>
 
-#include "platform/core.h"
 #include "platform/dos/dos_services.h"
-#include "platform/pc98/devices.h"
+#include "platform/face/pc98.h"
+#include "platform/pc98/bios.h"
+#include "platform/pc98/display.h"
+#include "platform/pc98/gdc.h"
+#include "platform/pc98/glyph_ram.h"
+#include "platform/pc98/grcg.h"
+#include "platform/pc98/interrupts.h"
+#include "platform/pc98/low_memory.h"
+#include "platform/pc98/palette.h"
+#include "platform/pc98/pic.h"
+#include "platform/pc98/processor.h"
+#include "platform/pc98/text_vram.h"
+#include "platform/pc98/vsync.h"
 
 namespace {
 
-MachineConfig configuration;
-HostHooks* hooks;
-
 constexpr char PROGRAM_PATH[] = "A:\\TALMORIX.EXE";
+
+void fast_putchar(REGS* regs) { dos_int29(regs->h.al); }
 
 }  // namespace
 
-Pc98State pc98_state;
-
-Pc98State& pc98() { return pc98_state; }
-const MachineConfig& machine_config() { return configuration; }
-HostHooks* machine_hooks() { return hooks; }
-void machine_set_hooks(HostHooks* new_hooks) { hooks = new_hooks; }
-
 void machine_reset(const MachineConfig& config) {
-  configuration = config;
-  hooks = nullptr;  // the previous owner of the hooks may be gone
+  config_set(config);
   machine_set_memory_store_observer(nullptr);
-  for (auto& byte : pc98_state.low_memory) byte = 0;
-  pc98_state.interrupts_enabled = true;
+  low_memory_reset();
+  interrupts_enabled = true;
   display_reset();
   grcg_reset();
   palette_reset();
@@ -39,7 +43,12 @@ void machine_reset(const MachineConfig& config) {
   vsync_reset();
   mouse_reset();
   keyboard_reset();
-  clock_reset(config);
+  clock_reset(config);  // the hooks too
+  // What the BIOS and DOS answer by themselves, as they take their vectors at power-on.
+  services_reset();
+  service_set(INT_BIOS, bios_int18);
+  service_set(INT_DOS, dos_int21);
+  service_set(INT_FAST_PUTCHAR, fast_putchar);
   dos_reset(config);
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/dos/dos.h"
+#include "platform/face/dos.h"
 
 CourseStoreFields CourseStore;
 

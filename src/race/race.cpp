@@ -8,7 +8,7 @@
 #include "graphics/palette.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
-#include "platform/pc98.h"
+#include "platform/face/pc98.h"
 #include "race/objects.h"
 #include "race/race_clock.h"
 #include "race/race_frame.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/dos/dos.h"
+#include "platform/face/dos.h"
 #include "text/program_paths.h"
 
 RankTable rank_table;

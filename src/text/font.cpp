@@ -9,9 +9,9 @@
 // of port 60h (the text display controller's status) is set.
 #include "text/font.h"
 
-#include "platform/cpu.h"
-#include "platform/dos/dos.h"
-#include "platform/pc98.h"
+#include "platform/face/cpu.h"
+#include "platform/face/dos.h"
+#include "platform/face/pc98.h"
 #include "text/image_loader.h"
 
 namespace {

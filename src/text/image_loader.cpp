@@ -4,7 +4,7 @@
 // plane, 8 pixels a byte with the first in bit 7: the layout of the graphics planes.
 #include "text/image_loader.h"
 
-#include "platform/dos/dos.h"
+#include "platform/face/dos.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // followed by the file name.
 #pragma once
 
-#include "platform/dos/dos.h"
+#include "platform/face/dos.h"
 
 // The directory of the program's own path (argv[0]), its separator included.
 extern char program_directory[DOS_PATH_MAX];

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/pc98.h"
+#include "platform/face/pc98.h"
 
 struct TextColumn {
   int16_t value;

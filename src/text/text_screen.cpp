@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "platform/cpu.h"
-#include "platform/dos/dos.h"
+#include "platform/face/cpu.h"
+#include "platform/face/dos.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/pc98.h"
+#include "platform/face/pc98.h"
 #include "text/screen_spaces.h"
 
 constexpr uint16_t ATTR_BLACK = 0x01;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_drive.h"
-#include "platform/dos/dos.h"
+#include "platform/face/dos.h"
 #include "text/image_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

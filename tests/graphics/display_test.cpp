@@ -7,7 +7,7 @@
 #include <string>
 
 #include "graphics/page_view.h"
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 #include "support/game_fixture.h"
 
 namespace {

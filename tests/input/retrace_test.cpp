@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -226,10 +226,13 @@ TEST(SteadyClock, WorkNeverRunsFarAheadOfTheWallAndLostTimeIsLetGo) {
   machine_reset(config);
   cpu_idle();  // the program's first wait: from here on its work is held to the wall
   auto origin = machine_wall_origin();
-  // 30 ms of the machine's work: the host takes about as long, whatever its own speed.
-  auto start = std::chrono::steady_clock::now();
+  // 30 ms of the machine's work, far less of the host's: the machine is never more than a few
+  // milliseconds ahead of the wall. (A host that was held up meanwhile may find the machine
+  // behind instead, and let it catch up: behind is no fault.)
   for (int i = 0; i < 30000; ++i) outp(0x7C, 0);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
+  const auto ahead = std::chrono::duration<double>(machine_now()) -
+                     (std::chrono::steady_clock::now() - machine_wall_origin());
+  EXPECT_LT(ahead, std::chrono::milliseconds(6));
   EXPECT_EQ(machine_wall_origin(), origin);
   // A host that stops for half a second: the machine does not hurry through that time.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));

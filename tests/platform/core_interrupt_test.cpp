@@ -3,7 +3,7 @@
 // Ctrl-C.
 #include <gtest/gtest.h>
 
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 #include "support/machine_fixture.h"
 
 namespace {

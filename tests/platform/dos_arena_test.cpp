@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dos/dos.h"
+#include "platform/face/dos.h"
 #include "support/machine_fixture.h"
 
 namespace {

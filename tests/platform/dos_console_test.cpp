@@ -1,8 +1,8 @@
 // The DOS console: bytes from the standard output and INT 29h on text VRAM.
 #include <string>
 
-#include "platform/cpu.h"
-#include "platform/dos/dos.h"
+#include "platform/face/cpu.h"
+#include "platform/face/dos.h"
 #include "support/machine_fixture.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/dos/dos.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/drive.h"
+#include "platform/face/dos.h"
 #include "support/machine_fixture.h"
 
 namespace {

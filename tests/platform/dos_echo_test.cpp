@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/cpu.h"
-#include "platform/dos/dos.h"
+#include "platform/face/cpu.h"
+#include "platform/face/dos.h"
 #include "support/machine_fixture.h"
 
 namespace {

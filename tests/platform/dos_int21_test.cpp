@@ -1,6 +1,6 @@
 // INT 21h as the game calls it: direct console input and output, the date, the exit.
-#include "platform/cpu.h"
-#include "platform/dos/dos.h"
+#include "platform/face/cpu.h"
+#include "platform/face/dos.h"
 #include "support/machine_fixture.h"
 
 namespace {

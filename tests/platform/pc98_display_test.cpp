@@ -2,7 +2,7 @@
 // the CRT BIOS; and the memory windows of text VRAM and the BIOS work area.
 #include <gtest/gtest.h>
 
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 #include "support/machine_fixture.h"
 
 namespace {

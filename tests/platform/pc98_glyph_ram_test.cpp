@@ -1,7 +1,7 @@
 // The user-glyph RAM behind the character generator's ports.
 #include <gtest/gtest.h>
 
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 #include "support/machine_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 #include "support/machine_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the next latch, the buttons, the 8255's control port and the interrupt rate.
 #include <gtest/gtest.h>
 
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 #include "support/machine_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 #include "support/machine_fixture.h"
 
 namespace {

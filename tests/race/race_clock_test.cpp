@@ -6,7 +6,7 @@
 
 #include "graphics/palette.h"
 #include "input/retrace.h"
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 #include "race/objects.h"
 #include "race/race_support.h"
 #include "text/text_screen.h"

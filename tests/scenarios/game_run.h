@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/face/cpu.h"
+#include "platform/face/dos.h"
+#include "platform/face/pc98.h"
 #include "platform/machine.h"
 
 // Where the build put the talmorix binary and the data files beside it.

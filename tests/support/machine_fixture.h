@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/face/cpu.h"
+#include "platform/face/dos.h"
+#include "platform/face/pc98.h"
 #include "platform/machine.h"
 
 // A fresh machine whose console text goes nowhere on the host.

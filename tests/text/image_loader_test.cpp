@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos.h"
+#include "platform/face/dos.h"
 #include "support/bfnt_file.h"
 #include "support/game_fixture.h"
 

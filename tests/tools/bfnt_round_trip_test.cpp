@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "packer/bfnt.h"
-#include "platform/dos/dos.h"
+#include "platform/face/dos.h"
 #include "support/machine_fixture.h"
 #include "text/image_loader.h"
 

@@ -9,7 +9,7 @@
 #include "packer/art_source.h"
 #include "packer/bfnt.h"
 #include "packer/files.h"
-#include "platform/dos/dos.h"
+#include "platform/face/dos.h"
 #include "support/machine_fixture.h"
 #include "text/image_loader.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/pc98.h"
+#include "platform/face/pc98.h"
 
 struct KeyStroke {
   uint8_t code;  // key-sense code: matrix group code >> 3, bit code & 7

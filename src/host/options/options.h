@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/input/adapters.h"
-#include "platform/dos/dos.h"
+#include "platform/face/dos.h"
 
 struct HostOptions {
   bool headless = false;

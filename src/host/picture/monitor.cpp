@@ -8,7 +8,7 @@
 #include "host/picture/char_rom.h"
 #include "host/picture/monitor_lines.h"
 #include "platform/machine.h"
-#include "platform/pc98.h"
+#include "platform/face/pc98.h"
 
 namespace {
 

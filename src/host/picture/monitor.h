@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "platform/pc98.h"
+#include "platform/face/pc98.h"
 
 constexpr int MONITOR_WIDTH = DISPLAY_WIDTH;
 constexpr int MONITOR_HEIGHT = DISPLAY_LINES;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/pc98.h"
+#include "platform/face/pc98.h"
 
 constexpr int LINE_BYTES = BYTES_PER_LINE;
 constexpr int LINE_PIXELS = BYTES_PER_LINE * DOTS_PER_BYTE;

@@ -4,7 +4,7 @@
 #include "host/picture/char_rom.h"
 #include "host/picture/glyph_text.h"
 #include "platform/machine.h"
-#include "platform/pc98.h"
+#include "platform/face/pc98.h"
 
 namespace {
 

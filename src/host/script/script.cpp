@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "host/options/escaped_text.h"
-#include "platform/pc98.h"
+#include "platform/face/pc98.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/face/pc98.h"
 #include "platform/machine.h"
-#include "platform/pc98.h"
 
 WebInput& web_input() {
   static WebInput input;

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
+#include "platform/face/pc98.h"
 #include "platform/machine.h"
-#include "platform/pc98.h"
 
 namespace {
 

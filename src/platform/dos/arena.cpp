@@ -8,8 +8,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "platform/core.h"
-#include "platform/dos/dos.h"
+#include "platform/face/dos.h"
+#include "platform/pc98/clock.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "platform/dos/host_echo.h"
 #include "platform/dos/shift_jis.h"
+#include "platform/pc98/state.h"
 
 namespace {
 

@@ -6,7 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/config.h"
+
+// Console state, for the tests and the readable text dump.
+struct ConsoleState {
+  uint8_t row, column;        // cursor
+  uint8_t attribute;          // current attribute
+  bool function_keys_hidden;  // ESC[>1h: the display is up, text is echoed to stderr
+  bool cursor_hidden;         // ESC[>5h
+};
+ConsoleState& console();
 
 void console_reset(const MachineConfig& config);  // power-on: screen cleared, white, home
 void console_end_of_process();  // a sequence or a character left half-sent is dropped

@@ -1,7 +1,9 @@
-// The DOS side of the stand-in as the processor core reaches it.
+// The DOS side of the stand-in as the machine reaches it: its power-on and its process, and
+// the routines that machine_reset puts in the processor's table for INT 21h and INT 29h.
 #pragma once
 
-#include "platform/machine.h"
+#include "platform/config.h"
+#include "platform/face/registers.h"
 
 void dos_reset(const MachineConfig& config);  // power-on: console, drive, arena, date
 void dos_int21(REGS* regs);                   // INT 21h, the functions the game uses

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/dos/shift_jis.h"
+#include "platform/face/dos_codes.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/config.h"
 
 // The name of a file being written until it is closed complete: this prefix and six
 // characters, hidden beside its target. The drive never finds such a name.

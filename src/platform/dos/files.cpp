@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/core.h"
-#include "platform/dos/dos.h"
 #include "platform/dos/drive.h"
+#include "platform/face/cpu.h"
+#include "platform/face/dos.h"
+#include "platform/pc98/clock.h"
 
 struct DosFile {
   FILE* host = nullptr;

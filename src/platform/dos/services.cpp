@@ -3,12 +3,17 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/core.h"
+#include "platform/config.h"
 #include "platform/dos/arena.h"
 #include "platform/dos/console.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/drive.h"
 #include "platform/dos/files.h"
+#include "platform/face/cpu.h"
+#include "platform/face/dos.h"
+#include "platform/pc98/clock.h"
+#include "platform/pc98/state.h"
+#include "platform/unwind.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
 // INT 18h, the CRT and keyboard BIOS: the functions the program calls.
-#include "platform/pc98/devices.h"
+#include "platform/pc98/bios.h"
+
+#include "platform/pc98/display.h"
+#include "platform/pc98/keyboard.h"
 
 namespace {
 
@@ -12,9 +15,9 @@ constexpr uint8_t MODE_ALL_LINES = 0xC0;
 }  // namespace
 
 void bios_int18(REGS* regs) {
-  GraphicsState& graphics = pc98_state.graphics;
+  GraphicsState& graphics = graphics_state;
   switch (regs->h.ah) {
-    case KEY_SENSE: regs->h.ah = pc98_state.keyboard.matrix[regs->h.al & 0x0F]; break;
+    case KEY_SENSE: regs->h.ah = keyboard_state.matrix[regs->h.al & 0x0F]; break;
     case GRAPHICS_SHOW: graphics.shown = true; break;
     case GRAPHICS_HIDE: graphics.shown = false; break;
     case GRAPHICS_MODE:

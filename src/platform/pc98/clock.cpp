@@ -19,8 +19,12 @@
 #include <cmath>
 #include <thread>
 
-#include "platform/core.h"
-#include "platform/pc98/devices.h"
+#include "platform/pc98/clock.h"
+
+#include "platform/pc98/interrupts.h"
+#include "platform/pc98/mouse.h"
+#include "platform/pc98/vsync.h"
+#include "platform/unwind.h"
 
 namespace {
 
@@ -31,6 +35,9 @@ constexpr int64_t AHEAD_LIMIT_NS = 4'000'000;
 constexpr int64_t BEHIND_LIMIT_NS = 100'000'000;
 // A stretch of work looks at the wall once every this many safe points.
 constexpr uint32_t PACE_EVERY = 64;
+
+// 40 of the 440 lines of a 24.8 kHz frame are blanked: about 1.6 ms.
+constexpr int64_t RETRACE_NS = 1'600'000;
 
 constexpr double DEFAULT_REFRESH_HZ = 56.42;
 constexpr double DEFAULT_MOUSE_HZ = 120.0;
@@ -52,6 +59,7 @@ struct Clock {
   std::chrono::steady_clock::time_point origin;  // the wall moment of machine time 0
 };
 Clock machine_clock;
+HostHooks* hooks;
 
 int64_t event_time(uint64_t n, double hz) {
   return std::llround(static_cast<double>(n) * 1e9 / hz);
@@ -77,11 +85,11 @@ void run_due_events() {
       machine_clock.last_retrace_ns = machine_clock.next_retrace_ns;
       machine_clock.next_retrace_ns = event_time(machine_clock.retraces + 1, machine_clock.refresh_hz);
       vsync_retrace();
-      if (HostHooks* hooks = machine_hooks()) hooks->on_retrace(machine_clock.retraces);
+      if (hooks != nullptr) hooks->on_retrace(machine_clock.retraces);
     } else {
       ++machine_clock.mouse_ticks;
       machine_clock.next_mouse_ns = event_time(machine_clock.mouse_ticks + 1, machine_clock.mouse_hz);
-      if (HostHooks* hooks = machine_hooks()) hooks->on_mouse_tick(machine_clock.mouse_ticks);
+      if (hooks != nullptr) hooks->on_mouse_tick(machine_clock.mouse_ticks);
       if (machine_clock.off) throw PowerOff{};
       mouse_tick();
     }
@@ -105,7 +113,7 @@ void pace_to(int64_t t) {
       return;
     }
     if (wall >= t || machine_clock.off) return;
-    if (HostHooks* hooks = machine_hooks()) {
+    if (hooks != nullptr) {
       hooks->wait_until(static_cast<double>(t) / 1e9);
     } else {
       std::this_thread::sleep_until(machine_clock.origin + std::chrono::nanoseconds(t));
@@ -117,6 +125,7 @@ void pace_to(int64_t t) {
 
 void clock_reset(const MachineConfig& config) {
   machine_clock = Clock{};
+  hooks = nullptr;  // the previous owner of the hooks may be gone
   machine_clock.virtual_time = config.virtual_time;
   machine_clock.refresh_hz = config.refresh_hz > 0 ? config.refresh_hz : DEFAULT_REFRESH_HZ;
   machine_clock.mouse_hz = config.mouse_hz > 0 ? config.mouse_hz : DEFAULT_MOUSE_HZ;
@@ -139,8 +148,9 @@ void safe_point() {
   deliver_interrupts();
 }
 
-void cpu_idle() {
-  safe_point();  // what is deliverable now runs before the processor halts
+void machine_set_hooks(HostHooks* new_hooks) { hooks = new_hooks; }
+
+void clock_halt() {
   int64_t wake = next_event_ns();
   if (wake > machine_clock.now_ns) {
     if (!machine_clock.virtual_time) pace_to(wake);
@@ -194,7 +204,7 @@ uint64_t machine_mouse_ticks_before(uint64_t retrace) {
   return ticks;
 }
 
-int64_t clock_since_retrace_ns() {
+bool in_vertical_retrace() {
   const int64_t start = machine_clock.last_retrace_ns;
-  return start < 0 ? -1 : machine_clock.now_ns - start;
+  return start >= 0 && machine_clock.now_ns - start < RETRACE_NS;
 }

@@ -1,8 +1,11 @@
 // The two display controllers (uPD7220) as far as the program meets them: the graphics GDC's
 // cursor-and-character form command, which sets how many display lines each VRAM line takes,
 // and the status registers with their vertical-retrace bit.
-#include "platform/pc98/devices.h"
-#include "platform/pc98.h"
+#include "platform/pc98/gdc.h"
+
+#include "platform/face/pc98.h"
+#include "platform/pc98/clock.h"
+#include "platform/pc98/display.h"
 
 namespace {
 
@@ -32,7 +35,7 @@ void gdc_write(uint16_t port, uint8_t value) {
     return;
   }
   if (gdc.command == GDC_CSRFORM && gdc.parameters == 0) {
-    pc98_state.graphics.lines_per_row = static_cast<uint8_t>((value & 0x1F) + 1);
+    graphics_state.lines_per_row = static_cast<uint8_t>((value & 0x1F) + 1);
   }
   ++gdc.parameters;
 }

@@ -3,8 +3,9 @@
 // byte), A3h (first JIS byte less 20h), A5h (bits 0..3 line, bit 5 left half, clear right
 // half), A9h (the selected half-line, read or written). The data port answers only while
 // dot access is on; any other code reads as blank and takes no writes, as the ROM would.
-#include "platform/pc98/devices.h"
-#include "platform/pc98.h"
+#include "platform/pc98/glyph_ram.h"
+
+#include "platform/face/pc98.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr uint8_t FIRST_USER_ROW = 0x76 - 0x20;
 
 // The selected byte of the pattern store, or nullptr off the user glyphs.
 uint8_t* selected_byte() {
-  GlyphRamState& glyphs = pc98_state.glyphs;
+  GlyphRamState& glyphs = glyph_ram_state;
   int row = glyphs.code_high - FIRST_USER_ROW;
   if (row < 0 || row > 1) return nullptr;
   int index = row * 128 + (glyphs.code_low & 0x7F);
@@ -31,7 +32,7 @@ uint8_t glyph_power_on_byte(int index, int byte) {
 }
 
 void glyph_ram_reset() {
-  GlyphRamState& glyphs = pc98_state.glyphs;
+  GlyphRamState& glyphs = glyph_ram_state;
   glyphs = GlyphRamState{};
   for (int index = 0; index < 256; ++index) {
     for (int byte = 0; byte < 32; ++byte) {
@@ -41,7 +42,7 @@ void glyph_ram_reset() {
 }
 
 void glyph_ram_write(uint16_t port, uint8_t value) {
-  GlyphRamState& glyphs = pc98_state.glyphs;
+  GlyphRamState& glyphs = glyph_ram_state;
   switch (port) {
     case PORT_MODE_FLIP_FLOP:
       if (value == DOT_ACCESS_ON) glyphs.dot_access = true;
@@ -60,7 +61,7 @@ void glyph_ram_write(uint16_t port, uint8_t value) {
 }
 
 uint8_t glyph_ram_read(uint16_t port) {
-  const GlyphRamState& glyphs = pc98_state.glyphs;
+  const GlyphRamState& glyphs = glyph_ram_state;
   if (port != PORT_CG_DATA || !glyphs.dot_access) return 0x00;
   const uint8_t* byte = selected_byte();
   return byte ? *byte : 0x00;

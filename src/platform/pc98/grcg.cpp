@@ -8,9 +8,11 @@
 // - read-modify-write: each 1 bit of the data takes the tile's bit, each 0 bit keeps the
 //   plane's bit;
 // - a read compares: a bit is 1 where every unprotected plane's bit equals its tile's bit.
+#include "platform/pc98/grcg.h"
+
 #include <cstring>
 
-#include "platform/pc98/devices.h"
+#include "platform/pc98/display.h"
 
 namespace {
 
@@ -21,8 +23,7 @@ constexpr uint16_t PLANE_BYTES = 0x8000;
 constexpr size_t LONG_RUN = 64;
 
 uint8_t* plane_bytes(int plane) {
-  Pc98State& m = pc98_state;
-  return m.graphics.planes[m.graphics.draw_page & 1][plane];
+  return graphics_state.planes[graphics_state.draw_page & 1][plane];
 }
 
 bool protected_plane(uint8_t mode, int plane) { return (mode >> plane) & 1; }
@@ -55,23 +56,23 @@ inline uint8_t charged(uint8_t plane_byte, uint8_t tile, uint8_t data) {
 
 }  // namespace
 
-void grcg_reset() { pc98_state.grcg = GrcgState{}; }
+void grcg_reset() { grcg_state = GrcgState{}; }
 
 void grcg_write_mode(uint8_t value) {
-  GrcgState& grcg = pc98_state.grcg;
+  GrcgState& grcg = grcg_state;
   grcg.mode = value;
   grcg.next_tile = 0;
 }
 
 void grcg_write_tile(uint8_t value) {
-  GrcgState& grcg = pc98_state.grcg;
+  GrcgState& grcg = grcg_state;
   grcg.tiles[grcg.next_tile] = value;
   grcg.next_tile = static_cast<uint8_t>((grcg.next_tile + 1) & 3);
 }
 
 uint8_t plane_read(int plane, uint16_t offset) {
   offset &= PLANE_BYTES - 1;
-  const GrcgState& grcg = pc98_state.grcg;
+  const GrcgState& grcg = grcg_state;
   if (!(grcg.mode & GRCG_ON)) return plane_bytes(plane)[offset];
   uint8_t equal = 0xFF;
   for (int p = 0; p < 4; ++p) {
@@ -91,10 +92,8 @@ struct Charger {
   uint8_t mode;
   uint8_t tiles[4];
   uint8_t (*page)[PLANE_BYTES];
-  Charger()
-      : mode(pc98_state.grcg.mode),
-        page(pc98_state.graphics.planes[pc98_state.graphics.draw_page & 1]) {
-    std::memcpy(tiles, pc98_state.grcg.tiles, sizeof tiles);
+  Charger() : mode(grcg_state.mode), page(graphics_state.planes[graphics_state.draw_page & 1]) {
+    std::memcpy(tiles, grcg_state.tiles, sizeof tiles);
   }
   bool on() const { return mode & GRCG_ON; }
   bool modify() const { return mode & GRCG_READ_MODIFY_WRITE; }
@@ -193,7 +192,7 @@ void plane_write_bytes(int plane, uint16_t offset, const uint8_t* source, uint16
 }
 
 void plane_read_bytes(int plane, uint16_t offset, uint8_t* target, uint16_t count) {
-  if (!(pc98_state.grcg.mode & GRCG_ON)) {
+  if (!(grcg_state.mode & GRCG_ON)) {
     std::memcpy(target, plane_bytes(plane) + offset, count);
     return;
   }

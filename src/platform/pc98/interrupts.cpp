@@ -1,8 +1,10 @@
-// The processor's side of interrupts: the vector table, the interrupt flag, the delivery of
-// what the controllers and the keyboard raise, and the software interrupts of int86.
-#include "platform/core.h"
-#include "platform/dos/dos_services.h"
-#include "platform/pc98/devices.h"
+// The processor's side of interrupts: the vector table, the interrupt flag, and the delivery
+// of what the controllers and the keyboard raise.
+#include "platform/pc98/interrupts.h"
+
+#include "platform/face/pc98.h"
+#include "platform/pc98/pic.h"
+#include "platform/unwind.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ void default_break() { throw ProcessExit{ENDED_BY_BREAK}; }
 
 struct FlagRestore {
   bool saved;
-  ~FlagRestore() { pc98_state.interrupts_enabled = saved; }
+  ~FlagRestore() { interrupts_enabled = saved; }
 };
 
 }  // namespace
@@ -37,12 +39,15 @@ void vectors_reset() {
   software_count = 0;
 }
 
-InterruptHandler dos_getvect(int intno) { return vectors[intno & 0xFF]; }
-void dos_setvect(int intno, InterruptHandler handler) { vectors[intno & 0xFF] = handler; }
+InterruptHandler vector_get(int intno) { return vectors[intno & 0xFF]; }
+void vector_set(int intno, InterruptHandler handler) { vectors[intno & 0xFF] = handler; }
 
+// The handler is the game's own routine as often as not, and it calls back into the stand-in
+// (ports, memory, its own safe points): the call loop of an interrupt, closed through the
+// table rather than through any header.
 void call_vector(int intno) {
-  FlagRestore restore{pc98_state.interrupts_enabled};
-  pc98_state.interrupts_enabled = false;
+  FlagRestore restore{interrupts_enabled};
+  interrupts_enabled = false;
   if (InterruptHandler handler = vectors[intno & 0xFF]) handler();
 }
 
@@ -54,7 +59,6 @@ namespace {
 
 // Kept out of line, so that the common case below does no more than its test.
 [[gnu::noinline]] void deliver_pending() {
-  Pc98State& m = pc98_state;
   for (;;) {
     if (software_count > 0) {
       int intno = software_queue[0];
@@ -63,7 +67,7 @@ namespace {
       call_vector(intno);
       continue;
     }
-    if (!m.interrupts_enabled) return;
+    if (!interrupts_enabled) return;
     int intno = pic_acknowledge();
     if (intno < 0) return;
     call_vector(intno);
@@ -75,33 +79,9 @@ namespace {
 // Every safe point comes here, and almost always finds nothing to deliver: that is decided
 // before any of the work of a delivery begins.
 void deliver_interrupts() {
-  const Pc98State& m = pc98_state;
   if (software_count == 0 &&
-      (!m.interrupts_enabled || (m.master.requests | m.slave.requests) == 0)) {
+      (!interrupts_enabled || (pic_master.requests | pic_slave.requests) == 0)) {
     return;
   }
   deliver_pending();
 }
-
-void disable() { pc98_state.interrupts_enabled = false; }
-
-void enable() {
-  pc98_state.interrupts_enabled = true;
-  safe_point();
-}
-
-int int86(int intno, const REGS* in, REGS* out) {
-  REGS regs = *in;  // in and out may be the same
-  safe_point();
-  regs.x.cflag = 0;
-  switch (intno) {
-    case 0x18: bios_int18(&regs); break;
-    case 0x21: dos_int21(&regs); break;
-    case 0x29: dos_int29(regs.h.al); break;
-    default: call_vector(intno); break;
-  }
-  *out = regs;
-  return out->x.ax;
-}
-
-int intdos(const REGS* in, REGS* out) { return int86(0x21, in, out); }

@@ -2,8 +2,13 @@
 // reaches the vector area and BIOS work area, text VRAM, or one of the four graphics plane
 // windows of the drawing page. Nothing else of the address space is of use to the program,
 // so the rest reads as an open bus (FFh) and ignores writes. A tool may be told of each store
-// first (MemoryStoreObserver, machine.h).
-#include "platform/pc98/devices.h"
+// first (MemoryStoreObserver, memory.h).
+#include "platform/pc98/memory.h"
+
+#include "platform/face/cpu.h"
+#include "platform/pc98/grcg.h"
+#include "platform/pc98/low_memory.h"
+#include "platform/pc98/text_vram.h"
 
 namespace {
 
@@ -21,7 +26,7 @@ constexpr uint32_t PLANE_I = 0xE0000;
 constexpr uint32_t PLANE_I_END = 0xE8000;
 constexpr uint32_t PLANE_WINDOW = 0x8000;
 
-// Set only while a tool studies the program's stores (machine.h).
+// Set only while a tool studies the program's stores (memory.h).
 MemoryStoreObserver store_observer = nullptr;
 
 uint32_t linear(uint16_t segment, uint16_t offset) {
@@ -38,33 +43,33 @@ void set_word_byte(uint16_t& word, uint32_t address, uint8_t value) {
 }
 
 uint8_t read_byte(uint32_t a) {
-  Pc98State& m = pc98_state;
   if (a >= PLANES_BRG && a < PLANES_BRG_END) {
     return plane_read(static_cast<int>((a - PLANES_BRG) / PLANE_WINDOW),
                       static_cast<uint16_t>(a & (PLANE_WINDOW - 1)));
   }
   if (a >= PLANE_I && a < PLANE_I_END) return plane_read(3, static_cast<uint16_t>(a - PLANE_I));
-  if (a < LOW_MEMORY_END) return m.low_memory[a];
-  if (a >= TEXT_CELLS && a < TEXT_ATTRIBUTES) return word_byte(m.text.cells[(a - TEXT_CELLS) / 2], a);
+  if (a < LOW_MEMORY_END) return low_memory[a];
+  if (a >= TEXT_CELLS && a < TEXT_ATTRIBUTES) {
+    return word_byte(text_state.cells[(a - TEXT_CELLS) / 2], a);
+  }
   if (a >= TEXT_ATTRIBUTES && a < TEXT_END) {
-    return word_byte(m.text.attributes[(a - TEXT_ATTRIBUTES) / 2], a);
+    return word_byte(text_state.attributes[(a - TEXT_ATTRIBUTES) / 2], a);
   }
   return 0xFF;
 }
 
 void write_byte(uint32_t a, uint8_t value) {
-  Pc98State& m = pc98_state;
   if (a >= PLANES_BRG && a < PLANES_BRG_END) {
     plane_write(static_cast<int>((a - PLANES_BRG) / PLANE_WINDOW),
                 static_cast<uint16_t>(a & (PLANE_WINDOW - 1)), value);
   } else if (a >= PLANE_I && a < PLANE_I_END) {
     plane_write(3, static_cast<uint16_t>(a - PLANE_I), value);
   } else if (a < LOW_MEMORY_END) {
-    m.low_memory[a] = value;
+    low_memory[a] = value;
   } else if (a >= TEXT_CELLS && a < TEXT_ATTRIBUTES) {
-    set_word_byte(m.text.cells[(a - TEXT_CELLS) / 2], a, value);
+    set_word_byte(text_state.cells[(a - TEXT_CELLS) / 2], a, value);
   } else if (a >= TEXT_ATTRIBUTES && a < TEXT_END) {
-    set_word_byte(m.text.attributes[(a - TEXT_ATTRIBUTES) / 2], a, value);
+    set_word_byte(text_state.attributes[(a - TEXT_ATTRIBUTES) / 2], a, value);
   }
 }
 
@@ -190,11 +195,4 @@ void peek_bytes(uint16_t segment, uint16_t offset, uint8_t* target, uint16_t cou
     target[i] = read_byte(linear(segment, offset));
     offset = static_cast<uint16_t>(offset + 1);
   }
-}
-
-// DOS has cleared the text screen: blanks in white.
-void text_vram_reset() {
-  Pc98State& m = pc98_state;
-  for (auto& cell : m.text.cells) cell = 0x0020;
-  for (auto& attribute : m.text.attributes) attribute = 0x00E1;
 }

@@ -6,8 +6,10 @@
 // keeps the interface's interrupt off. Port A: bits 0..3 the selected nibble of the latched
 // signed 8-bit count, bit 7 the left button and bit 5 the right, each 0 while pressed. A count
 // beyond -128..127 is reported as far as it goes; the rest waits for the next latch.
-#include "platform/pc98/devices.h"
-#include "platform/pc98.h"
+#include "platform/pc98/mouse.h"
+
+#include "platform/face/pc98.h"
+#include "platform/pc98/pic.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ int8_t take_latched(int& pending) {
 }
 
 void set_port_c(uint8_t value) {
-  MouseInterfaceState& mouse = pc98_state.mouse;
+  MouseInterfaceState& mouse = mouse_state;
   bool rise = !(mouse.port_c & PORT_C_LATCH) && (value & PORT_C_LATCH);
   mouse.port_c = value;
   if (rise) {
@@ -42,7 +44,7 @@ void set_port_c(uint8_t value) {
 }
 
 uint8_t port_a() {
-  const MouseInterfaceState& mouse = pc98_state.mouse;
+  const MouseInterfaceState& mouse = mouse_state;
   auto count = static_cast<uint8_t>((mouse.port_c & PORT_C_SELECT_Y) ? mouse.latched_y
                                                                       : mouse.latched_x);
   uint8_t nibble = (mouse.port_c & PORT_C_HIGH_NIBBLE) ? count >> 4 : count & 0x0F;
@@ -60,21 +62,21 @@ int add_pending(int pending, int delta) {
 }  // namespace
 
 void mouse_reset() {
-  pc98_state.mouse = MouseInterfaceState{};
-  pc98_state.mouse.port_c = PORT_C_INTERRUPT_OFF;
+  mouse_state = MouseInterfaceState{};
+  mouse_state.port_c = PORT_C_INTERRUPT_OFF;
   ticks = 0;
 }
 
 uint8_t mouse_read(uint16_t port) {
   switch (port) {
     case PORT_MOUSE_A: return port_a();
-    case PORT_MOUSE_C: return pc98_state.mouse.port_c;
+    case PORT_MOUSE_C: return mouse_state.port_c;
   }
   return 0xFF;
 }
 
 void mouse_write(uint16_t port, uint8_t value) {
-  MouseInterfaceState& mouse = pc98_state.mouse;
+  MouseInterfaceState& mouse = mouse_state;
   switch (port) {
     case PORT_MOUSE_C: set_port_c(value); break;
     case PORT_MOUSE_CONTROL:
@@ -93,22 +95,22 @@ void mouse_write(uint16_t port, uint8_t value) {
 // The clock runs at mouse_hz; rate n raises the interrupt on every 2^n-th tick (120, 60, 30,
 // 15 per second at the usual 120 Hz).
 void mouse_tick() {
-  const MouseInterfaceState& mouse = pc98_state.mouse;
+  const MouseInterfaceState& mouse = mouse_state;
   ++ticks;
   if (ticks % (1u << mouse.rate) != 0) return;
   if (!(mouse.port_c & PORT_C_INTERRUPT_OFF)) pic_raise_slave(SLAVE_IRQ_MOUSE);
 }
 
 void mouse_move(int dx, int dy) {
-  MouseInterfaceState& mouse = pc98_state.mouse;
+  MouseInterfaceState& mouse = mouse_state;
   mouse.pending_x = add_pending(mouse.pending_x, dx);
   mouse.pending_y = add_pending(mouse.pending_y, dy);
 }
 
 void mouse_button(bool left, bool down) {
   if (left) {
-    pc98_state.mouse.left = down;
+    mouse_state.left = down;
   } else {
-    pc98_state.mouse.right = down;
+    mouse_state.right = down;
   }
 }

@@ -1,7 +1,8 @@
 // The analog palette: port A8h selects one of the 16 entries, AAh, ACh and AEh set its
 // green, red and blue intensity (4 bits each).
-#include "platform/pc98/devices.h"
-#include "platform/pc98.h"
+#include "platform/pc98/palette.h"
+
+#include "platform/face/pc98.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ uint8_t power_on_level(int index, int colour_bit) {
 }  // namespace
 
 void palette_reset() {
-  PaletteState& palette = pc98_state.palette;
+  PaletteState& palette = palette_state;
   palette = PaletteState{};
   for (int i = 0; i < 16; ++i) {
     palette.blue[i] = power_on_level(i, 1);
@@ -26,7 +27,7 @@ void palette_reset() {
 }
 
 void palette_write(uint16_t port, uint8_t value) {
-  PaletteState& palette = pc98_state.palette;
+  PaletteState& palette = palette_state;
   uint8_t level = value & 0x0F;
   switch (port) {
     case PORT_PALETTE_INDEX: palette.index = value & 0x0F; return;
@@ -38,7 +39,7 @@ void palette_write(uint16_t port, uint8_t value) {
 }
 
 uint8_t palette_read(uint16_t port) {
-  const PaletteState& palette = pc98_state.palette;
+  const PaletteState& palette = palette_state;
   switch (port) {
     case PORT_PALETTE_INDEX: return palette.index;
     case PORT_PALETTE_GREEN: return palette.green[palette.index];

@@ -4,8 +4,9 @@
 // Both run as DOS leaves them: edge-triggered (a raised line stays requested until it is
 // acknowledged, masked or not), fully nested (a line in service holds back itself and every
 // line of lower priority, line 0 the highest), ended by an end-of-interrupt command.
-#include "platform/pc98/devices.h"
-#include "platform/pc98.h"
+#include "platform/pc98/pic.h"
+
+#include "platform/face/pc98.h"
 
 namespace {
 
@@ -34,9 +35,8 @@ int highest_request(const PicState& pic, uint8_t requests) {
 }
 
 uint8_t master_requests() {
-  Pc98State& m = pc98_state;
-  uint8_t cascade = highest_request(m.slave, m.slave.requests) >= 0 ? (1u << IRQ_CASCADE) : 0;
-  return static_cast<uint8_t>(m.master.requests | cascade);
+  uint8_t cascade = highest_request(pic_slave, pic_slave.requests) >= 0 ? (1u << IRQ_CASCADE) : 0;
+  return static_cast<uint8_t>(pic_master.requests | cascade);
 }
 
 void end_of_interrupt(PicState& pic) {
@@ -65,62 +65,59 @@ void command_write(PicState& pic, uint8_t value) {
 }  // namespace
 
 void pic_reset() {
-  Pc98State& m = pc98_state;
-  m.master = PicState{MASTER_POWER_ON_MASK, 0, 0, false};
-  m.slave = PicState{SLAVE_POWER_ON_MASK, 0, 0, false};
+  pic_master = PicState{MASTER_POWER_ON_MASK, 0, 0, false};
+  pic_slave = PicState{SLAVE_POWER_ON_MASK, 0, 0, false};
 }
 
 void pic_write(uint16_t port, uint8_t value) {
-  Pc98State& m = pc98_state;
   switch (port) {
-    case PORT_PIC_MASTER_COMMAND: command_write(m.master, value); break;
-    case PORT_PIC_MASTER_MASK: m.master.mask = value; break;
-    case PORT_PIC_SLAVE_COMMAND: command_write(m.slave, value); break;
-    case PORT_PIC_SLAVE_MASK: m.slave.mask = value; break;
+    case PORT_PIC_MASTER_COMMAND: command_write(pic_master, value); break;
+    case PORT_PIC_MASTER_MASK: pic_master.mask = value; break;
+    case PORT_PIC_SLAVE_COMMAND: command_write(pic_slave, value); break;
+    case PORT_PIC_SLAVE_MASK: pic_slave.mask = value; break;
   }
 }
 
 uint8_t pic_read(uint16_t port) {
-  Pc98State& m = pc98_state;
   switch (port) {
     case PORT_PIC_MASTER_COMMAND:
-      return m.master.read_isr ? m.master.in_service : master_requests();
-    case PORT_PIC_MASTER_MASK: return m.master.mask;
-    case PORT_PIC_SLAVE_COMMAND: return m.slave.read_isr ? m.slave.in_service : m.slave.requests;
-    case PORT_PIC_SLAVE_MASK: return m.slave.mask;
+      return pic_master.read_isr ? pic_master.in_service : master_requests();
+    case PORT_PIC_MASTER_MASK: return pic_master.mask;
+    case PORT_PIC_SLAVE_COMMAND:
+      return pic_slave.read_isr ? pic_slave.in_service : pic_slave.requests;
+    case PORT_PIC_SLAVE_MASK: return pic_slave.mask;
   }
   return 0xFF;
 }
 
 void pic_raise_master(int line) {
-  pc98_state.master.requests = static_cast<uint8_t>(pc98_state.master.requests | (1u << line));
+  pic_master.requests = static_cast<uint8_t>(pic_master.requests | (1u << line));
 }
 
 void pic_raise_slave(int line) {
-  pc98_state.slave.requests = static_cast<uint8_t>(pc98_state.slave.requests | (1u << line));
+  pic_slave.requests = static_cast<uint8_t>(pic_slave.requests | (1u << line));
 }
 
 // The processor's interrupt acknowledge: the vector of the line taken into service, or -1.
 int pic_acknowledge() {
-  Pc98State& m = pc98_state;
-  if ((m.master.requests | m.slave.requests) == 0) return -1;
-  int line = highest_request(m.master, master_requests());
+  if ((pic_master.requests | pic_slave.requests) == 0) return -1;
+  int line = highest_request(pic_master, master_requests());
   if (line < 0) return -1;
-  m.master.in_service = static_cast<uint8_t>(m.master.in_service | (1u << line));
+  pic_master.in_service = static_cast<uint8_t>(pic_master.in_service | (1u << line));
   if (line == IRQ_CASCADE) {
-    int slave_line = highest_request(m.slave, m.slave.requests);
-    m.slave.in_service = static_cast<uint8_t>(m.slave.in_service | (1u << slave_line));
-    m.slave.requests = static_cast<uint8_t>(m.slave.requests & ~(1u << slave_line));
+    int slave_line = highest_request(pic_slave, pic_slave.requests);
+    pic_slave.in_service = static_cast<uint8_t>(pic_slave.in_service | (1u << slave_line));
+    pic_slave.requests = static_cast<uint8_t>(pic_slave.requests & ~(1u << slave_line));
     return SLAVE_VECTOR_BASE + slave_line;
   }
-  m.master.requests = static_cast<uint8_t>(m.master.requests & ~(1u << line));
+  pic_master.requests = static_cast<uint8_t>(pic_master.requests & ~(1u << line));
   return MASTER_VECTOR_BASE + line;
 }
 
 // What the BIOS's own handlers do for a line nobody hooked: end the interrupt, so that the
 // line does not stay in service and hold back every line below it.
-void pic_default_master_handler() { end_of_interrupt(pc98_state.master); }
+void pic_default_master_handler() { end_of_interrupt(pic_master); }
 void pic_default_slave_handler() {
-  end_of_interrupt(pc98_state.slave);
-  if (pc98_state.slave.in_service == 0) end_of_interrupt(pc98_state.master);
+  end_of_interrupt(pic_slave);
+  if (pic_slave.in_service == 0) end_of_interrupt(pic_master);
 }

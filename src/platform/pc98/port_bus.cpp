@@ -1,8 +1,16 @@
 // The I/O bus: every port the stand-in answers, and the device behind it. Each access is a
 // safe point; ports nobody answers read FFh and ignore writes.
-#include "platform/core.h"
-#include "platform/pc98/devices.h"
-#include "platform/pc98.h"
+#include "platform/face/cpu.h"
+#include "platform/face/pc98.h"
+#include "platform/pc98/clock.h"
+#include "platform/pc98/display.h"
+#include "platform/pc98/gdc.h"
+#include "platform/pc98/glyph_ram.h"
+#include "platform/pc98/grcg.h"
+#include "platform/pc98/mouse.h"
+#include "platform/pc98/palette.h"
+#include "platform/pc98/pic.h"
+#include "platform/pc98/vsync.h"
 
 namespace {
 

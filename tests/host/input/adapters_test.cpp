@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc98.h"
+#include "platform/face/pc98.h"
 #include "support/machine_fixture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "flow/program.h"
 #include "host/desktop/host_main.h"
 #include "host/options/options.h"
-#include "platform/dos/dos.h"
+#include "platform/face/dos.h"
 #include "platform/machine.h"
 
 namespace fs = std::filesystem;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "host/options/options.h"
-#include "platform/cpu.h"
-#include "platform/dos/dos.h"
+#include "platform/face/cpu.h"
+#include "platform/face/dos.h"
 #include "platform/machine.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 #include "platform/machine.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/input/key_codes.h"
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 #include "support/machine_fixture.h"
 
 namespace {

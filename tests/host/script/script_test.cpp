@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc98.h"
+#include "platform/face/pc98.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/pc98.h"
+#include "platform/face/pc98.h"
 #include "support/machine_fixture.h"
 
 namespace {

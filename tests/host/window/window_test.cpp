@@ -14,7 +14,7 @@
 #include "host/desktop/host_main.h"
 #include "host/window/window.h"
 #include "host/window/window_input.h"
-#include "platform/cpu.h"
+#include "platform/face/cpu.h"
 #include "support/machine_fixture.h"
 
 namespace {

@@ -104,9 +104,9 @@ constexpr int MASTER_VECTOR_BASE = 0x08;
 constexpr int SLAVE_VECTOR_BASE = 0x10;
 constexpr int INT_VSYNC = MASTER_VECTOR_BASE + IRQ_VSYNC;       // 0Ah
 constexpr int INT_MOUSE = SLAVE_VECTOR_BASE + SLAVE_IRQ_MOUSE;  // 15h
-constexpr int INT_STOP = 0x06;     // raised by the STOP key
-constexpr int INT_CTRL_C = 0x23;   // called by DOS on Ctrl-C
-constexpr int INT_BIOS = 0x18;     // CRT and keyboard BIOS
+constexpr int INT_STOP = 0x06;                                  // raised by the STOP key
+constexpr int INT_CTRL_C = 0x23;                                // called by DOS on Ctrl-C
+constexpr int INT_BIOS = 0x18;                                  // CRT and keyboard BIOS
 constexpr int INT_DOS = 0x21;
 constexpr int INT_FAST_PUTCHAR = 0x29;
 

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "platform/face/registers.h"
+
 // ---- I/O ports -----------------------------------------------------------------------------
 void outp(uint16_t port, uint8_t value);
 void outpw(uint16_t port, uint16_t value);  // a 16-bit OUT: the device sees the low byte
@@ -36,17 +38,6 @@ void disable();  // CLI
 void enable();   // STI; a safe point, so anything due is delivered at once
 
 // ---- software interrupts -------------------------------------------------------------------
-// The register file of the classic DOS compilers: x.* the 16-bit registers, h.* their halves.
-union REGS {
-  struct {
-    uint16_t ax, bx, cx, dx, si, di, cflag, flags;
-  } x;
-  struct {
-    uint8_t al, ah, bl, bh, cl, ch, dl, dh;
-  } h;
-};
-constexpr uint16_t FLAG_ZERO = 0x0040;  // ZF in x.flags
-
 // INT intno with the registers of *in; the registers afterwards go to *out (in and out may
 // be the same). Returns out->x.ax. The stand-in serves INT 18h (CRT and keyboard BIOS),
 // INT 21h (DOS) and INT 29h (fast console output).
@@ -54,11 +45,10 @@ int int86(int intno, const REGS* in, REGS* out);
 int intdos(const REGS* in, REGS* out);  // int86(0x21, ...)
 
 // ---- the interrupt vector table ------------------------------------------------------------
-// A handler is an interrupt routine: it runs with interrupts disabled, and the flag is
-// restored when it returns, as IRET does.
-using InterruptHandler = void (*)();
-InterruptHandler dos_getvect(int intno);                 // INT 21h function 35h
-void dos_setvect(int intno, InterruptHandler handler);   // INT 21h function 25h
+// A handler (InterruptHandler) runs with interrupts disabled, and the flag is restored when
+// it returns, as IRET does.
+InterruptHandler dos_getvect(int intno);                // INT 21h function 35h
+void dos_setvect(int intno, InterruptHandler handler);  // INT 21h function 25h
 
 // ---- waiting -------------------------------------------------------------------------------
 // HLT: the processor sleeps until the next interrupt. Every loop that waits for something an

@@ -9,15 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/face/dos_codes.h"
+#include "platform/face/dos_date.h"
+
 // ---- files ---------------------------------------------------------------------------------
 // Modes as fopen takes them: "r"/"rt" read text, "rb" read binary, "w"/"wt" write text,
 // "wb" write binary. Text reading drops a CR before LF and ends the file at Ctrl-Z (1Ah);
 // text writing turns each LF into CR LF. A file opened for writing replaces the old one only
 // when it is closed complete: until dos_fclose the old file stays as it was.
 struct DosFile;
-
-// The longest DOS path the drive takes, terminator included; a longer one does not open.
-constexpr int DOS_PATH_MAX = 260;
 
 DosFile* dos_fopen(const char* path, const char* mode);  // nullptr when it cannot be opened
 int dos_fclose(DosFile* file);                           // 0, or -1 when the write failed
@@ -29,16 +29,8 @@ int dos_fprintf(DosFile* file, const char* format, ...) __attribute__((format(pr
 int dos_ferror(DosFile* file);  // as ferror: nonzero once a read or a write of the file failed
 
 // ---- errors --------------------------------------------------------------------------------
-// INT 21h function 59h: the extended error code of the last DOS call that failed (a null
-// dos_fopen, a failing dos_fclose, a read or a write that failed), 0 when none has.
-constexpr int DOS_FILE_NOT_FOUND = 0x02;
-constexpr int DOS_PATH_NOT_FOUND = 0x03;
-constexpr int DOS_TOO_MANY_OPEN_FILES = 0x04;
-constexpr int DOS_ACCESS_DENIED = 0x05;  // also a directory, a link or a device in the way
-constexpr int DOS_WRITE_FAULT = 0x1D;
-constexpr int DOS_READ_FAULT = 0x1E;
-constexpr int DOS_SHARING_VIOLATION = 0x20;  // another program holds the file
-constexpr int DOS_DISK_FULL = 0x27;
+// INT 21h function 59h: the extended error code (dos_codes.h) of the last DOS call that failed
+// (a null dos_fopen, a failing dos_fclose, a read or a write that failed), 0 when none has.
 int dos_extended_error();
 
 // ---- standard output -----------------------------------------------------------------------
@@ -60,9 +52,4 @@ void far_free(void* block);
 [[noreturn]] void dos_exit(int status);
 
 // ---- the date ------------------------------------------------------------------------------
-struct DosDate {
-  uint16_t year;  // 1980..2099
-  uint8_t month;  // 1..12
-  uint8_t day;    // 1..31
-};
 void dos_getdate(DosDate* date);  // INT 21h function 2Ah

@@ -1,0 +1,28 @@
+// The graphic charger between the processor and the four planes of the drawing page.
+#pragma once
+
+#include <cstdint>
+
+struct GrcgState {
+  uint8_t mode;       // port 7Ch: bit 7 on, bit 6 read-modify-write, bits 0..3 protect B R G I
+  uint8_t tiles[4];   // B R G I
+  uint8_t next_tile;  // which tile the next write of port 7Eh sets
+};
+// This device's part of the one machine (state.h), which holds it.
+extern GrcgState& grcg_state;
+
+void grcg_reset();
+void grcg_write_mode(uint8_t value);
+void grcg_write_tile(uint8_t value);
+
+// Graphics memory through the charger: plane 0..3 = B R G I; offset within the plane's 32 KB
+// window of the drawing page.
+uint8_t plane_read(int plane, uint16_t offset);
+void plane_write(int plane, uint16_t offset, uint8_t value);
+// Both bytes of a word, low byte first, within one plane window (offset + 2 <= 8000h).
+void plane_write_word(int plane, uint16_t offset, uint16_t value);
+// Blocks within one plane window (offset + length <= 8000h): the same effects as the single
+// accesses one after the other.
+void plane_fill(int plane, uint16_t offset, uint16_t value, uint16_t word_count);
+void plane_write_bytes(int plane, uint16_t offset, const uint8_t* source, uint16_t count);
+void plane_read_bytes(int plane, uint16_t offset, uint8_t* target, uint16_t count);
