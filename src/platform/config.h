@@ -24,6 +24,10 @@ struct MachineConfig {
   DosDate date{2000, 1, 1};    // what INT 21h function 2Ah reports
   FILE* host_stdout = stdout;  // console text before the display is set up and after it
   FILE* host_stderr = stderr;  // console text while the display is up (echo); nullptr mutes
+  // How the host shows a file's path in the machine's own messages to it (the drive's "cannot
+  // read"): the path holds the game directory's name, the host's to escape as it escapes all
+  // outside text; nullptr shows it as it is.
+  std::string (*shown_path)(const std::string& path) = nullptr;
 };
 
 // The configuration of the last power-on.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/options/escaped_text.h"
 #include "host/options/game_directory.h"
 #include "host/picture/shot.h"
 #include "host/run/stop_signals.h"
@@ -25,6 +26,7 @@ MachineConfig session_config(const HostOptions& options, bool virtual_time) {
   config.date = options.date;
   config.host_stdout = stdout;
   config.host_stderr = stderr;
+  config.shown_path = escaped;
   return config;
 }
 

@@ -186,6 +186,7 @@ Drive drive;
 
 // The failures the host is told of: where they go and how many there were since the mount.
 FILE* report_stream = nullptr;
+std::string (*report_shown_path)(const std::string&) = nullptr;
 uint64_t failures_said = 0;
 std::set<std::string> messages_said;  // each once: a program may try one file again and again
 
@@ -561,6 +562,7 @@ void drive_unmount() {
 void drive_reset(const MachineConfig& config) {
   drive_unmount();
   report_stream = config.host_stderr;
+  report_shown_path = config.shown_path;
   failures_said = 0;
   messages_said.clear();
   drive.memory = config.memory_files;
@@ -616,8 +618,9 @@ std::string shown_path(const std::string& base, const Components& parts) {
 
 void drive_say_failure(const std::string& shown, bool writing, const std::string& reason) {
   ++failures_said;
-  std::string message = "talmorix: cannot " + std::string(writing ? "write " : "read ") + shown +
-                        ": " + reason;
+  std::string message = "talmorix: cannot " + std::string(writing ? "write " : "read ") +
+                        (report_shown_path != nullptr ? report_shown_path(shown) : shown) + ": " +
+                        reason;
   if (report_stream != nullptr && messages_said.insert(message).second) {
     std::fprintf(report_stream, "%s\n", message.c_str());
     std::fflush(report_stream);

@@ -87,6 +87,17 @@ TEST_F(OutsideTextInMessages, TheScriptAndDataPaths) {
   fs::create_directories(root / ("data" + Retitle));
   expect_said({"--headless", "--data", (root / ("data" + Retitle)).string()},
               "no TALMORIX.FNT in " + (root / ("data" + Shown)).string() + " (the directory");
+  // A game there whose course index the drive may not open (a link in its place): the drive's
+  // own message names the file under the directory's name, escaped.
+  const fs::path game = root / ("game" + Retitle);
+  fs::create_directories(game);
+  for (const char* file : {"TALMORIX.FNT", "TALMORIX.C64"}) {
+    fs::copy_file(fs::path(TALMORIX_BINARY_DIR) / file, game / file);
+  }
+  fs::create_symlink(fs::path(TALMORIX_BINARY_DIR) / "TALMORIX.PRF", game / "TALMORIX.PRF");
+  std::ofstream(root / "start.script") << "wait 60\nclick left\nwait 120\nquit\n";
+  expect_said({"--headless", "--data", game.string(), "--script", (root / "start.script").string()},
+              "talmorix: cannot read " + (root / ("game" + Shown)).string() + "/TALMORIX.PRF");
 }
 
 TEST_F(OutsideTextInMessages, TheSettingsPathAndItsLines) {
