@@ -135,15 +135,16 @@ std::string whole_file(const fs::path& path) {
   return text.str();
 }
 
-// The tags of the checkout's own files: every text file below the folders that hold code,
-// but what a build, a test run or a package manager leaves there.
+// The tags of the checkout's own code: every text file below the folders that hold code but
+// their documents (.md, which speak of the tags) and what a build, a test run or a package
+// manager leaves there.
 std::vector<Tag> tags_of_checkout(const fs::path& source) {
   std::vector<std::string> files;
   for (const char* folder : {"src", "tools", "web", "tests"}) {
     auto walk = fs::recursive_directory_iterator(source / folder);
     for (auto it = fs::begin(walk); it != fs::end(walk); ++it) {
       const std::string name = it->path().filename().string();
-      if (name.starts_with(".") || name == "node_modules" ||
+      if (name.starts_with(".") || name == "node_modules" || name.ends_with(".md") ||
           name.find(".actual.") != std::string::npos) {
         if (it->is_directory()) it.disable_recursion_pending();
         continue;
