@@ -13,7 +13,7 @@
 
 (() => {
   const WIDTH = 640, HEIGHT = 400;
-  // MENDED: any address's parameters were taken, so a link played a script with no click
+  // MENDED M26: any address's parameters were taken, so a link played a script with no click
   // and wrote its rows into the visitor's stored rankings. A page a driver marked (which no
   // address can do) takes them, and keeps its files in a storage of its own, never the
   // player's; a player's page ignores them all.

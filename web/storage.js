@@ -117,7 +117,7 @@ const TalmorixStorage = (() => {
       return result;
     };
     database = await open(options.database || 'talmorix');
-    // MENDED: every stored entry was put back, the first that could not be (a file stored
+    // MENDED M24: every stored entry was put back, the first that could not be (a file stored
     // under a name that another one's folder needed) ended the whole restore, and any name
     // came back in front of the game's files. Now only score files are put back, and each
     // entry that is not is said and skipped, never the end of the others.
@@ -164,7 +164,7 @@ const TalmorixStorage = (() => {
 
   const padding = (length) => new Uint8Array((512 - (length % 512)) % 512);
 
-  // MENDED: a name longer than the header's 100 bytes was cut into the fields after it, so
+  // MENDED M25: a name longer than the header's 100 bytes was cut into the fields after it, so
   // other tars found a broken header. Now such a name goes first in a POSIX extended header
   // (a `path` record), which every tar of today reads.
   function tar(entries) {
@@ -222,7 +222,7 @@ const TalmorixStorage = (() => {
     return path;
   }
 
-  // MENDED: the reader took a size of any form (a negative one moved it backwards, for good)
+  // MENDED M23: the reader took a size of any form (a negative one moved it backwards, for good)
   // and any entry; now a header that is broken, or whose size is not an octal number, or
   // whose file runs past the end, refuses the whole archive before anything is stored, and
   // of the rest only score files are taken: the others come back in `skipped`, with why.

@@ -142,7 +142,7 @@ int16_t run_course_selection() {
   if (count == 0) {
     return COURSE_NOT_PICKED;
   }
-  // FAITHFUL: the heading as the original spells it.
+  // FAITHFUL F05: the heading as the original spells it.
   text_put_string(TextColumn{23}, TextRow{2}, ATTR_RED, "SELECT THE COURCE");
   text_put_string(TextColumn{13}, TextRow{21}, ATTR_RED, "SELECT AND PUSH MOUSE BUTTON");
   draw_menu_backdrop();
@@ -168,7 +168,7 @@ int16_t run_course_selection() {
 
   int16_t result = COURSE_NOT_PICKED;
   if (MouseState.left != 0) {
-    // MENDED: a press that came before the first pass showed a course picked entry -1, outside
+    // MENDED M06: a press that came before the first pass showed a course picked entry -1, outside
     // the list. It now picks the course under the mouse, shown first, so that the ranking and
     // the score file in use are that course's.
     if (highlighted < 0) {

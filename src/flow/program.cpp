@@ -48,7 +48,7 @@ constexpr int16_t CHARACTER_WIDTH = 64;
 constexpr int16_t CHARACTER_HEIGHT = 16;
 constexpr int32_t CHARACTER_IMAGES_DRAWN = 48;
 
-// MENDED: the original took any image file that loaded, and a file of fewer images or of
+// MENDED M05: the original took any image file that loaded, and a file of fewer images or of
 // another shape made the title and the race read past the end of the block. Such a file is
 // refused like one that cannot be loaded.
 bool character_images_fit(const ImageHeader& header) {

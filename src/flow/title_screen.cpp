@@ -81,7 +81,7 @@ int16_t run_title_screen() {
     }
   }
 
-  // FAITHFUL: a button that goes down before the first pass has highlighted anything leaves
+  // FAITHFUL F04: a button that goes down before the first pass has highlighted anything leaves
   // the choice at -1, which the main loop takes as EXIT.
   const int16_t choice = key == CHAR_ESC ? TITLE_EXIT : highlighted;
   if (choice == TITLE_START) {

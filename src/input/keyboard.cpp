@@ -32,7 +32,7 @@ uint8_t key_poll() {
   regs.h.ah = DIRECT_CONSOLE_IO;
   regs.h.dl = DIRECT_INPUT;
   intdos(&regs, &regs);
-  // FAITHFUL: a key whose character is 0 reads as an empty buffer.
+  // FAITHFUL F13: a key whose character is 0 reads as an empty buffer.
   return regs.h.al;
 }
 

@@ -60,7 +60,7 @@ int8_t scale(int8_t count) {
     divisor = 127;
   }
   int16_t product = static_cast<int16_t>(count * 30);
-  // FAITHFUL: the remainder is dropped at every interrupt, so with a divisor above 30 a
+  // FAITHFUL F02: the remainder is dropped at every interrupt, so with a divisor above 30 a
   // movement slower than one step an interrupt is lost.
   int16_t quotient = static_cast<int16_t>(product / divisor);
   // A small divisor and a fast movement give more than a byte holds; the movement is kept in

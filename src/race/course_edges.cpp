@@ -51,7 +51,7 @@ void paint_right_ground(int16_t camera_x) {
     fill_polygon(4, ground, GROUND, SOLID);
     return;
   }
-  // FAITHFUL: the cut is computed where the edge meets x = 640 and placed on x = 639.
+  // FAITHFUL F11: the cut is computed where the edge meets x = 640 and placed on x = 639.
   const auto y = static_cast<int16_t>(f.y + static_cast<int32_t>(LAST_PIXEL + 1 - f.x) *
                                                 (n.y - f.y) / static_cast<int32_t>(n.x - f.x));
   const Point ground[] = {f, {LAST_PIXEL, y}, {LAST_PIXEL, SNOW_TOP}};

@@ -125,7 +125,7 @@ constexpr int kind_of_letter(char letter) {
 }
 
 // The kind whose figure shows for `kind` on a row of that parity (0 even, 1 odd).
-// FAITHFUL: the last paired kind (P) on an odd row takes the next kind's figure, the tree, as
+// FAITHFUL F08: the last paired kind (P) on an odd row takes the next kind's figure, the tree, as
 // the original's table lookup did.
 constexpr int shown_kind(int kind, int parity) {
   return CourseKinds[kind].pairing == Pairing::alone ? kind : kind + parity;

@@ -56,7 +56,7 @@ int16_t load_course_map(const char* path) {
     if (dos_fgets(piece, sizeof piece, file) != nullptr) {
       while (n < MAX_COURSE_ROWS && CourseStore.rows[n] != nullptr &&
              dos_fgets(piece, sizeof piece, file) != nullptr) {
-        // FAITHFUL: the line end counts toward the 40, so a line of 39 characters is a row
+        // FAITHFUL F07: the line end counts toward the 40, so a line of 39 characters is a row
         // whose last column is the line-feed byte.
         if (std::strlen(piece) < static_cast<size_t>(ROW_COLUMNS)) {
           continue;

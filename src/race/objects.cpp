@@ -31,7 +31,7 @@ void clear_objects() {
 }
 
 int16_t spawn_object(int16_t x, int16_t depth, int16_t kind, int16_t parity) {
-  // MENDED: a map byte that is no object letter (a digit, a lower-case letter, the line
+  // MENDED M04: a map byte that is no object letter (a digit, a lower-case letter, the line
   // feed a 39-character line leaves in its last column) has no figure; the original looked
   // one up past the end of its figure table. It places nothing and takes no slot.
   if (kind < 0 || kind >= OBJECT_KINDS) return SPAWN_DROPPED;
@@ -75,7 +75,7 @@ void collect_objects(int16_t camera_x, int16_t advance) {
     if (slot.active == 0) continue;
     int16_t screen_x;
     int16_t screen_y;
-    // FAITHFUL: only the anchor decides; a figure whose anchor is off the screen is not
+    // FAITHFUL F09: only the anchor decides; a figure whose anchor is off the screen is not
     // drawn even where it would reach into the picture.
     if (project(camera_x, CAMERA_HEIGHT, slot.x, 0, slot.depth, &screen_x, &screen_y) ==
         POINT_ON_SCREEN) {

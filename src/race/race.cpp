@@ -68,7 +68,7 @@ int16_t run_race(const ImageBlock* images) {
     const uint8_t left = MouseState.left;
     if (right != 0 && left != 0) break;
     flip_pages(race);
-    // FAITHFUL: only the latest mouse report counts; movement between two frames is lost.
+    // FAITHFUL F01: only the latest mouse report counts; movement between two frames is lost.
     steer(race, MouseState.dx);
     pull_downhill(race);
     race.step = SteeringTables.sin_table[race.heading];

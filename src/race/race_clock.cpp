@@ -58,7 +58,7 @@ void pace_frame(uint16_t frames) {
     if (draw_skip > draw_count) draw_skip = draw_count;
     text_put_glyph(TextColumn{0}, TextRow{0}, ATTR_RED, LATE_MARK);
   } else if (draw_skip > 0) {
-    // FAITHFUL: the mark is blanked only while objects are being left out, so a mark put
+    // FAITHFUL F12: the mark is blanked only while objects are being left out, so a mark put
     // while the draw list was empty stays until a later late frame raises draw_skip.
     text_put_glyph(TextColumn{0}, TextRow{0}, ATTR_WHITE, BLANK);
     draw_skip = static_cast<uint16_t>(draw_skip - 1);

@@ -83,7 +83,7 @@ void move_forward(RaceState& race) {
 void step_row(RaceState& race) {
   if (race.depth_acc <= ROW_SPACING) return;
   race.depth_acc = static_cast<int16_t>(race.depth_acc - ROW_SPACING);
-  // FAITHFUL: the row is advanced before it is read, so row 0 of a map is never placed.
+  // FAITHFUL F06: the row is advanced before it is read, so row 0 of a map is never placed.
   race.row = static_cast<int16_t>(race.row + 1);
   // The distance already travelled past the row boundary brings the row that much nearer.
   const auto depth = static_cast<int16_t>(FAR_DEPTH - race.depth_acc);
@@ -134,7 +134,7 @@ bool run_out(RaceState& race) {
 }
 
 int16_t snow_distance(int16_t x0, int16_t y) {
-  // FAITHFUL: outward in steps of 2 pixels on both sides at once, so snow on the pixels
+  // FAITHFUL F10: outward in steps of 2 pixels on both sides at once, so snow on the pixels
   // between is not seen, and the left side first, so the left wins a tie; past a screen
   // edge the distance to that first position off the screen.
   int16_t l = x0;

@@ -98,7 +98,7 @@ constexpr char OLD_FILE_KEPT[] =
     "%s \x82\xAA\x93\xC7\x82\xDF\x82\xC8\x82\xA2\x82\xCC\x82\xC5\x81\x41\x82\xBB\x82\xCC\x82\xDC"
     "\x82\xDC\x82\xC9\x82\xB5\x82\xDC\x82\xB5\x82\xBD\n";
 
-// MENDED: the result of the write was never looked at, so a ranking that could not be saved
+// MENDED M07: the result of the write was never looked at, so a ranking that could not be saved
 // (a full disk, a directory that cannot be written, a link in place of the file) showed the
 // new row and was gone without a word, and a score file that could not be read was replaced
 // by default rows and the new one. Now the drive keeps such a file and the player is told.
@@ -186,7 +186,7 @@ void enter_name(char* name, int16_t place) {
   }
 
   for (;;) {
-    // FAITHFUL: one sample a pass, a frame apart, so a press shorter than a frame can be
+    // FAITHFUL F03: one sample a pass, a frame apart, so a press shorter than a frame can be
     // missed.
     const int16_t x = MouseState.x;
     const int16_t y = MouseState.y;

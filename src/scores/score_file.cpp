@@ -45,7 +45,7 @@ bool is_printable(char c) {
 
 // One line of the file, without its line end, into a row. A name keeps its first ten
 // characters as they are, blanks included; the key and the date follow after blanks.
-// MENDED: nothing of a line was checked, so a short line, a key of more than 16 bits (read
+// MENDED M02: nothing of a line was checked, so a short line, a key of more than 16 bits (read
 // into 16 bits, it wrapped round to a fast time) or a long date left a row that broke the
 // list and was written back broken. Now a byte outside printable ASCII in a name becomes a
 // blank, a line without a key of 0..65535 stands for a lost row and gives the default row,
@@ -114,7 +114,7 @@ bool read_piece(DosFile* file, char* buffer, bool* line_end) {
 }
 
 // The next line into buffer, without its line end; false at the end of the file.
-// MENDED: the rest of a line too long for the buffer was read as the next row, shifting every
+// MENDED M02: the rest of a line too long for the buffer was read as the next row, shifting every
 // row after it; it is now passed over.
 bool read_line(DosFile* file, char* buffer) {
   bool line_end = false;
@@ -194,7 +194,7 @@ int16_t write_score_file(const char* name) {
 }
 
 int16_t save_new_row(const char* name, const RankEntry& row, int16_t* old_file, int* write_error) {
-  // MENDED: the ranking was read when the course was shown and written back after the race
+  // MENDED M09: the ranking was read when the course was shown and written back after the race
   // from that one reading, so a copy of the game on the same directory that saved meanwhile
   // lost its row. The file is now read again once the drive holds the other writers off, and
   // the new row goes into what is there at that moment.
@@ -225,7 +225,7 @@ int16_t save_new_row(const char* name, const RankEntry& row, int16_t* old_file, 
 
 int16_t insert_time(int16_t minutes, int16_t seconds, int16_t hundredths) {
   const int32_t full_key = int32_t{minutes} * 6000 + int32_t{seconds} * 100 + hundredths;
-  // MENDED: the key was taken in 16 bits, so a time of 10:55.36 or more wrapped round to a
+  // MENDED M03: the key was taken in 16 bits, so a time of 10:55.36 or more wrapped round to a
   // fast one and took a top place. Such a time now never enters the ranking.
   if (full_key < 0 || full_key > 0xFFFF) {
     return 0;

@@ -48,7 +48,7 @@ constexpr const char* ColourSequences[8] = {
 };
 
 void put_two_digits(char* sequence, uint8_t value) {
-  // FAITHFUL: the tens digit is '0' plus value / 10, so positions from 99 on give characters
+  // FAITHFUL F16: the tens digit is '0' plus value / 10, so positions from 99 on give characters
   // after '9'; every caller stays far below.
   sequence[0] = static_cast<char>('0' + value / 10);
   sequence[1] = static_cast<char>('0' + value % 10);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+// MENDED M20: options, settings lines and paths were printed as they came, so a value could
+// send the terminal a sequence (`--scale $'\e]0;X\a'` retitled it); all go through here.
 std::string escaped(const std::string& text) {
   std::string shown;
   shown.reserve(text.size());

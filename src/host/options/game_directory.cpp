@@ -60,7 +60,7 @@ std::string default_game_directory(const std::string& executable_dir) {
 }
 
 std::string missing_start_up_file(const std::string& directory) {
-  // MENDED: a directory that could not be listed (too many open files) was taken for one
+  // MENDED M13: a directory that could not be listed (too many open files) was taken for one
   // without the file, and the host said "no TALMORIX.FNT" of a directory that holds it. Only a
   // listing that went through tells a file missing; the drive says what else went wrong.
   for (const char* file : {GAME_MARK_FILE, "TALMORIX.C64"}) {

@@ -234,7 +234,7 @@ std::string write_settings(const std::string& path, const HostOptions& options) 
     return "no place for the settings file (neither XDG_CONFIG_HOME nor HOME is set)";
   }
   std::string problem;
-  // MENDED: a link in place of the file (a player's dotfiles) was replaced by a file of the
+  // MENDED M18: a link in place of the file (a player's dotfiles) was replaced by a file of the
   // default mode; the file it names is the one written now, and it keeps its mode.
   const fs::path target = link_target(path, problem);
   if (target.empty()) return problem;
@@ -244,7 +244,7 @@ std::string write_settings(const std::string& path, const HostOptions& options) 
   if (error) {
     return "cannot make " + escaped(directory.string()) + " for the settings: " + error.message();
   }
-  // MENDED: two saves at once wrote the same talmorix.conf.new, so one failed or the file
+  // MENDED M17: two saves at once wrote the same talmorix.conf.new, so one failed or the file
   // mixed the two runs' values; each writer now has a file of its own, and the directory's
   // lock holds the other off from the read of the old file to the rename of the new one.
   Descriptor lock(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -258,7 +258,7 @@ std::string write_settings(const std::string& path, const HostOptions& options) 
     if (target != path) named += " (a link to " + escaped(target.string()) + ")";
     return named + ": " + why + "; it is left as it is";
   }
-  // MENDED: the save wrote every setting from its run, so a headless run (which reads no
+  // MENDED M16: the save wrote every setting from its run, so a headless run (which reads no
   // file) put back the defaults of all those it was not given, and comments were lost.
   const std::string text = old.found ? updated_settings_text(old.text, options)
                                      : settings_text(options);
@@ -292,7 +292,7 @@ OptionsResult options_for_run(int argc, const char* const* argv, const HostOptio
                               std::vector<std::string>& problems) {
   OptionsResult result = parse_options(argc, argv, defaults, options);
   if (result.outcome != OptionsOutcome::run || options.headless || path.empty()) return result;
-  // MENDED: the file was opened as it came, so a FIFO held the start for ever, a link to
+  // MENDED M15: the file was opened as it came, so a FIFO held the start for ever, a link to
   // /dev/zero was read on past 2 GB and a directory was passed over without a word.
   SettingsFile file;
   if (std::string why = read_settings_file(path, file); !why.empty()) {

@@ -1,6 +1,6 @@
 // A shot's three files: the PNG of the picture, the dump of text VRAM and the readable text.
 //
-// MENDED: a shot used to open NAME.png, NAME.tvram and NAME.txt for writing whatever they
+// MENDED M21: a shot used to open NAME.png, NAME.tvram and NAME.txt for writing whatever they
 // were: `shot notes` emptied the player's notes.txt, a symbolic link in place of a name was
 // followed, and a full disk left empty or cut files behind. Now each file is written whole
 // under a name of its own beside the place it goes, and only put in place when all three

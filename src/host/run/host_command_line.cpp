@@ -23,7 +23,7 @@ std::optional<int> read_command_line(int argc, char** argv, const HostOptions& d
     case OptionsOutcome::error: std::fprintf(stderr, "%s\n", parsed.message.c_str()); return 2;
     case OptionsOutcome::run: break;
   }
-  // MENDED: with no place for the file (neither XDG_CONFIG_HOME nor HOME), --save-settings
+  // MENDED M19: with no place for the file (neither XDG_CONFIG_HOME nor HOME), --save-settings
   // did nothing and said nothing; the run now ends before it starts, as any failed save does.
   if (options.save_settings && (keeps_settings || !settings.empty())) {
     if (std::string problem = write_settings(settings, options); !problem.empty()) {

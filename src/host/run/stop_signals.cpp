@@ -32,7 +32,7 @@ void catch_stop_signals() {
 
 int stop_signal_caught() { return caught; }
 
-// MENDED: a write past the file-size limit killed the program by SIGXFSZ (status 153), without
+// MENDED M11: a write past the file-size limit killed the program by SIGXFSZ (status 153), without
 // a word and with the drive's temporary left behind. With the signal ignored the write fails
 // with EFBIG, which the drive takes for a full disk: the player is told, the temporary goes
 // and the old file stays.

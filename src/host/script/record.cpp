@@ -38,7 +38,7 @@ std::string two_digit_hex(uint8_t value) {
 // An argument as a shell takes it back, on one line whatever it holds, so that the heading
 // stays a comment: bare when it is plain, else in single quotes, and in $'...' with its
 // control bytes and any byte outside ASCII escaped when it has any.
-// MENDED: the arguments went into the heading raw, so one with a line break turned the rest
+// MENDED M22: the arguments went into the heading raw, so one with a line break turned the rest
 // of it into commands and the recording failed to replay.
 std::string shell_word(const std::string& word) {
   auto plain = [](char c) {

@@ -68,7 +68,7 @@ bool parse_report(const std::string& word, MouseReport& report) {
   size_t slash = word.find('/', comma);
   std::string buttons = slash == std::string::npos ? "" : word.substr(slash + 1);
   int64_t dx = 0, dy = 0;
-  // MENDED: a report took no more than a `move` does, so two moves of a million counts on
+  // MENDED M22: a report took no more than a `move` does, so two moves of a million counts on
   // one retrace were recorded as a report that its replay refused.
   if (!parse_number(word.substr(0, comma), -MOST_REPORT_COUNTS, MOST_REPORT_COUNTS, dx) ||
       !parse_number(word.substr(comma + 1, slash - comma - 1), -MOST_REPORT_COUNTS,

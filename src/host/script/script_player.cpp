@@ -49,7 +49,7 @@ int64_t share(int64_t total, uint64_t i, uint64_t n) {
 
 // A tick's counts as the interface takes them: beyond what an int holds they are as far as it
 // goes, which is far past all the interface keeps pending.
-// MENDED: the sum was cut to an int, so 3000 moves of a million counts on one retrace came
+// MENDED M22: the sum was cut to an int, so 3000 moves of a million counts on one retrace came
 // round to a move to the left.
 int as_counts(int64_t counts) {
   if (counts > INT_MAX) return INT_MAX;

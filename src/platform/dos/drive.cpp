@@ -328,7 +328,7 @@ bool entry_status(int directory, const std::string& entry, struct stat* status) 
   return fstatat(directory, entry.c_str(), status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// MENDED: the drive looked names up by host path, so a link in the game directory (or the
+// MENDED M10: the drive looked names up by host path, so a link in the game directory (or the
 // score overlay) led out of it: S\X.SCR with S a link to another directory wrote there, and
 // a link EVIL.MAP to any file showed its first line as a course title. DOS has no links; the
 // drive now opens every part of a name through the descriptor of the directory before it,
@@ -483,7 +483,7 @@ int host_fchmod(int descriptor, unsigned permissions) {
 
 ModeSetter set_mode = host_fchmod;
 
-// MENDED: a file system without modes (a FAT or exFAT mount through FUSE, some network shares)
+// MENDED M12: a file system without modes (a FAT or exFAT mount through FUSE, some network shares)
 // answers fchmod with ENOSYS, EPERM or EOPNOTSUPP, and every save on it failed. The mode is
 // the file system's to give there: the save goes on, and only another failure stops it.
 bool give_permissions(int descriptor, mode_t permissions) {
@@ -629,7 +629,7 @@ void drive_say_failure(const std::string& shown, bool writing, const std::string
 
 uint64_t drive_failures() { return failures_said; }
 
-// MENDED: a file that was there but could not be opened (no permission, too many open files)
+// MENDED M13: a file that was there but could not be opened (no permission, too many open files)
 // was met by the program as a missing one, and where the program stays silent about it (a
 // course map, the course index) nothing at all told the player. The drive now says on the
 // host's standard error which file it could not reach and why, and the host's exit status
@@ -673,7 +673,7 @@ bool drive_start_write(const char* dos_path, DriveWrite* write, int* error) {
     drive_abandon_write(write);
     return false;
   };
-  // MENDED: a score directory that could not be made let the writes fall back to the game
+  // MENDED M14: a score directory that could not be made let the writes fall back to the game
   // directory it was named to keep them out of. Then nothing is written at all.
   if (!split_path(dos_path, &parts) || drive.root < 0) {
     *error = DOS_PATH_NOT_FOUND;
@@ -702,7 +702,7 @@ bool drive_start_write(const char* dos_path, DriveWrite* write, int* error) {
     return refuse(host_failure(errno, true), "");
   }
   if (found == Lookup::found) {
-    // MENDED: an existing file that the program could not read (no permission, a read that
+    // MENDED M08: an existing file that the program could not read (no permission, a read that
     // failed) was replaced by what the program made without it, losing it for good. The drive
     // now replaces only regular files it can read; a link, a directory or a device in place
     // of the file is left as it is too.

@@ -37,7 +37,7 @@ struct DosFile {
 
 namespace {
 
-// FAITHFUL: DOS gives a process 20 handles, five of them taken by the standard devices, so a
+// FAITHFUL F15: DOS gives a process 20 handles, five of them taken by the standard devices, so a
 // program that forgets to close its files runs out at the sixteenth.
 constexpr size_t HANDLES_FOR_FILES = 15;
 constexpr int CTRL_Z = 0x1A;
@@ -100,7 +100,7 @@ bool finish_in_memory(DosFile* file) {
 }
 
 DosFile* open_for_writing(const char* path) {
-  // MENDED: DOS cuts the old file to nothing when it is opened for writing, so a crash or a
+  // MENDED M01: DOS cuts the old file to nothing when it is opened for writing, so a crash or a
   // full disk before the close left half a score file. The new contents go to a file beside
   // the old one instead, renamed over it only when closed complete. The leading dot keeps it
   // out of every DOS name lookup.
@@ -191,7 +191,7 @@ int read_byte(DosFile* file) {
   if (c == EOF || !file->text) {
     return c == EOF ? -1 : c;
   }
-  if (c == CTRL_Z) {  // FAITHFUL: text mode ends the file here, whatever follows
+  if (c == CTRL_Z) {  // FAITHFUL F14: text mode ends the file here, whatever follows
     file->ended = true;
     return -1;
   }

@@ -50,7 +50,7 @@ void direct_console_input(REGS* regs) {
     set_zero_flag(regs, true);
     return;
   }
-  // FAITHFUL: a typed character 0 comes back as AL = 0 like an empty buffer; only ZF tells.
+  // FAITHFUL F13: a typed character 0 comes back as AL = 0 like an empty buffer; only ZF tells.
   regs->h.al = keyboard.buffer[keyboard.head];
   keyboard.head = static_cast<uint8_t>((keyboard.head + 1) % sizeof keyboard.buffer);
   --keyboard.count;
