@@ -67,7 +67,7 @@ void pace_frame(uint16_t frames) {
 
 void advance_clock(int16_t countdown, int16_t goal, int16_t start_below) {
   if (goal != 0) return;
-  // The clock counts frames: two hundredths each, whatever the retrace rate.
+  // FAITHFUL F18: the clock counts frames, two hundredths each, whatever the retrace rate.
   if (countdown < start_below)
     RaceClock.hundredths = static_cast<int16_t>(RaceClock.hundredths + 2);
   if (RaceClock.hundredths == 100) {
