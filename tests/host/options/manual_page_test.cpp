@@ -1,7 +1,9 @@
 // The manual page talmorix(6) says what --help says: the same options, each with the same
-// value, and the exit statuses that --help names beside the game's own 0 and 1.
+// value, and the exit statuses that --help names beside the game's own 0 and 1; it and the
+// README name the settings the file keeps, as the options' table has them.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -104,6 +106,67 @@ TEST(ManualPage, NamesEveryExitStatusOfHelpAndTheGamesOwn) {
     if (help[i] >= '0' && help[i] <= '9') named.insert(help[i] - '0');
   }
   EXPECT_EQ(listed, named);
+}
+
+// The words of `text` that may name a setting (letters, digits and '-'), but the values
+// "yes" and "no" and the "or" between them.
+std::set<std::string> setting_words(const std::string& text) {
+  std::set<std::string> words;
+  std::string word;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ' ';
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-') {
+      word += c;
+      continue;
+    }
+    if (!word.empty() && word != "yes" && word != "no" && word != "or") words.insert(word);
+    word.clear();
+  }
+  return words;
+}
+
+std::set<std::string> kept_settings() {
+  std::set<std::string> names;
+  for (const TasteSetting& setting : taste_settings(HostOptions{})) names.insert(setting.name);
+  return names;
+}
+
+TEST(ManualPage, TheSettingsFileEntryNamesEverySettingTheFileKeeps) {
+  const std::vector<std::string> page = manual_page();
+  // The FILES entry of talmorix.conf: the names set in bold between "lines," and "read when".
+  std::string named;
+  bool inside = false;
+  for (const std::string& line : page) {
+    if (line == "lines,") inside = true;
+    if (line.rfind("read when", 0) == 0) break;
+    if (inside && line.rfind(".B", 0) == 0 && line.rfind(".BI", 0) != 0) {
+      std::string text = tag_text(line);
+      named += " " + text;
+    }
+    if (inside && line.rfind(".RB", 0) == 0) named += " " + tag_text(line);
+  }
+  EXPECT_EQ(setting_words(named), kept_settings()) << named;
+}
+
+TEST(Readme, TheSettingsParagraphNamesEverySettingTheFileKeeps) {
+  std::ifstream in(TALMORIX_SOURCE_DIR "/README.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string readme = text.str();
+  // "... a short commented file of `NAME = VALUE` lines (`scale`, ..., `n`), and takes ..."
+  const size_t from = readme.find("`NAME = VALUE` lines (");
+  ASSERT_NE(from, std::string::npos);
+  const size_t to = readme.find("), and takes", from);
+  ASSERT_NE(to, std::string::npos);
+  std::set<std::string> named;
+  for (size_t at = readme.find('`', from + 16); at < to; at = readme.find('`', at + 1)) {
+    const size_t end = readme.find('`', at + 1);
+    named.insert(readme.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  named.erase("yes");
+  named.erase("no");
+  EXPECT_EQ(named, kept_settings());
 }
 
 }  // namespace
