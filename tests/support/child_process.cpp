@@ -94,7 +94,7 @@ bool ChildProcess::wait(double seconds, int& status) {
   // A descriptor of the child that turns readable at its end, so that the end is seen at
   // once and not at the next look of a loop (a benchmark times the child by it); without one
   // (a kernel older than 5.3), a look every millisecond.
-  const int handle = pid_ > 0 ? int(syscall(SYS_pidfd_open, pid_, 0)) : -1;
+  const int handle = pid_ > 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)) : -1;
   bool ended = false;
   while (pid_ > 0) {
     int raw = 0;
@@ -107,12 +107,13 @@ bool ChildProcess::wait(double seconds, int& status) {
       ended = true;
       break;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                              std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     if (handle >= 0) {
       pollfd end{handle, POLLIN, 0};
-      poll(&end, 1, int(std::min<long long>(left.count(), 1000)));
+      poll(&end, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -137,7 +138,7 @@ double ChildProcess::cpu_seconds() const {
   long long user = 0, system = 0;
   fields >> user >> system;
   if (!fields) return -1;
-  return double(user + system) / double(sysconf(_SC_CLK_TCK));
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 void ChildProcess::signal(int signal_number) {

@@ -45,7 +45,7 @@ class ChildProcess {
   // Of the last child that ended: from its start to the moment its end was seen, and the
   // largest resident set it had (MB).
   double wall_seconds() const { return std::chrono::duration<double>(ended_ - started_).count(); }
-  double peak_resident_mb() const { return double(usage_.ru_maxrss) / 1024.0; }
+  double peak_resident_mb() const { return static_cast<double>(usage_.ru_maxrss) / 1024.0; }
   // The next start() runs the child as this user and group (a test run as root uses it to
   // meet a directory that the program cannot write).
   void run_as(uid_t user, gid_t group) {
