@@ -8,9 +8,13 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # an earlier build compiled from the same files at the cost of a copy (CI sets CCACHE_BASEDIR
 # so that the clone's own path does not count). An empty launcher undoes an earlier one.
 configure() {
-  local preset=$1 launcher=
+  local preset=$1 launcher= cache
   shift
-  command -v ccache >/dev/null && launcher=ccache
+  # Only with a cache it can write (a player's home may be out of reach of the build).
+  if cache=$(ccache -k cache_dir 2>/dev/null) && [ -n "$cache" ]; then
+    while [ ! -e "$cache" ]; do cache=$(dirname "$cache"); done
+    [ -w "$cache" ] && launcher=ccache
+  fi
   (cd "$here" && cmake --preset "$preset" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" "$@" \
     >/dev/null)
 }

@@ -5,7 +5,10 @@
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-build fuzz
+targets=(image_load course_map course_index score_file)
+configure fuzz
+# The fuzz targets alone: the game's host and executable are not in them.
+cmake --build "$here/build-fuzz" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 limit=(-max_total_time="${1:-15}")
 if [ "${1:-}" = --runs ]; then
   limit=(-runs="${2:?fuzz --runs COUNT}")
@@ -30,7 +33,7 @@ fuzz_one() {  # TARGET: its verdict, and its log's tail when it crashed
 }
 
 pids=()
-for target in image_load course_map course_index score_file; do
+for target in "${targets[@]}"; do
   fuzz_one "$target" &
   pids+=($!)
 done
