@@ -16,9 +16,12 @@
 #include <thread>
 
 #include "bench/bench_support.h"
-#include "bench/child_process.h"
+#include "support/child_process.h"
 
 namespace {
+
+// Long past any run's end: a game that has not ended by then never will, and is killed.
+constexpr double ChildLimit = 300;
 
 std::string file_text(const std::string& path) {
   std::ifstream in(path);
@@ -34,13 +37,16 @@ constexpr char WholeRaceScript[] =
 void BM_PeakMemoryHeadlessRace(benchmark::State& state) {
   const std::string directory = bench::game_directory().path();
   const std::string script = directory + "/long_race.script";
-  bench::write_script(script, WholeRaceScript);
+  write_text_file(script, WholeRaceScript);
   double peak_mb = 0, wall_s = 0;
   for (auto _ : state) {
     std::remove((directory + "/ranking.txt").c_str());
-    bench::ChildProcess game(
-        {"--headless", "--data", directory, "--script", script, "--shots", directory});
-    if (!game.started() || game.wait() != MACHINE_OFF) {
+    ChildProcess game;
+    int status = -1;
+    if (!game.start({TALMORIX_BINARY, "--headless", "--data", directory, "--script", script,
+                     "--shots", directory},
+                    {}, "/dev/null", "/dev/null") ||
+        !game.wait(ChildLimit, status) || status != MACHINE_OFF) {
       state.SkipWithError("the game did not run through the script");
       return;
     }
@@ -73,14 +79,14 @@ BENCHMARK(BM_PeakMemoryHeadlessRace)
 constexpr char WindowScript[] = "wait 450\nclick left\nwait 100\nclick left\nwait 700\nquit\n";
 constexpr double TitleFrom = 2, TitleTo = 7, RaceFrom = 13, RaceTo = 21;
 
-void sleep_until_age(const bench::ChildProcess& game, double seconds) {
+void sleep_until_age(const ChildProcess& game, double seconds) {
   const double left = seconds - game.age();
   if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
 }
 
 // Processor time over wall time from `from` to `to` seconds after the start, in percent of one
 // core; -1 when the game had gone.
-double cpu_percent(const bench::ChildProcess& game, double from, double to) {
+double cpu_percent(const ChildProcess& game, double from, double to) {
   sleep_until_age(game, from);
   const double cpu0 = game.cpu_seconds(), wall0 = game.age();
   sleep_until_age(game, to);
@@ -96,14 +102,20 @@ void BM_WindowHostCpu(benchmark::State& state) {
   }
   const std::string directory = bench::game_directory().path();
   const std::string script = directory + "/window.script";
-  bench::write_script(script, WindowScript);
+  write_text_file(script, WindowScript);
   double title = 0, race = 0;
   for (auto _ : state) {
-    bench::ChildProcess game({"--data", directory, "--script", script, "--scale", "1"});
+    ChildProcess game;
+    if (!game.start({TALMORIX_BINARY, "--data", directory, "--script", script, "--scale", "1"}, {},
+                    "/dev/null", "/dev/null")) {
+      state.SkipWithError("the window host did not start");
+      return;
+    }
     title = cpu_percent(game, TitleFrom, TitleTo);
     race = cpu_percent(game, RaceFrom, RaceTo);
-    const int status = game.wait();
-    if (title < 0 || race < 0 || status != MACHINE_OFF) {
+    int status = -1;
+    const bool ended = game.wait(ChildLimit, status);
+    if (title < 0 || race < 0 || !ended || status != MACHINE_OFF) {
       state.SkipWithError("the window host did not run through the script");
       return;
     }

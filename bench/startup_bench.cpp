@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "bench/child_process.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -64,10 +64,13 @@ void BM_ProcessStartUpToTitle(benchmark::State& state) {
   }
   const std::string directory = bench::game_directory().path();
   const std::string script = directory + "/title.script";
-  bench::write_script(script, "wait " + std::to_string(title_retrace) + "\nquit\n");
+  write_text_file(script, "wait " + std::to_string(title_retrace) + "\nquit\n");
   for (auto _ : state) {
-    bench::ChildProcess game({"--headless", "--data", directory, "--script", script});
-    if (!game.started() || game.wait() != MACHINE_OFF) {  // switched off by the script
+    ChildProcess game;
+    int status = -1;
+    if (!game.start({TALMORIX_BINARY, "--headless", "--data", directory, "--script", script}, {},
+                    "/dev/null", "/dev/null") ||
+        !game.wait(60, status) || status != MACHINE_OFF) {  // switched off by the script
       state.SkipWithError("the game did not run to the title");
       return;
     }

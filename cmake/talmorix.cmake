@@ -46,15 +46,21 @@ function(talmorix_room name dir)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE talmorix_build_flags)
 endfunction()
 
-# talmorix_test_folder(NAME DIR LIBS... [EXCLUDE file...] [PROPERTIES prop value...])
+# talmorix_test_folder(NAME DIR LIBS... [EXCLUDE file...] [PROPERTIES prop value...]
+#                      [LABEL label] [GROUP label filter]...)
 # One GoogleTest executable of every .cpp below DIR (but the EXCLUDEd ones, as above),
 # registered with CTest test by test under the prefix NAME, with the test PROPERTIES given.
-# Tests look into every room: they check what a room keeps to itself as well.
+# Its tests carry the CTest label LABEL (unit unless given), those that a GROUP's GoogleTest
+# filter takes carry that group's label instead, so that `ctest -L label` runs a group. Tests
+# look into every room: they check what a room keeps to itself as well.
 function(talmorix_test_folder name dir)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "EXCLUDE;PROPERTIES;GROUP" ${ARGN})
   talmorix_sources(sources ${CMAKE_CURRENT_SOURCE_DIR}/${dir} EXCLUDE ${ARG_EXCLUDE})
   if(NOT sources)
     return()
+  endif()
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
   endif()
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest
@@ -64,7 +70,24 @@ function(talmorix_test_folder name dir)
   target_compile_definitions(test_${name} PRIVATE
     TALMORIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TALMORIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(test_${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES}
+  # Each group is a discovery of its own, through its filter; the rest is what none takes.
+  set(groups ${ARG_GROUP})
+  set(rest "")
+  set(rest_separator "")
+  while(groups)
+    list(POP_FRONT groups label filter)
+    gtest_discover_tests(test_${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60
+                         TEST_FILTER "${filter}"
+                         PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES} LABELS ${label}
+                         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    string(APPEND rest "${rest_separator}${filter}")
+    set(rest_separator ":")
+  endwhile()
+  set(rest_filter "")
+  if(rest)
+    set(rest_filter TEST_FILTER "-${rest}")
+  endif()
+  gtest_discover_tests(test_${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 ${rest_filter}
+                       PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES} LABELS ${ARG_LABEL}
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()

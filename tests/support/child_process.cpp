@@ -6,12 +6,15 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 std::string find_program(const std::string& name) {
@@ -33,6 +36,10 @@ std::string read_text_file(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void write_text_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
 ChildProcess::~ChildProcess() {
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
@@ -46,6 +53,7 @@ bool ChildProcess::start(const std::vector<std::string>& argv,
   std::vector<char*> words;
   for (const std::string& word : argv) words.push_back(const_cast<char*>(word.c_str()));
   words.push_back(nullptr);
+  started_ = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
@@ -83,18 +91,54 @@ bool ChildProcess::start(const std::vector<std::string>& argv,
 
 bool ChildProcess::wait(double seconds, int& status) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  // A descriptor of the child that turns readable at its end, so that the end is seen at
+  // once and not at the next look of a loop (a benchmark times the child by it); without one
+  // (a kernel older than 5.3), a look every millisecond.
+  const int handle = pid_ > 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)) : -1;
+  bool ended = false;
   while (pid_ > 0) {
     int raw = 0;
-    pid_t ended = waitpid(pid_, &raw, WNOHANG);
-    if (ended == pid_) {
+    rusage usage{};
+    if (wait4(pid_, &raw, WNOHANG, &usage) == pid_) {
+      ended_ = std::chrono::steady_clock::now();
+      usage_ = usage;
       pid_ = -1;
       status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      return true;
+      ended = true;
+      break;
     }
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                              std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    if (handle >= 0) {
+      pollfd end{handle, POLLIN, 0};
+      poll(&end, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
-  return false;
+  if (handle >= 0) close(handle);
+  return ended;
+}
+
+double ChildProcess::age() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+}
+
+double ChildProcess::cpu_seconds() const {
+  if (pid_ <= 0) return -1;
+  const std::string text = read_text_file("/proc/" + std::to_string(pid_) + "/stat");
+  const size_t name_end = text.rfind(')');
+  if (name_end == std::string::npos || name_end + 2 > text.size()) return -1;
+  std::istringstream fields(text.substr(name_end + 2));
+  std::string field;
+  // After the name: the state, fields 4 to 13, then the user (14) and system (15) times.
+  for (int i = 3; i <= 13; ++i) fields >> field;
+  long long user = 0, system = 0;
+  fields >> user >> system;
+  if (!fields) return -1;
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 void ChildProcess::signal(int signal_number) {

@@ -1,10 +1,13 @@
-// Programs that a host test starts and waits for: the built executable, cmake, a virtual X
-// display. Each child is ended and reaped when its object goes, so a failed test leaves none
-// running.
+// Programs that a test or a benchmark starts and waits for: the built executable, cmake, a
+// virtual X display. Each child is ended and reaped when its object goes, so a failed test
+// leaves none running; while it runs, its age and processor time can be read, and once it has
+// ended, its wall time and peak memory.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +16,7 @@
 std::string find_program(const std::string& name);
 
 std::string read_text_file(const std::string& path);  // "" when missing
+void write_text_file(const std::string& path, const std::string& text);
 
 class ChildProcess {
  public:
@@ -33,6 +37,15 @@ class ChildProcess {
   bool wait(double seconds, int& status);
   void signal(int signal_number);
   pid_t pid() const { return pid_; }
+
+  // Seconds since the start.
+  double age() const;
+  // Processor time used so far, user and system, all threads (seconds; -1 once it has gone).
+  double cpu_seconds() const;
+  // Of the last child that ended: from its start to the moment its end was seen, and the
+  // largest resident set it had (MB).
+  double wall_seconds() const { return std::chrono::duration<double>(ended_ - started_).count(); }
+  double peak_resident_mb() const { return static_cast<double>(usage_.ru_maxrss) / 1024.0; }
   // The next start() runs the child as this user and group (a test run as root uses it to
   // meet a directory that the program cannot write).
   void run_as(uid_t user, gid_t group) {
@@ -44,6 +57,8 @@ class ChildProcess {
   pid_t pid_ = -1;
   uid_t user_ = uid_t(-1);
   gid_t group_ = gid_t(-1);
+  std::chrono::steady_clock::time_point started_, ended_;
+  rusage usage_{};
 };
 
 // Runs a program to its end (at most `seconds`); its exit status (as ChildProcess::wait), or
