@@ -35,9 +35,13 @@
   // dot is square and sharp, placed on whole device pixels; on a screen too small for even
   // one (a phone at one device pixel per CSS pixel), the picture as large as fits, uneven
   // dots rather than a cut picture. Fitted again at every change of the viewport, of the
-  // display's scale (which need not resize the viewport) and of the phone's orientation.
+  // display's scale (which need not resize the viewport: the media query of the resolution
+  // says it, and each new picture checks it, as an emulated scale changes no query's state
+  // in the listeners' sight) and of the phone's orientation.
+  let fittedRatio = 0;
   function fit() {
     const ratio = window.devicePixelRatio || 1;
+    fittedRatio = ratio;
     const view = document.documentElement;
     const deviceWidth = Math.round(view.clientWidth * ratio), deviceHeight = Math.round(view.clientHeight * ratio);
     const fits = Math.min(deviceWidth / WIDTH, deviceHeight / HEIGHT);
@@ -78,6 +82,7 @@
   function show() {
     scheduled = false;
     if (pending === 0) return;
+    if ((window.devicePixelRatio || 1) !== fittedRatio) resolutionChanged();
     const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, pending, WIDTH * HEIGHT * 4);
     context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
     pending = 0;
