@@ -263,6 +263,9 @@ const TalmorixInput = (() => {
   }
 
   // ---- the name grid ---------------------------------------------------------------------
+  // MENDED: a tap was a click wherever the cursor stood, and the few pixels a finger flicks
+  // in a tap moved it a cell first ("TAP" came out "TAAP"); a tap now picks the cell under
+  // the finger, and a drag only moves the cursor.
   // The game's grid of 19 by 4 cells, each 16 by 16 dots from (168, 304) of the picture, the
   // mouse's position 10 units a cell from 0 at its top left (src/scores/ranking_screen.cpp).
   const GRID = { left: 168, top: 304, cell: 16, columns: 19, rows: 4, units: 10 };

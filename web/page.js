@@ -38,6 +38,9 @@
   // display's scale (which need not resize the viewport: the media query of the resolution
   // says it, and each new picture checks it, as an emulated scale changes no query's state
   // in the listeners' sight) and of the phone's orientation.
+  // MENDED: the help, the buttons and the console below the picture took about 290 CSS
+  // pixels of its room, so most desktops and every 150% display got one device pixel a dot,
+  // and a phone the picture cut or its dots uneven; the picture now has the viewport.
   let fittedRatio = 0;
   function fit() {
     const ratio = window.devicePixelRatio || 1;
@@ -192,6 +195,8 @@
   // does not end until the player comes back and clicks, taps or presses a key (which the game
   // does not see), so the machine's clock, which lets go of time it could not run, goes on
   // from where it stood. Every button and key is let go; the picture stays, dimmed.
+  // MENDED: a hidden tab's slowed timers ran the machine on, ten seconds away took the race
+  // clock from 0:02.30 to 0:13.70; now the machine simply does not run meanwhile.
   let pause = null;
   const playing = () => state.started && state.status === null && Module.calledRun && !script;
 
