@@ -1,9 +1,11 @@
 # The web page: `emcmake cmake -DTALMORIX_DATA_DIR=DIR` with Debian's emscripten builds a
 # static site in the build directory: index.html, the page's style and scripts, talmorix.js,
 # talmorix.wasm and talmorix.data (the game's data files from DIR, where a native build packed
-# them, and the character ROM's shapes that the game can show). The game and the stand-in are
-# the rooms of the native build, compiled unchanged; of the host room, the pieces that need
-# neither a window nor libpng; and this folder, a room of its own on the host.
+# them, and the character ROM's shapes that the game can show), the icons and the manifest,
+# the service worker of the offline copy, and gzip copies of the files that compress. The
+# game and the stand-in are the rooms of the native build, compiled unchanged; of the host
+# room, the pieces that need neither a window nor libpng; and this folder, a room of its own
+# on the host.
 set(TALMORIX_DATA_DIR "" CACHE PATH "Where a native build put the packed data files")
 set(TALMORIX_UNIFONT "/usr/share/unifont/unifont_jp.hex" CACHE FILEPATH
     "The character ROM's source: GNU Unifont's Japanese hex file")
