@@ -2,13 +2,15 @@
 // that fits each screen, every dot even; the start (a progress bar, the failures said in the
 // page, the prompt); the help for the device in use; a pause that holds the machine while
 // the tab is hidden, recorded as the native run replays it; a name spelt by taps; the end and
-// a new start from the keyboard; the page installed and played with no network.
+// a new start from the keyboard; the page played with no network, and its offline copy
+// replaced by a new version.
 //
 //   TALMORIX_SITE    the built site (default: build-web of this checkout)
 //   TALMORIX_NATIVE  the native program, whose headless runs are the reference (default:
 //                    build/talmorix), with the packed data files beside it
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -218,6 +220,35 @@ describe('the page on a player\'s screen', () => {
     }
   });
 
+  it('pauses at F9 and when the window loses the focus, and the key that ends the pause is not the game\'s', async () => {
+    const { page, problems } = await openPage(chromium.browser);
+    try {
+      await page.goto(site.url);
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      await page.focus('#screen');
+      await sleep(1500);
+      await page.keyboard.press('Shift');  // the player is here
+      const state = () => page.evaluate(() => window.talmorix.state);
+      for (const [how, pause] of [['F9', () => page.keyboard.press('F9')],
+        ['the focus lost', () => page.evaluate(() => window.dispatchEvent(new Event('blur')))]]) {
+        await pause();
+        assert.equal((await state()).paused, true, `${how}: paused`);
+        assert.ok(await page.$eval('#paused', (e) => e.checkVisibility()), `${how}: the page says so`);
+        const wakes = (await state()).wakes;
+        await sleep(1000);
+        assert.equal((await state()).wakes, wakes, `${how}: the machine did not run`);
+        await page.keyboard.press('x');  // the right button, which picks START on the title
+        assert.equal((await state()).paused, false, `${how}: a key goes on`);
+        await sleep(1000);
+        assert.ok((await state()).wakes > wakes, `${how}: the machine runs again`);
+        assert.doesNotMatch(await screenText(page), /SELECT/, `${how}: the game did not see the key`);
+      }
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+
   it('ends, and Enter starts the game again', async () => {
     const { page, problems } = await openPage(chromium.browser);
     try {
@@ -323,6 +354,54 @@ describe('the page\'s start', () => {
     } finally {
       await page.close();
       await own.close();
+    }
+  });
+});
+
+describe('the page\'s offline copy', () => {
+  it('is replaced whole by a new version of the site', async () => {
+    // A site of its own, whose page a new version changes; the build's last step names the
+    // offline copy of each.
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-versions-'));
+    for (const name of fs.readdirSync(siteDir)) {
+      const file = path.join(siteDir, name);
+      if (!fs.statSync(file).isFile()) continue;
+      if (name === 'index.html') fs.copyFileSync(file, path.join(work, name));
+      else fs.symlinkSync(file, path.join(work, name));
+    }
+    const names = JSON.parse(`[${fs.readFileSync(path.join(siteDir, 'sw.js'), 'utf8').match(/const FILES = \[(.*)\];/)[1]}]`);
+    const name = () => {
+      const made = spawnSync('python3', [path.join(checkout, 'src/host/web/site_files.py'), work,
+        path.join(checkout, 'web/sw.js'), ...names], { encoding: 'utf8' });
+      assert.equal(made.status, 0, made.stderr);
+      return fs.readFileSync(path.join(work, 'sw.js'), 'utf8').match(/const CACHE = '(talmorix-[0-9a-f]+)'/)[1];
+    };
+    const first = name();
+    const own = await serve(work, scenarios);
+    const { page, problems } = await openPage(chromium.browser, { player: true });
+    const caches = () => page.evaluate(() => window.caches.keys());
+    try {
+      await page.goto(own.url);
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      assert.deepEqual(await caches(), [first]);
+
+      fs.writeFileSync(path.join(work, 'index.html'), fs.readFileSync(path.join(work, 'index.html'), 'utf8')
+        .replace('<title>', '<meta name="version" content="2">\n<title>'));
+      const second = name();
+      assert.notEqual(second, first, 'a changed file names a new copy');
+      await page.reload();
+      await page.waitForFunction((wanted) => window.caches.keys().then((k) => k.length === 1 && k[0] === wanted),
+        { timeout: 10000 }, second);
+      await page.reload();
+      await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      assert.equal(await page.evaluate(() => document.querySelector('meta[name="version"]')?.content), '2',
+        'the new page, from the new copy');
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+      await own.close();
+      fs.rmSync(work, { recursive: true, force: true });
     }
   });
 });
