@@ -18,8 +18,14 @@
 // listens from its start, for a minute after the player's last key, click, touch or pointer
 // move, and for as long as a pad is connected; after that, the next of those listens again.
 // Touch: a finger dragged over the picture moves the mouse, a dot of the picture a count; a
-// tap is a click of the left button, a tap of two fingers one of the right button. The
-// picture takes every touch, so the page neither scrolls nor zooms under a finger.
+// tap is a click of the left button, a tap of two fingers one of the right button. On the
+// name grid a tap picks the cell under the finger: the mouse is driven into the grid's top
+// left corner, where the game's limits hold it, then moved to that cell, then clicked; a drag
+// there only moves the cursor. The picture takes every touch, so the page neither scrolls
+// nor zooms under a finger. The touch buttons in the corners (#touch-pad) are held arrow
+// keys and held buttons, shown while a finger is the device in use.
+// The pause: F9 (a key the game never gets) pauses and goes on; while paused, the click, tap
+// or key that brings the player back only ends the pause.
 'use strict';
 
 const TalmorixInput = (() => {
@@ -27,6 +33,7 @@ const TalmorixInput = (() => {
   const KEY = { character: 0, escDown: 1, escUp: 2, returnDown: 3, returnUp: 4, stop: 5, ctrlC: 6 };
   // The devices and directions of src/host/adapters.h, in its order.
   const DEVICE = { mouse: 0, keys: 1, pad: 2, touch: 3 };
+  const DEVICE_NAMES = ['mouse', 'keys', 'pad', 'touch'];
   const ARROWS = { ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3 };
   // The keys that are the mouse's buttons: true for the left one.
   const BUTTON_KEYS = { ' ': true, x: false, X: false };
@@ -37,6 +44,13 @@ const TalmorixInput = (() => {
   const swallowed = new Set();  // buttons whose press took the lock: their release is not the game's
   let unlockedAt = -Infinity;
   let restX = 0, restY = 0;  // fractions of a count not yet handed over
+  let page = { toggleFullscreen() {}, paused: () => false, resume() {}, togglePause() {}, start() {} };
+  let device = window.matchMedia && window.matchMedia('(pointer: coarse)').matches ? DEVICE.touch : DEVICE.mouse;
+  function using(which) {
+    device = which;
+    const pad = document.getElementById('touch-pad');
+    if (pad) pad.hidden = which !== DEVICE.touch;
+  }
 
   const ready = () => typeof Module !== 'undefined' && Module.calledRun && window.talmorix &&
     window.talmorix.state.status === null;
@@ -56,13 +70,27 @@ const TalmorixInput = (() => {
       target === document.documentElement;
   }
 
-  function keyDown(event, toggleFullscreen) {
+  const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock']);
+
+  function keyDown(event) {
     if (event.key === 'F11') {
       event.preventDefault();
-      if (!event.repeat) toggleFullscreen();
+      if (!event.repeat) page.toggleFullscreen();
       return;
     }
     if (!forGame(event)) return;
+    if (event.key === 'F9') {
+      event.preventDefault();
+      if (!event.repeat) page.togglePause();
+      return;
+    }
+    if (page.paused()) {
+      if (MODIFIERS.has(event.key)) return;
+      event.preventDefault();
+      if (!event.repeat) page.resume();
+      return;
+    }
+    page.start();
     let taken = true;
     if (event.key in ARROWS) {
       if (!event.repeat) call('_web_hold', ARROWS[event.key], 1);
@@ -88,7 +116,10 @@ const TalmorixInput = (() => {
     } else {
       taken = false;
     }
-    if (taken) event.preventDefault();
+    if (taken) {
+      event.preventDefault();
+      using(DEVICE.keys);
+    }
   }
 
   // A key let go goes up wherever the focus is, so that none stays down.
@@ -120,6 +151,10 @@ const TalmorixInput = (() => {
     const state = padState();
     const text = state ? state.join(' ') : '0 0 0';
     if (text !== padLast) {
+      if (padLast !== '' && state) {
+        using(DEVICE.pad);
+        page.start();
+      }
       padLast = text;
       const [x, y, buttons] = state || [0, 0, 0];
       call('_web_pad', x, y, buttons);
@@ -179,17 +214,22 @@ const TalmorixInput = (() => {
   function touchStart(event) {
     event.preventDefault();
     canvas.focus();
+    using(DEVICE.touch);
     if (!gesture) {
       const t = event.changedTouches[0];
+      // The touch that ends a pause is not the game's.
+      const ignored = page.paused();
+      if (ignored) page.resume(); else page.start();
       gesture = { started: performance.now(), fingers: 0, moved: 0, finger: t.identifier,
-        x: t.clientX, y: t.clientY, restX: 0, restY: 0 };
+        x: t.clientX, y: t.clientY, startX: t.clientX, startY: t.clientY, restX: 0, restY: 0,
+        ignored };
     }
     gesture.fingers = Math.max(gesture.fingers, event.touches.length);
   }
 
   function touchMove(event) {
     event.preventDefault();
-    if (!gesture) return;
+    if (!gesture || gesture.ignored) return;
     for (const t of event.changedTouches) {
       if (t.identifier !== gesture.finger) continue;
       const dx = t.clientX - gesture.x, dy = t.clientY - gesture.y;
@@ -209,8 +249,11 @@ const TalmorixInput = (() => {
   function touchEnd(event) {
     event.preventDefault();
     if (!gesture || event.touches.length > 0) return;
-    const tap = performance.now() - gesture.started < TAP_MS && gesture.moved < TAP_MOVE;
-    if (tap) {
+    const tap = !gesture.ignored && performance.now() - gesture.started < TAP_MS && gesture.moved < TAP_MOVE;
+    const cell = tap && gesture.fingers === 1 && onNameGrid() ? gridCell(gesture.startX, gesture.startY) : undefined;
+    if (cell !== undefined) {
+      if (cell) pickCell(cell);  // a tap beside the grid enters nothing
+    } else if (tap) {
       const left = gesture.fingers >= 2 ? 0 : 1;
       // Down and up at once: the adapter holds the press for the shortest the game sees.
       call('_web_device_button', left, 1, DEVICE.touch);
@@ -219,9 +262,76 @@ const TalmorixInput = (() => {
     gesture = null;
   }
 
+  // ---- the name grid ---------------------------------------------------------------------
+  // MENDED M29: a tap was a click wherever the cursor stood, and the few pixels a finger flicks
+  // in a tap moved it a cell first ("TAP" came out "TAAP"); a tap now picks the cell under
+  // the finger, and a drag only moves the cursor.
+  // The game's grid of 19 by 4 cells, each 16 by 16 dots from (168, 304) of the picture, the
+  // mouse's position 10 units a cell from 0 at its top left (src/scores/ranking_screen.cpp).
+  const GRID = { left: 168, top: 304, cell: 16, columns: 19, rows: 4, units: 10 };
+  const GRID_SHOWN = /^ {21}3456789:;<=>\?@ABCDE/m;  // its second row in the text screen
+  const onNameGrid = () => ready() && GRID_SHOWN.test(window.talmorix.screenText());
+  // The cell under a point of the page, null beside the grid.
+  function gridCell(clientX, clientY) {
+    const box = canvas.getBoundingClientRect();
+    const x = ((clientX - box.left) * canvas.width) / box.width;
+    const y = ((clientY - box.top) * canvas.height) / box.height;
+    const k = Math.floor((x - GRID.left) / GRID.cell), r = Math.floor((y - GRID.top) / GRID.cell);
+    return k >= 0 && k < GRID.columns && r >= 0 && r < GRID.rows ? [k, r] : null;
+  }
+  // Each step reaches its own ticks of the mouse clock (120 a second), the corner's counts
+  // clamped there before the cell's are counted; taps come one after the other.
+  const STEP_MS = 80;
+  const after = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  let picking = Promise.resolve();
+  function pickCell([k, r]) {
+    picking = picking.then(async () => {
+      call('_web_mouse_move', -(GRID.columns + 1) * GRID.units, -(GRID.rows + 1) * GRID.units);
+      await after(STEP_MS);
+      call('_web_mouse_move', k * GRID.units + GRID.units / 2, r * GRID.units + GRID.units / 2);
+      await after(STEP_MS);
+      call('_web_device_button', 1, 1, DEVICE.touch);
+      call('_web_device_button', 1, 0, DEVICE.touch);
+      await after(STEP_MS);
+    });
+  }
+
+  // ---- the touch buttons -------------------------------------------------------------------
+  // Held while a finger is on them: an arrow key's hold, or a button of the finger.
+  function touchPad(pad) {
+    const release = (control) => {
+      if (!control.classList.contains('held')) return;
+      control.classList.remove('held');
+      if (control.dataset.hold !== undefined) call('_web_hold', Number(control.dataset.hold), 0);
+      else call('_web_device_button', Number(control.dataset.button), 0, DEVICE.touch);
+    };
+    for (const control of pad.querySelectorAll('button')) {
+      control.addEventListener('pointerdown', (event) => {
+        event.preventDefault();
+        if (page.paused()) {
+          page.resume();
+          return;
+        }
+        page.start();
+        control.setPointerCapture?.(event.pointerId);
+        control.classList.add('held');
+        if (control.dataset.hold !== undefined) call('_web_hold', Number(control.dataset.hold), 1);
+        else call('_web_device_button', Number(control.dataset.button), 1, DEVICE.touch);
+      });
+      for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+        control.addEventListener(type, () => release(control));
+      }
+      control.addEventListener('contextmenu', (event) => event.preventDefault());
+    }
+  }
+
   function button(event, down) {
     const which = event.button === 0 ? 1 : event.button === 2 ? 0 : -1;
     if (which < 0) return;
+    if (down) {
+      if (page.paused()) page.resume(); else page.start();
+      using(DEVICE.mouse);
+    }
     if (down && !locked()) {
       swallowed.add(event.button);
       canvas.focus();
@@ -261,14 +371,20 @@ const TalmorixInput = (() => {
     restX = restY = 0;
     gesture = null;
     padLast = '';  // the pad's state is handed over again at the next poll
+    for (const control of document.querySelectorAll('#touch-pad .held')) control.classList.remove('held');
     call('_web_let_go');
   }
 
+  // pageHooks: what the page does (toggleFullscreen, paused, resume, togglePause, start).
   // options.padWaitMs: how long the page listens for pads after the player's last input
   // (a test's; a minute otherwise).
-  function attach(element, toggleFullscreen, options = {}) {
+  function attach(element, pageHooks, options = {}) {
     canvas = element;
+    page = { ...page, ...pageHooks };
     if (options.padWaitMs > 0) padWaitMs = options.padWaitMs;
+    using(device);
+    const pad = document.getElementById('touch-pad');
+    if (pad) touchPad(pad);
     canvas.addEventListener('mousedown', (event) => button(event, true));
     document.addEventListener('mouseup', (event) => button(event, false));
     // Chrome sends the pointer's moves once a display frame, all movement since the last one
@@ -292,7 +408,7 @@ const TalmorixInput = (() => {
       unlockedAt = performance.now();
       letGo();
     });
-    document.addEventListener('keydown', (event) => keyDown(event, toggleFullscreen));
+    document.addEventListener('keydown', keyDown);
     document.addEventListener('keyup', keyUp);
     window.addEventListener('blur', letGo);
     const here = { capture: true, passive: true };
@@ -311,5 +427,5 @@ const TalmorixInput = (() => {
     if (locked()) document.exitPointerLock();
   }
 
-  return { attach, release };
+  return { attach, release, letGo, device: () => DEVICE_NAMES[device] };
 })();

@@ -401,16 +401,15 @@ describe('the page', () => {
     await page.close();
   });
 
-  it('on a phone\'s screen fills the width, does not scroll or zoom, and takes a finger as the mouse', async () => {
+  it('on a phone\'s screen does not scroll or zoom, and takes a finger as the mouse', async () => {
     const { page, problems } = await openPage(chromium.browser);
     await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-touch-'));
     try {
       await page.goto(`${site.url}?date=${DATE}&args=--record%20/touch.script`);
       await waitForText(page, /START[\s\S]*EXIT/, 10000);
+      // The picture at one device pixel a dot: a CSS pixel is 3 dots.
       const box = await (await page.$('#screen')).boundingBox();
-      assert.ok(Math.abs(box.width - 390) < 1, `the picture is as wide as the screen: ${box.width}`);
-      assert.ok(Math.abs(box.height - 390 * 400 / 640) < 1, `and keeps its shape: ${box.height}`);
       const still = () => page.evaluate(() => ({
         scrolls: document.scrollingElement.scrollHeight > window.innerHeight ||
           document.scrollingElement.scrollWidth > window.innerWidth,
@@ -424,12 +423,12 @@ describe('the page', () => {
       const cx = Math.round(box.x + box.width / 2), cy = Math.round(box.y + box.height / 2);
       const tap = async (fingers) => {
         const points = fingers === 1 ? [{ x: cx, y: cy, id: 0 }]
-          : [{ x: cx - 40, y: cy, id: 0 }, { x: cx + 40, y: cy, id: 1 }];
+          : [{ x: cx - 30, y: cy, id: 0 }, { x: cx + 30, y: cy, id: 1 }];
         await touch('touchStart', points);
         await sleep(60);
         await touch('touchEnd', []);
       };
-      // 40 CSS pixels are 40 x 640 / 390 = 65 dots of the picture, one course or menu item on.
+      // 22 CSS pixels are 66 dots of the picture, one course or menu item on.
       const drag = async (dx, dy) => {
         await touch('touchStart', [{ x: cx, y: cy, id: 0 }]);
         for (let i = 1; i <= 10; i += 1) {
@@ -441,7 +440,7 @@ describe('the page', () => {
       await sleep(1500);  // the title takes input once it has faded in
       await tap(1);
       await waitForText(page, /SELECT THE COURCE[\s\S]*BUNNY HILL/, 10000);
-      await drag(40, 0);
+      await drag(22, 0);
       await waitForText(page, /PINE MEADOW/, 10000);
       await sleep(300);
       await tap(2);
@@ -449,7 +448,7 @@ describe('the page', () => {
       assert.deepEqual(await still(), { scrolls: false, scrolled: false, zoom: 1 }, 'the fingers neither scrolled nor zoomed');
       assert.equal(await page.evaluate(() => document.pointerLockElement), null, 'a finger takes no pointer lock');
       await sleep(500);
-      await drag(0, 40);  // down to EXIT
+      await drag(0, 22);  // down to EXIT
       await sleep(300);
       await tap(1);
       assert.equal(await page.evaluate(() => window.talmorix.ended), 0, 'EXIT, picked by a finger, ends the game');
@@ -681,7 +680,8 @@ describe('the score files in the browser', () => {
       assert.equal(listed.status, 0, listed.stderr);
       assert.deepEqual(listed.stdout.trim().split('\n'), Object.keys(earlier).sort());
 
-      // The list on the page, one entry removed, then all.
+      // The list in the page's menu, one entry removed, then all.
+      await page.click('#menu-button');
       await page.click('#stored summary');
       assert.equal(await page.$eval('#stored-count', (e) => e.textContent), '7 files');
       await page.click('#stored-list button[data-name="TALMORIX.FNT"]');

@@ -1,8 +1,10 @@
 # The web page: `emcmake cmake -DTALMORIX_DATA_DIR=DIR` with Debian's emscripten builds a
 # static site in the folder site/ of the build directory, which holds only what is served:
-# index.html, the page's style and scripts, talmorix.js, talmorix.wasm and talmorix.data (the game's data files from DIR, where a native build packed
-# them, and the character ROM's shapes that the game can show). The game and the stand-in are
-# the rooms of the native build, compiled unchanged; of the host, the rooms that the desktop
+# index.html, the page's style and scripts, talmorix.js, talmorix.wasm and talmorix.data (the
+# game's data files from DIR, where a native build packed them, and the character ROM's
+# shapes that the game can show), the icons and the manifest, the service worker of the
+# offline copy, and gzip copies of the files that compress. The game and the stand-in are the
+# rooms of the native build, compiled unchanged; of the host, the rooms that the desktop
 # shares (src/host/rooms.cmake: everything below the window); and this folder, a room of its
 # own on the host's run.
 set(TALMORIX_DATA_DIR "" CACHE PATH "Where a native build put the packed data files")
@@ -74,12 +76,39 @@ target_link_options(talmorix PRIVATE ${module_options} -sENVIRONMENT=web -sEXIT_
   ${preload})
 set_target_properties(talmorix PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${site_dir})
 
-# The page itself.
+# The page itself: the files of web/, the game's icons drawn as the package's are, and the
+# service worker, made last with the cache name of a digest of all the others and a gzip
+# copy of each file that compresses.
 file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
+list(FILTER page_files EXCLUDE REGEX "/sw\\.js$")
+set(site_files talmorix.js talmorix.wasm talmorix.data)
 foreach(file ${page_files})
   get_filename_component(name ${file} NAME)
   configure_file(${file} ${site_dir}/${name} COPYONLY)
+  list(APPEND site_files ${name})
 endforeach()
+set(TALMORIX_PACK "${TALMORIX_DATA_DIR}/tools/talmorix-pack" CACHE FILEPATH
+    "The native build's talmorix-pack, which draws the icons")
+foreach(size 32 192 512)
+  add_custom_command(
+    OUTPUT ${site_dir}/icon-${size}.png
+    COMMAND ${TALMORIX_PACK} icon ${TALMORIX_DATA_DIR}/TALMORIX.C64 ${size} ${site_dir}/icon-${size}.png
+            --hand ${CMAKE_SOURCE_DIR}/assets/icon-16.art
+    DEPENDS ${TALMORIX_PACK} ${TALMORIX_DATA_DIR}/TALMORIX.C64 ${CMAKE_SOURCE_DIR}/assets/icon-16.art
+    COMMENT "Drawing the page's ${size}-pixel icon"
+    VERBATIM)
+  list(APPEND site_files icon-${size}.png)
+endforeach()
+# The module's files come with the target talmorix.
+list(TRANSFORM site_files PREPEND ${site_dir}/ OUTPUT_VARIABLE site_paths)
+list(FILTER site_paths EXCLUDE REGEX "/talmorix\\.(js|wasm|data)$")
+add_custom_command(
+  OUTPUT ${site_dir}/sw.js
+  COMMAND python3 ${web_dir}/site_files.py ${site_dir} ${CMAKE_SOURCE_DIR}/web/sw.js ${site_files}
+  DEPENDS ${web_dir}/site_files.py ${CMAKE_SOURCE_DIR}/web/sw.js talmorix ${site_paths}
+  COMMENT "Naming the page's offline copy"
+  VERBATIM)
+add_custom_target(web_site ALL DEPENDS ${site_dir}/sw.js)
 
 # The dense race frame in WebAssembly, for node with the host's files
 # (bench/web_bench.cpp compares it with the native build of the same program).

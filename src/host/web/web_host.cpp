@@ -24,6 +24,11 @@ EM_JS(void, page_show_frame, (const uint32_t* pixels), { Module.talmorixPage.fra
 // The page's sleep: the browser's turn until a timer fires after `ms` or the page's input
 // wakes it (web/input.js calls Module.talmorixWake after each event it hands over); the page
 // counts its wakes. True when the input woke it.
+//
+// A paused page (a hidden tab, a window without the focus, the player's pause) holds the
+// sleep until the player comes back: the machine does not run meanwhile, and its clock, far
+// behind the wall when the sleep ends, lets that time go (platform/pc98/clock.cpp), so the
+// program goes on from where it stood, as if the machine had never been away.
 EM_ASYNC_JS(int, page_sleep, (unsigned ms), {
   const woken = await new Promise(function(resolve) {
     const timer = setTimeout(
@@ -34,6 +39,8 @@ EM_ASYNC_JS(int, page_sleep, (unsigned ms), {
     };
   });
   Module.talmorixWake = null;
+  const held = Module.talmorixPage.held();
+  if (held) await held;
   Module.talmorixPage.woke(woken);
   return woken ? 1 : 0;
 });
