@@ -22,6 +22,7 @@
 // on a display of any refresh rate.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "host/options.h"
@@ -41,5 +42,12 @@ struct PictureRect {
   int x, y, width, height;
 };
 PictureRect picture_rect(int drawable_width, int drawable_height);
+
+// Lines first..last - 1 of the 640 x 400 picture, widened to `where` (picture_rect of the
+// target's size), into a target of width x height pixels whose lines are `pitch` pixels
+// apart: each line widened once, the display lines that repeat it copied, and what falls
+// outside the target left out.
+void put_picture_lines(const uint32_t* picture, int first, int last, PictureRect where,
+                       uint32_t* target, int width, int height, int pitch);
 
 int run_window(const HostOptions& options, std::optional<Script> script, ProgramEntry entry);
