@@ -39,17 +39,35 @@ LineColours::LineColours(const uint32_t (&colours)[16]) {
   }
 }
 
+namespace {
+
+// Eight pixels of a column with the text's dots over them.
+void put_column(const uint32_t (&eight)[8], const uint8_t* dots, const uint32_t* ink, int column,
+                uint32_t* target) {
+  if (dots == nullptr || dots[column] == 0) {
+    std::memcpy(target, eight, sizeof eight);
+    return;
+  }
+  uint32_t inked[8];
+  for (int i = 0; i < 8; ++i) inked[i] = dots[column] & (0x80 >> i) ? ink[column] : eight[i];
+  std::memcpy(target, inked, sizeof inked);
+}
+
+}  // namespace
+
 void convert_line_portable(const uint8_t* const planes[4], const LineColours& colours,
-                           uint32_t* out, uint32_t* again) {
+                           uint32_t* out, uint32_t* again, const LineText& text) {
   for (int column = 0; column < LINE_BYTES; ++column) {
     const uint32_t indexes = Spread.bits[planes[0][column]] | Spread.bits[planes[1][column]] << 1 |
                              Spread.bits[planes[2][column]] << 2 |
                              Spread.bits[planes[3][column]] << 3;
+    uint32_t eight[8];
     for (int k = 0; k < 4; ++k) {
       const uint64_t two = colours.pairs[(indexes >> (8 * k)) & 0xFF];
-      std::memcpy(out + 8 * column + 2 * k, &two, 8);
-      if (again != nullptr) std::memcpy(again + 8 * column + 2 * k, &two, 8);
+      std::memcpy(eight + 2 * k, &two, 8);
     }
+    put_column(eight, text.out_dots, text.ink, column, out + 8 * column);
+    if (again != nullptr) put_column(eight, text.again_dots, text.ink, column, again + 8 * column);
   }
 }
 
@@ -57,9 +75,23 @@ void convert_line_portable(const uint8_t* const planes[4], const LineColours& co
 // 32 pixels at a time: four byte columns of each plane are spread to a byte per pixel and
 // each byte's own bit tested, which gives the 32 indexes; each byte of the colour is then
 // looked up in a 16-byte table by the index, and the four channels interleaved into pixels.
+namespace {
+
+// Eight pixels of a column with the text's dots over them: each dot's own bit picks the ink.
+__attribute__((target("avx2"))) inline __m256i with_dots(__m256i pixels, const uint8_t* dots,
+                                                         const uint32_t* ink, int column) {
+  if (dots == nullptr || dots[column] == 0) return pixels;
+  const __m256i bit = _mm256_setr_epi32(0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01);
+  const __m256i set =
+      _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(dots[column]), bit), bit);
+  return _mm256_blendv_epi8(pixels, _mm256_set1_epi32(static_cast<int>(ink[column])), set);
+}
+
+}  // namespace
+
 __attribute__((target("avx2"))) void convert_line_wide(const uint8_t* const planes[4],
                                                        const LineColours& colours, uint32_t* out,
-                                                       uint32_t* again) {
+                                                       uint32_t* again, const LineText& text) {
   // The shuffle reaches only its own 128-bit lane: the low lane takes columns 0 and 1 of the
   // four, the high lane columns 2 and 3.
   const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
@@ -97,9 +129,11 @@ __attribute__((target("avx2"))) void convert_line_wide(const uint8_t* const plan
         _mm256_permute2x128_si256(q0, q1, 0x20), _mm256_permute2x128_si256(q2, q3, 0x20),
         _mm256_permute2x128_si256(q0, q1, 0x31), _mm256_permute2x128_si256(q2, q3, 0x31)};
     for (int k = 0; k < 4; ++k) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * column + 8 * k), pixels[k]);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * column + 8 * k),
+                          with_dots(pixels[k], text.out_dots, text.ink, column + k));
       if (again != nullptr) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(again + 8 * column + 8 * k), pixels[k]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(again + 8 * column + 8 * k),
+                            with_dots(pixels[k], text.again_dots, text.ink, column + k));
       }
     }
   }
@@ -108,19 +142,19 @@ __attribute__((target("avx2"))) void convert_line_wide(const uint8_t* const plan
 bool wide_lines_available() { return __builtin_cpu_supports("avx2"); }
 #else
 void convert_line_wide(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
-                       uint32_t* again) {
-  convert_line_portable(planes, colours, out, again);
+                       uint32_t* again, const LineText& text) {
+  convert_line_portable(planes, colours, out, again, text);
 }
 
 bool wide_lines_available() { return false; }
 #endif
 
 void convert_line(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
-                  uint32_t* again) {
+                  uint32_t* again, const LineText& text) {
   static const bool wide = wide_lines_available();
   if (wide) {
-    convert_line_wide(planes, colours, out, again);
+    convert_line_wide(planes, colours, out, again, text);
   } else {
-    convert_line_portable(planes, colours, out, again);
+    convert_line_portable(planes, colours, out, again, text);
   }
 }
