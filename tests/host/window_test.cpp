@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/host_main.h"
+#include "host/monitor.h"
 #include "host/window.h"
 #include "host/window_input.h"
 #include "platform/cpu.h"
@@ -286,6 +287,39 @@ TEST(PictureRect, TheLargestWholeMultipleCentredInTheDrawableAndNeverShrunk) {
     EXPECT_EQ((std::vector<int>{r.x, r.y, r.width, r.height}),
               (std::vector<int>{c.rect.x, c.rect.y, c.rect.width, c.rect.height}))
         << c.width << "x" << c.height;
+  }
+}
+
+// Each pixel of the target is the picture's pixel under it at the scale, for the lines asked
+// for; the bars, the lines not asked for and what lies past the target's width are left
+// alone.
+TEST(PutPictureLines, EachLineWidenedToTheScaleOnlyTheLinesAskedAndClippedToTheTarget) {
+  struct Case {
+    int width, height, first, last;
+  };
+  const Case cases[] = {{1280, 800, 0, 400}, {1920, 1200, 17, 301}, {2000, 1250, 0, 400},
+                        {2560, 1600, 399, 400}, {500, 300, 0, 400},   {700, 390, 5, 9},
+                        {640 * 5, 2000, 100, 102}};
+  std::vector<uint32_t> picture(MONITOR_PIXELS);
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint32_t(i * 2654435761u) | 1;
+  for (const Case& c : cases) {
+    const int pitch = c.width + 3;  // lines not packed
+    std::vector<uint32_t> target(size_t(pitch) * c.height, 0);
+    const PictureRect where = picture_rect(c.width, c.height);
+    const int scale = where.width / MONITOR_WIDTH;
+    put_picture_lines(picture.data(), c.first, c.last, where, target.data(), c.width, c.height,
+                      pitch);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < pitch; ++x) {
+        const int px = x - where.x, py = y - where.y;
+        const bool inside = x < c.width && px >= 0 && px < where.width && py >= 0 &&
+                            py < where.height && py / scale >= c.first && py / scale < c.last;
+        const uint32_t expected =
+            inside ? picture[size_t(py / scale) * MONITOR_WIDTH + size_t(px / scale)] : 0;
+        ASSERT_EQ(target[size_t(y) * pitch + x], expected)
+            << c.width << "x" << c.height << " at " << x << "," << y;
+      }
+    }
   }
 }
 
