@@ -15,6 +15,7 @@
 #include "host/monitor.h"
 #include "host/window.h"
 #include "host/window_input.h"
+#include "host/window_timing.h"
 #include "platform/cpu.h"
 #include "support/machine_fixture.h"
 
@@ -343,6 +344,51 @@ TEST(WindowRun, AScriptPlaysInTheWindowAndQuitEndsIt) {
   EXPECT_EQ(machine_retraces(), 5u);
   EXPECT_EQ(std::filesystem::file_size(root / "w.tvram"), 8000u);
   std::filesystem::remove_all(root);
+}
+
+// The moments at which the window ran the machine's hooks.
+class HookTimes : public WindowTimingObserver {
+ public:
+  void event_taken(const SDL_Event&, TimePoint) override {}
+  void mouse_handed(uint64_t, TimePoint when) override { times.push_back(when); }
+  void retrace_passed(uint64_t retrace, bool, TimePoint when) override {
+    times.push_back(when);
+    if (retrace == 60) from = times.size();
+  }
+  void presented(uint64_t, TimePoint) override {}
+  std::vector<TimePoint> times;
+  size_t from = 0;  // the first hook past a second of a still picture
+};
+
+// A still picture with no input: the mouse clock's ticks run together at the retrace, and
+// after a second the retraces four at a time, so the window wakes about 14 times a second
+// where it woke at each of the 176 hooks. A wake is a gap of 5 ms or more between two hooks
+// (a busy host only ever bunches them more).
+TEST(WindowRun, AStillPictureWakesTheWindowAtEveryFourthRetrace) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  std::random_device seed;
+  std::filesystem::path root = std::filesystem::temp_directory_path() /
+                               ("talmorix-window-" + std::to_string(seed()) + std::to_string(seed()));
+  std::filesystem::create_directories(root);
+  setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+  std::ofstream(root / "s.txt") << "wait 172\nquit\n";
+  std::vector<std::string> words{"talmorix", "--data", root.string(), "--script",
+                                 (root / "s.txt").string()};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  HookTimes hooks;
+  set_window_timing_observer(&hooks);
+  EXPECT_EQ(host_main(int(argv.size()), argv.data(), idle_forever), MACHINE_OFF);
+  set_window_timing_observer(nullptr);
+  std::filesystem::remove_all(root);
+  ASSERT_GT(hooks.from, 0u);
+  int wakes = 0;
+  for (size_t i = hooks.from; i < hooks.times.size(); ++i) {
+    wakes += hooks.times[i] - hooks.times[i - 1] >= std::chrono::milliseconds(5);
+  }
+  const size_t hooks_after = hooks.times.size() - hooks.from;
+  EXPECT_GT(hooks_after, 300u);  // 112 retraces and 238 ticks
+  EXPECT_LE(wakes, 40) << "of " << hooks_after << " hooks";
 }
 
 }  // namespace
