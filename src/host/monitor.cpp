@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "host/char_rom.h"
 #include "host/monitor_lines.h"
 #include "platform/machine.h"
@@ -53,29 +57,61 @@ struct SinglePatterns {
   }
 };
 
-// The dots of a text row, line by line, with each cell's ink: what the line conversion
-// blends over the graphics.
+// The dots of a text row, a cell's 16 lines together, with each cell's ink: what the line
+// conversion blends over the graphics.
 struct RowText {
-  uint8_t dots[CELL_LINES][TEXT_COLUMNS];
+  uint8_t dots[TEXT_COLUMNS][CELL_LINES];
   uint32_t ink[TEXT_COLUMNS];
-  bool any[CELL_LINES];  // a line with a dot at all
+  uint32_t lines_with_dots;  // bit y: line y has a dot at all
 };
 
-// One half (8 dots wide) of a pattern whose lines are `stride` bytes apart, in `column`.
-void put_half(RowText& text, int column, const uint8_t* lines, int stride, uint8_t attribute) {
+// Which 8 dots of a pattern a cell shows: the 16 bytes of a single-width one, or the left
+// (even) or right (odd) bytes of the 32 of a double-width one.
+enum class Half { single, left, right };
+
+// One half of `pattern` in `column`: its 16 lines as they show (reversed or not).
+void put_half(RowText& text, int column, const uint8_t* pattern, Half half, uint8_t attribute) {
   if ((attribute & 0x01) == 0) return;  // secret
   const uint8_t invert = attribute & 0x04 ? 0xFF : 0x00;
-  text.ink[column] = attribute_colour(attribute);
-  for (int y = 0; y < CELL_LINES; ++y) {
-    const auto dots = static_cast<uint8_t>(lines[y * stride] ^ invert);
-    text.dots[y][column] = dots;
-    text.any[y] |= dots != 0;
+  uint32_t lit = 0;
+#ifdef __SSE2__
+  // The 16 lines at once, the halves of a double pattern taken apart by packing its words.
+  __m128i lines;
+  if (half == Half::single) {
+    lines = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+  } else {
+    __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+    __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + 16));
+    if (half == Half::left) {
+      const __m128i low = _mm_set1_epi16(0x00FF);
+      first = _mm_and_si128(first, low);
+      second = _mm_and_si128(second, low);
+    } else {
+      first = _mm_srli_epi16(first, 8);
+      second = _mm_srli_epi16(second, 8);
+    }
+    lines = _mm_packus_epi16(first, second);
   }
+  lines = _mm_xor_si128(lines, _mm_set1_epi8(static_cast<char>(invert)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(text.dots[column]), lines);
+  lit = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lines, _mm_setzero_si128()))) &
+        0xFFFFu;
+#else
+  const int stride = half == Half::single ? 1 : 2;
+  const uint8_t* first = pattern + (half == Half::right ? 1 : 0);
+  // Read whole before the row is written: byte stores may alias any byte.
+  uint8_t dots[CELL_LINES];
+  for (int y = 0; y < CELL_LINES; ++y) dots[y] = static_cast<uint8_t>(first[y * stride] ^ invert);
+  std::memcpy(text.dots[column], dots, sizeof dots);
+  for (int y = 0; y < CELL_LINES; ++y) lit |= static_cast<uint32_t>(dots[y] != 0) << y;
+#endif
+  text.ink[column] = attribute_colour(attribute);
+  text.lines_with_dots |= lit;
 }
 
 void take_text_row(RowText& out, int row, SinglePatterns& singles) {
   std::memset(out.dots, 0, sizeof out.dots);
-  std::fill(std::begin(out.any), std::end(out.any), false);
+  out.lines_with_dots = 0;
   const TextState& text = pc98().text;
   for (int column = 0; column < TEXT_COLUMNS; ++column) {
     int cell = row * TEXT_COLUMNS + column;
@@ -85,18 +121,18 @@ void take_text_row(RowText& out, int row, SinglePatterns& singles) {
       const auto code = static_cast<uint8_t>(word);
       const uint8_t* pattern = singles.get(code);
       if (singles.empty[code] && (attribute & 0x04) == 0) continue;  // most cells are spaces
-      put_half(out, column, pattern, 1, attribute);
+      put_half(out, column, pattern, Half::single, attribute);
       continue;
     }
     const uint8_t* pattern = double_pattern(word);
     if (word & 0x80) {  // a right half whose left half is gone
-      put_half(out, column, pattern + 1, 2, attribute);
+      put_half(out, column, pattern, Half::right, attribute);
       continue;
     }
-    put_half(out, column, pattern, 2, attribute);
+    put_half(out, column, pattern, Half::left, attribute);
     if (column + 1 < TEXT_COLUMNS) {
       ++column;
-      put_half(out, column, pattern + 1, 2, static_cast<uint8_t>(text.attributes[cell + 1]));
+      put_half(out, column, pattern, Half::right, static_cast<uint8_t>(text.attributes[cell + 1]));
     }
   }
 }
@@ -132,8 +168,10 @@ void draw_row(uint32_t* pixels, const LineColours* colours, int row, const RowTe
     const int y = display_line - from;
     LineText line_text;
     line_text.ink = text.ink;
-    line_text.out_dots = text.any[y] ? text.dots[y] : nullptr;
-    line_text.again_dots = twice && text.any[y + 1] ? text.dots[y + 1] : nullptr;
+    line_text.stride = CELL_LINES;
+    line_text.out_dots = text.lines_with_dots >> y & 1 ? &text.dots[0][y] : nullptr;
+    line_text.again_dots = twice && (text.lines_with_dots >> (y + 1) & 1) ? &text.dots[0][y + 1]
+                                                                          : nullptr;
     uint32_t* line = pixels + display_line * MONITOR_WIDTH;
     convert_line(planes, lit ? *colours : black(), line, twice ? line + MONITOR_WIDTH : nullptr,
                  line_text);

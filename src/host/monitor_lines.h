@@ -20,11 +20,12 @@ struct LineColours {
 
 // The text screen's dots over the lines that a conversion writes, blended in before the pixels
 // are stored, so that each pixel of the picture is written once: pixel 8c + i of a line takes
-// ink[c] where bit 7 - i of its dots[c] is set. Null dots: no dot on that line.
+// ink[c] where bit 7 - i of its dots[c * stride] is set. Null dots: no dot on that line.
 struct LineText {
-  const uint32_t* ink = nullptr;         // LINE_BYTES colours, one a cell
-  const uint8_t* out_dots = nullptr;     // LINE_BYTES, over `out`
-  const uint8_t* again_dots = nullptr;   // LINE_BYTES, over `again`
+  const uint32_t* ink = nullptr;        // LINE_BYTES colours, one a cell
+  const uint8_t* out_dots = nullptr;    // over `out`
+  const uint8_t* again_dots = nullptr;  // over `again`
+  int stride = 1;                       // between the dots of two cells
 };
 
 // One line into LINE_PIXELS pixels at `out`, and the same at `again` unless it is null, each

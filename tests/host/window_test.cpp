@@ -298,8 +298,8 @@ TEST(PutPictureLines, EachLineWidenedToTheScaleOnlyTheLinesAskedAndClippedToTheT
   struct Case {
     int width, height, first, last;
   };
-  const Case cases[] = {{1280, 800, 0, 400}, {1920, 1200, 17, 301}, {2000, 1250, 0, 400},
-                        {2560, 1600, 399, 400}, {500, 300, 0, 400},   {700, 390, 5, 9},
+  const Case cases[] = {{1280, 800, 0, 400},      {1920, 1200, 17, 301}, {2000, 1250, 0, 400},
+                        {2560, 1600, 399, 400},   {500, 300, 0, 400},    {700, 390, 5, 9},
                         {640 * 5, 2000, 100, 102}};
   std::vector<uint32_t> picture(MONITOR_PIXELS);
   for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint32_t(i * 2654435761u) | 1;
@@ -367,8 +367,9 @@ class HookTimes : public WindowTimingObserver {
 TEST(WindowRun, AStillPictureWakesTheWindowAtEveryFourthRetrace) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   std::random_device seed;
-  std::filesystem::path root = std::filesystem::temp_directory_path() /
-                               ("talmorix-window-" + std::to_string(seed()) + std::to_string(seed()));
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() /
+      ("talmorix-window-" + std::to_string(seed()) + std::to_string(seed()));
   std::filesystem::create_directories(root);
   setenv("XDG_CONFIG_HOME", root.c_str(), 1);
   std::ofstream(root / "s.txt") << "wait 172\nquit\n";
