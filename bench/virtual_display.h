@@ -26,14 +26,10 @@ class VirtualDisplay {
     if (had != nullptr) old_display_ = had;
     int ends[2];
     if (pipe(ends) != 0) return;
-    std::vector<std::string> words{"/usr/bin/Xvfb",
-                                   "-displayfd",
-                                   std::to_string(ends[1]),
-                                   "-screen",
-                                   "0",
-                                   std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                   "-nolisten",
-                                   "tcp"};
+    std::vector<std::string> words{
+        "/usr/bin/Xvfb", "-displayfd", std::to_string(ends[1]),
+        "-screen",       "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+        "-nolisten",     "tcp"};
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);

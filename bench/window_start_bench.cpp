@@ -52,7 +52,8 @@ bool shows_a_picture(Display* display, ::Window window) {
   if (image == nullptr) return false;
   bool lit = false;
   for (int y = 0; y < image->height && !lit; y += 2) {
-    for (int x = 0; x < image->width && !lit; x += 2) lit = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+    for (int x = 0; x < image->width && !lit; x += 2)
+      lit = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
   }
   XDestroyImage(image);
   return lit;

@@ -168,6 +168,9 @@ class Window : public HostBody {
   // and the lines that changed since the last present.
   std::vector<uint32_t> shown_, drawn_;
   std::array<bool, MONITOR_HEIGHT> changed_lines_{};
+  int uncompared_ = 0;  // pictures still to be taken as changed everywhere without comparing
+  static constexpr int MOSTLY_CHANGED_LINES = MONITOR_HEIGHT * 7 / 8;
+  static constexpr int COMPARE_EVERY = 8;
   // The waits: when the input that ended the last one came (the hooks of earlier moments run
   // late and hand over nothing new), and the retraces since the picture last changed or
   // input last came.
@@ -369,16 +372,29 @@ void Window::take_frame() {
 // window's image at the present: a picture that changes in a few lines (the title's cursor, a
 // menu's marker) costs the widening and the server's copy of those lines alone, and one that
 // does not change at all is no frame.
+//
+// A picture that changes almost everywhere (a race) would pay the comparison for nothing: after
+// one that changed in nearly every line, the next few are taken as changed in all of them, and
+// every COMPARE_EVERY-th is compared again.
 void Window::take_surface_frame() {
   if (!inputs_->changed()) return;
   monitor().draw(drawn_.data());
   bool changed = false;
-  for (int y = 0; y < MONITOR_HEIGHT; ++y) {
-    const size_t at = static_cast<size_t>(y) * MONITOR_WIDTH;
-    if (std::memcmp(&drawn_[at], &shown_[at], MONITOR_WIDTH * sizeof(uint32_t)) != 0) {
-      changed_lines_[y] = true;
-      changed = true;
+  if (uncompared_ > 0) {
+    --uncompared_;
+    changed_lines_.fill(true);
+    changed = true;
+  } else {
+    int lines = 0;
+    for (int y = 0; y < MONITOR_HEIGHT; ++y) {
+      const size_t at = static_cast<size_t>(y) * MONITOR_WIDTH;
+      if (std::memcmp(&drawn_[at], &shown_[at], MONITOR_WIDTH * sizeof(uint32_t)) != 0) {
+        changed_lines_[y] = true;
+        ++lines;
+      }
     }
+    changed = lines > 0;
+    if (lines >= MOSTLY_CHANGED_LINES) uncompared_ = COMPARE_EVERY - 1;
   }
   // The lines that did not change are the same in both.
   std::swap(drawn_, shown_);
