@@ -106,11 +106,12 @@ double race_floor_percent(int scale) {
   m.graphics.shown = true;
   m.graphics.lines_per_row = 2;
   for (int plane = 0; plane < 4; ++plane) {
-    for (int i = 0; i < 32768; ++i) m.graphics.planes[0][plane][i] = uint8_t(i * (plane + 3));
+    for (int i = 0; i < 32768; ++i)
+      m.graphics.planes[0][plane][i] = static_cast<uint8_t>(i * (plane + 3));
   }
   Monitor monitor;
   std::vector<uint32_t> picture(MONITOR_PIXELS);
-  const size_t window = size_t(MONITOR_PIXELS) * scale * scale;
+  const size_t window = static_cast<size_t>(MONITOR_PIXELS) * scale * scale;
   std::vector<uint32_t> from(window, 1), to(window);
   std::vector<double> times;
   for (int i = 0; i < 101; ++i) {

@@ -85,8 +85,8 @@ namespace {
 // DotMask.of[b][i] is all ones where dot i of the pattern byte b is set: a column's mask is one
 // load from a table that stays in the processor's nearest cache.
 struct DotMaskTable {
-  alignas(32) uint32_t of[256][8];
-  constexpr DotMaskTable() : of() {
+  alignas(32) uint32_t of[256][8] = {};
+  constexpr DotMaskTable() {
     for (int b = 0; b < 256; ++b) {
       for (int i = 0; i < 8; ++i) of[b][i] = (b & (0x80 >> i)) ? 0xFFFFFFFFu : 0u;
     }

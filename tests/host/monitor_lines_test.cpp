@@ -59,9 +59,11 @@ TEST_P(LineConversion, EveryPixelTakesTheColourOfItsIndex) {
     uint8_t dots[2][LINE_BYTES] = {};
     uint32_t ink[LINE_BYTES];
     for (int c = 0; c < LINE_BYTES; ++c) {
-      ink[c] = monitor_rgb(uint8_t(next_random(seed)), uint8_t(next_random(seed)), 0x5A);
+      ink[c] = monitor_rgb(static_cast<uint8_t>(next_random(seed)),
+                           static_cast<uint8_t>(next_random(seed)), 0x5A);
       for (auto& line : dots) {
-        if (round >= 2 && next_random(seed) % 3 == 0) line[c] = uint8_t(next_random(seed));
+        if (round >= 2 && next_random(seed) % 3 == 0)
+          line[c] = static_cast<uint8_t>(next_random(seed));
       }
     }
     LineText text;

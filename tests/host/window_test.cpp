@@ -302,10 +302,11 @@ TEST(PutPictureLines, EachLineWidenedToTheScaleOnlyTheLinesAskedAndClippedToTheT
                         {2560, 1600, 399, 400},   {500, 300, 0, 400},    {700, 390, 5, 9},
                         {640 * 5, 2000, 100, 102}};
   std::vector<uint32_t> picture(MONITOR_PIXELS);
-  for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint32_t(i * 2654435761u) | 1;
+  for (size_t i = 0; i < picture.size(); ++i)
+    picture[i] = static_cast<uint32_t>(i * 2654435761u) | 1;
   for (const Case& c : cases) {
     const int pitch = c.width + 3;  // lines not packed
-    std::vector<uint32_t> target(size_t(pitch) * c.height, 0);
+    std::vector<uint32_t> target(static_cast<size_t>(pitch) * c.height, 0);
     const PictureRect where = picture_rect(c.width, c.height);
     const int scale = where.width / MONITOR_WIDTH;
     put_picture_lines(picture.data(), c.first, c.last, where, target.data(), c.width, c.height,
@@ -315,8 +316,9 @@ TEST(PutPictureLines, EachLineWidenedToTheScaleOnlyTheLinesAskedAndClippedToTheT
         const int px = x - where.x, py = y - where.y;
         const bool inside = x < c.width && px >= 0 && px < where.width && py >= 0 &&
                             py < where.height && py / scale >= c.first && py / scale < c.last;
-        const uint32_t expected =
-            inside ? picture[size_t(py / scale) * MONITOR_WIDTH + size_t(px / scale)] : 0;
+        const uint32_t expected = inside ? picture[static_cast<size_t>(py / scale) * MONITOR_WIDTH +
+                                                   static_cast<size_t>(px / scale)]
+                                         : 0;
         ASSERT_EQ(target[size_t(y) * pitch + x], expected)
             << c.width << "x" << c.height << " at " << x << "," << y;
       }
