@@ -115,8 +115,10 @@ void picture_beside_memcpy(benchmark::State& state, std::unique_ptr<Pc98State> (
   const double c = std::chrono::duration<double, std::micro>(copy_time).count();
   state.counters["picture_us"] = benchmark::Counter(d, benchmark::Counter::kAvgIterations);
   state.counters["memcpy_us"] = benchmark::Counter(c, benchmark::Counter::kAvgIterations);
+  // The floor is the copy itself: a picture can be made no faster than its pixels are stored.
   state.counters["ratio"] = c > 0 ? d / c : 0;
-  state.counters["goal_ratio"] = 2;
+  state.counters["floor_ratio"] = 1;
+  state.counters["goal_ratio"] = 1.3;
 }
 
 void BM_MonitorTitle(benchmark::State& state) { picture_beside_memcpy(state, title_screen); }

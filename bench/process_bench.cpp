@@ -1,21 +1,29 @@
 // The game's executable as the player runs it, watched from outside: the peak resident memory
 // of a headless run through a whole race of the 2000-row course, and the processor time over
-// wall time of the window host while the title waits and while a race runs.
+// wall time of the window host while the title waits and while a race runs, at scales 1, 2
+// and 3, beside its floor measured in the same run: the monitor's picture and one copy of
+// the window's pixels at every retrace.
 //
-// The window host needs a display: under `xvfb-run -a` (as ./setup.sh bench runs the
-// benchmarks) or in a desktop session. Without one that benchmark reports an error and the
-// others run on.
+// The window host runs on a virtual display of the benchmark's own (Xvfb, large enough for
+// scale 3); without Xvfb, on the session's display, where scale 3 may not fit. Without
+// either that benchmark reports an error and the others run on.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/virtual_display.h"
+#include "host/picture/monitor.h"
 #include "support/child_process.h"
 
 namespace {
@@ -95,9 +103,44 @@ double cpu_percent(const ChildProcess& game, double from, double to) {
   return 100 * (cpu1 - cpu0) / (wall1 - wall0);
 }
 
+// The floor of the window's race: at each retrace the monitor's picture of a busy screen
+// (every graphics byte different, as in a race) and one copy of the window's pixels at
+// `scale`, in percent of one core: the median of many.
+double race_floor_percent(int scale) {
+  machine_reset(bench::quiet_config("."));
+  Pc98State& m = pc98();
+  m.graphics.shown = true;
+  m.graphics.lines_per_row = 2;
+  for (int plane = 0; plane < 4; ++plane) {
+    for (int i = 0; i < 32768; ++i)
+      m.graphics.planes[0][plane][i] = static_cast<uint8_t>(i * (plane + 3));
+  }
+  Monitor monitor;
+  std::vector<uint32_t> picture(MONITOR_PIXELS);
+  const size_t window = static_cast<size_t>(MONITOR_PIXELS) * scale * scale;
+  std::vector<uint32_t> from(window, 1), to(window);
+  std::vector<double> times;
+  for (int i = 0; i < 101; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    monitor.draw(picture.data());
+    benchmark::DoNotOptimize(picture.data());
+    std::memcpy(to.data(), from.data(), window * sizeof(uint32_t));
+    benchmark::ClobberMemory();
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return 100 * bench::median(times) * 56.42;
+}
+
 void BM_WindowHostCpu(benchmark::State& state) {
+  const int scale = static_cast<int>(state.range(0));
+  std::optional<bench::VirtualDisplay> own;
+  if (access("/usr/bin/Xvfb", X_OK) == 0) own.emplace(640 * 4, 400 * 4);
+  if (own && !own->ready()) {
+    state.SkipWithError("Xvfb did not start");
+    return;
+  }
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
-    state.SkipWithError("no display: run under xvfb-run -a");
+    state.SkipWithError("no display: install Xvfb or run in a desktop session");
     return;
   }
   const std::string directory = bench::game_directory().path();
@@ -106,8 +149,9 @@ void BM_WindowHostCpu(benchmark::State& state) {
   double title = 0, race = 0;
   for (auto _ : state) {
     ChildProcess game;
-    if (!game.start({TALMORIX_BINARY, "--data", directory, "--script", script, "--scale", "1"}, {},
-                    "/dev/null", "/dev/null")) {
+    if (!game.start({TALMORIX_BINARY, "--data", directory, "--script", script, "--scale",
+                     std::to_string(scale)},
+                    {}, "/dev/null", "/dev/null")) {
       state.SkipWithError("the window host did not start");
       return;
     }
@@ -121,12 +165,20 @@ void BM_WindowHostCpu(benchmark::State& state) {
     }
     state.SetIterationTime(game.wall_seconds());
   }
+  const double floor = race_floor_percent(scale);
+  const double RaceGoals[] = {0, 1, 2, 4};
   state.counters["title_cpu_pct"] = title;
-  state.counters["title_goal_pct"] = 2;
+  state.counters["title_goal_pct"] = 0.5;
   state.counters["race_cpu_pct"] = race;
-  state.counters["race_goal_pct"] = 5;
+  state.counters["race_floor_pct"] = floor;
+  state.counters["race_goal_pct"] = RaceGoals[scale];
+  state.counters["race_to_floor"] = floor > 0 ? race / floor : 0;
 }
 BENCHMARK(BM_WindowHostCpu)
+    ->ArgName("scale")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)

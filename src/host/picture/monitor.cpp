@@ -1,30 +1,20 @@
-// The monitor's picture, drawn text row by text row: a band of graphics, then the row of
-// text over it.
+// The monitor's picture, drawn text row by text row: the row's text dots gathered, then its
+// display lines converted from the planes with the dots blended in, each pixel stored once.
 #include "host/picture/monitor.h"
 
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "host/picture/char_rom.h"
 #include "host/picture/monitor_lines.h"
-#include "platform/machine.h"
 #include "platform/face/pc98.h"
+#include "platform/machine.h"
 
 namespace {
-
-// Mask[b][x] is all ones where dot x of the pattern byte b is set: a cell line is blended in
-// without a branch per dot.
-struct MaskTable {
-  uint32_t dots[256][8];
-  constexpr MaskTable() : dots() {
-    for (int b = 0; b < 256; ++b) {
-      for (int x = 0; x < 8; ++x) dots[b][x] = (b & (0x80 >> x)) ? 0xFFFFFFFFu : 0u;
-    }
-  }
-};
-constexpr MaskTable Mask;
-
-using Pixels4 = uint32_t __attribute__((vector_size(16)));
 
 uint32_t attribute_colour(uint8_t attribute) {
   return monitor_rgb(attribute & 0x40 ? 255 : 0, attribute & 0x80 ? 255 : 0,
@@ -38,30 +28,6 @@ bool blank(const uint8_t* lines, int stride) {
   return any == 0;
 }
 
-// One half (8 dots wide) of a pattern whose lines are `stride` bytes apart, at cell (x, y).
-void draw_half(uint32_t* pixels, int column, int row, const uint8_t* lines, int stride,
-               uint8_t attribute) {
-  if ((attribute & 0x01) == 0) return;  // secret
-  if ((attribute & 0x04) == 0 && blank(lines, stride)) return;  // most cells are spaces
-  const uint32_t colour = attribute_colour(attribute);
-  const Pixels4 ink = {colour, colour, colour, colour};
-  uint8_t invert = attribute & 0x04 ? 0xFF : 0x00;
-  uint32_t* target = pixels + row * CELL_LINES * MONITOR_WIDTH + column * CELL_DOTS;
-  for (int y = 0; y < CELL_LINES; ++y, target += MONITOR_WIDTH) {
-    uint8_t dots = static_cast<uint8_t>(lines[y * stride] ^ invert);
-    if (dots == 0) continue;
-    // Four pixels to a vector: the compiler's vector type becomes the processor's own
-    // where it has one.
-    for (int half = 0; half < 8; half += 4) {
-      Pixels4 mask, pixel;
-      std::memcpy(&mask, Mask.dots[dots] + half, sizeof mask);
-      std::memcpy(&pixel, target + half, sizeof pixel);
-      pixel = (pixel & ~mask) | (ink & mask);
-      std::memcpy(target + half, &pixel, sizeof pixel);
-    }
-  }
-}
-
 // The 32-byte pattern of a JIS character whose cell word is `word`.
 const uint8_t* double_pattern(uint16_t word) {
   uint8_t first = static_cast<uint8_t>((word & 0x7F) + 0x20);
@@ -70,37 +36,6 @@ const uint8_t* double_pattern(uint16_t word) {
     return pc98().glyphs.patterns[(first - 0x76) * 128 + (second & 0x7F)];
   }
   return rom_double_pattern(static_cast<uint16_t>(first << 8 | second));
-}
-
-// Display lines from..to - 1 of the graphics; `colours` is null while the graphics are off.
-void draw_graphics_band(uint32_t* pixels, const LineColours* colours, int from, int to) {
-  const GraphicsState& graphics = pc98().graphics;
-  if (colours == nullptr) {
-    std::fill(pixels + from * MONITOR_WIDTH, pixels + to * MONITOR_WIDTH, monitor_rgb(0, 0, 0));
-    return;
-  }
-  const int repeat = graphics.lines_per_row == 0 ? 1 : graphics.lines_per_row;
-  const auto& page = graphics.planes[graphics.display_page & 1];
-  for (int display_line = from; display_line < to;) {
-    uint32_t* line = pixels + display_line * MONITOR_WIDTH;
-    const int vram_line = display_line / repeat;
-    if (vram_line >= PAGE_LINES) {
-      std::fill(line, pixels + to * MONITOR_WIDTH, monitor_rgb(0, 0, 0));
-      return;
-    }
-    const int offset = vram_line * BYTES_PER_LINE;
-    const uint8_t* const planes[4] = {page[0] + offset, page[1] + offset, page[2] + offset,
-                                      page[3] + offset};
-    // The line goes straight onto the next display line that repeats it as well; copies
-    // serve any further ones.
-    const bool twice = display_line + 1 < to && (display_line + 1) / repeat == vram_line;
-    convert_line(planes, *colours, line, twice ? line + MONITOR_WIDTH : nullptr);
-    int next = display_line + (twice ? 2 : 1);
-    for (; next < to && next / repeat == vram_line; ++next) {
-      std::memcpy(pixels + next * MONITOR_WIDTH, line, MONITOR_WIDTH * sizeof(uint32_t));
-    }
-    display_line = next;
-  }
 }
 
 // Most cells hold a single-width space: each single-width code's pattern is looked up and
@@ -117,7 +52,61 @@ struct SinglePatterns {
   }
 };
 
-void draw_text_row(uint32_t* pixels, int row, SinglePatterns& singles) {
+// The dots of a text row, a cell's 16 lines together, with each cell's ink: what the line
+// conversion blends over the graphics.
+struct RowText {
+  uint8_t dots[TEXT_COLUMNS][CELL_LINES];
+  uint32_t ink[TEXT_COLUMNS];
+  uint32_t lines_with_dots;  // bit y: line y has a dot at all
+};
+
+// Which 8 dots of a pattern a cell shows: the 16 bytes of a single-width one, or the left
+// (even) or right (odd) bytes of the 32 of a double-width one.
+enum class Half { single, left, right };
+
+// One half of `pattern` in `column`: its 16 lines as they show (reversed or not).
+void put_half(RowText& text, int column, const uint8_t* pattern, Half half, uint8_t attribute) {
+  if ((attribute & 0x01) == 0) return;  // secret
+  const uint8_t invert = attribute & 0x04 ? 0xFF : 0x00;
+  uint32_t lit = 0;
+#ifdef __SSE2__
+  // The 16 lines at once, the halves of a double pattern taken apart by packing its words.
+  __m128i lines;
+  if (half == Half::single) {
+    lines = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+  } else {
+    __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+    __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + 16));
+    if (half == Half::left) {
+      const __m128i low = _mm_set1_epi16(0x00FF);
+      first = _mm_and_si128(first, low);
+      second = _mm_and_si128(second, low);
+    } else {
+      first = _mm_srli_epi16(first, 8);
+      second = _mm_srli_epi16(second, 8);
+    }
+    lines = _mm_packus_epi16(first, second);
+  }
+  lines = _mm_xor_si128(lines, _mm_set1_epi8(static_cast<char>(invert)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(text.dots[column]), lines);
+  lit = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lines, _mm_setzero_si128()))) &
+        0xFFFFu;
+#else
+  const int stride = half == Half::single ? 1 : 2;
+  const uint8_t* first = pattern + (half == Half::right ? 1 : 0);
+  // Read whole before the row is written: byte stores may alias any byte.
+  uint8_t dots[CELL_LINES];
+  for (int y = 0; y < CELL_LINES; ++y) dots[y] = static_cast<uint8_t>(first[y * stride] ^ invert);
+  std::memcpy(text.dots[column], dots, sizeof dots);
+  for (int y = 0; y < CELL_LINES; ++y) lit |= static_cast<uint32_t>(dots[y] != 0) << y;
+#endif
+  text.ink[column] = attribute_colour(attribute);
+  text.lines_with_dots |= lit;
+}
+
+void take_text_row(RowText& out, int row, SinglePatterns& singles) {
+  std::memset(out.dots, 0, sizeof out.dots);
+  out.lines_with_dots = 0;
   const TextState& text = pc98().text;
   for (int column = 0; column < TEXT_COLUMNS; ++column) {
     int cell = row * TEXT_COLUMNS + column;
@@ -126,21 +115,62 @@ void draw_text_row(uint32_t* pixels, int row, SinglePatterns& singles) {
     if ((word & 0xFF00) == 0) {
       const auto code = static_cast<uint8_t>(word);
       const uint8_t* pattern = singles.get(code);
-      if (singles.empty[code] && (attribute & 0x04) == 0) continue;
-      draw_half(pixels, column, row, pattern, 1, attribute);
+      if (singles.empty[code] && (attribute & 0x04) == 0) continue;  // most cells are spaces
+      put_half(out, column, pattern, Half::single, attribute);
       continue;
     }
     const uint8_t* pattern = double_pattern(word);
     if (word & 0x80) {  // a right half whose left half is gone
-      draw_half(pixels, column, row, pattern + 1, 2, attribute);
+      put_half(out, column, pattern, Half::right, attribute);
       continue;
     }
-    draw_half(pixels, column, row, pattern, 2, attribute);
+    put_half(out, column, pattern, Half::left, attribute);
     if (column + 1 < TEXT_COLUMNS) {
       ++column;
-      draw_half(pixels, column, row, pattern + 1, 2,
-                static_cast<uint8_t>(text.attributes[cell + 1]));
+      put_half(out, column, pattern, Half::right, static_cast<uint8_t>(text.attributes[cell + 1]));
     }
+  }
+}
+
+// Black behind the text: the graphics display off, or lines below the last VRAM line.
+const LineColours& black() {
+  static const uint32_t Black[16] = {
+      monitor_rgb(0, 0, 0), monitor_rgb(0, 0, 0), monitor_rgb(0, 0, 0), monitor_rgb(0, 0, 0),
+      monitor_rgb(0, 0, 0), monitor_rgb(0, 0, 0), monitor_rgb(0, 0, 0), monitor_rgb(0, 0, 0),
+      monitor_rgb(0, 0, 0), monitor_rgb(0, 0, 0), monitor_rgb(0, 0, 0), monitor_rgb(0, 0, 0),
+      monitor_rgb(0, 0, 0), monitor_rgb(0, 0, 0), monitor_rgb(0, 0, 0), monitor_rgb(0, 0, 0)};
+  static const LineColours colours(Black);
+  return colours;
+}
+
+// Display lines 16 row..16 row + 15: the graphics (`colours` null while they are off) with
+// the row's text blended in as each line is converted, so every pixel is stored once. A VRAM
+// line goes straight onto the next display line that repeats it as well.
+void draw_row(uint32_t* pixels, const LineColours* colours, int row, const RowText& text) {
+  static const uint8_t Clear[BYTES_PER_LINE] = {};
+  const GraphicsState& graphics = pc98().graphics;
+  const int repeat = graphics.lines_per_row == 0 ? 1 : graphics.lines_per_row;
+  const auto& page = graphics.planes[graphics.display_page & 1];
+  const int from = row * CELL_LINES, to = from + CELL_LINES;
+  for (int display_line = from; display_line < to;) {
+    const int vram_line = display_line / repeat;
+    const bool lit = colours != nullptr && vram_line < PAGE_LINES;
+    const int offset = vram_line * BYTES_PER_LINE;
+    const uint8_t* const planes[4] = {
+        lit ? page[0] + offset : Clear, lit ? page[1] + offset : Clear,
+        lit ? page[2] + offset : Clear, lit ? page[3] + offset : Clear};
+    const bool twice = display_line + 1 < to && (display_line + 1) / repeat == vram_line;
+    const int y = display_line - from;
+    LineText line_text;
+    line_text.ink = text.ink;
+    line_text.stride = CELL_LINES;
+    line_text.out_dots = text.lines_with_dots >> y & 1 ? &text.dots[0][y] : nullptr;
+    line_text.again_dots = twice && (text.lines_with_dots >> (y + 1) & 1) ? &text.dots[0][y + 1]
+                                                                          : nullptr;
+    uint32_t* line = pixels + display_line * MONITOR_WIDTH;
+    convert_line(planes, lit ? *colours : black(), line, twice ? line + MONITOR_WIDTH : nullptr,
+                 line_text);
+    display_line += twice ? 2 : 1;
   }
 }
 
@@ -158,16 +188,16 @@ void Monitor::update_palette() {
   palette_valid_ = true;
 }
 
-// Text row by text row: a band of 16 display lines of graphics, then the text row over it
-// while the band is still in the processor's cache.
+// Text row by text row: the row's dots gathered, then its 16 display lines converted with
+// them.
 void Monitor::draw(uint32_t* pixels) {
   const bool shown = pc98().graphics.shown;
   if (shown) update_palette();
   const LineColours colours(colours_);
   SinglePatterns singles;
+  RowText text;
   for (int row = 0; row < TEXT_ROWS; ++row) {
-    draw_graphics_band(pixels, shown ? &colours : nullptr, row * CELL_LINES,
-                       (row + 1) * CELL_LINES);
-    draw_text_row(pixels, row, singles);
+    take_text_row(text, row, singles);
+    draw_row(pixels, shown ? &colours : nullptr, row, text);
   }
 }

@@ -20,13 +20,24 @@ struct LineColours {
   alignas(16) uint8_t channels[4][16];   // byte c of each colour as it lies in memory
 };
 
-// One line into LINE_PIXELS pixels at `out`, and the same at `again` unless it is null.
+// The text screen's dots over the lines that a conversion writes, blended in before the pixels
+// are stored, so that each pixel of the picture is written once: pixel 8c + i of a line takes
+// ink[c] where bit 7 - i of its dots[c * stride] is set. Null dots: no dot on that line.
+struct LineText {
+  const uint32_t* ink = nullptr;        // LINE_BYTES colours, one a cell
+  const uint8_t* out_dots = nullptr;    // over `out`
+  const uint8_t* again_dots = nullptr;  // over `again`
+  int stride = 1;                       // between the dots of two cells
+};
+
+// One line into LINE_PIXELS pixels at `out`, and the same at `again` unless it is null, each
+// with its own text dots over it.
 void convert_line(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
-                  uint32_t* again);
+                  uint32_t* again, const LineText& text);
 
 // The two forms that convert_line chooses between; the wide one only where wide_lines_available.
 void convert_line_portable(const uint8_t* const planes[4], const LineColours& colours,
-                           uint32_t* out, uint32_t* again);
+                           uint32_t* out, uint32_t* again, const LineText& text);
 void convert_line_wide(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
-                       uint32_t* again);
+                       uint32_t* again, const LineText& text);
 bool wide_lines_available();

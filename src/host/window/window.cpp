@@ -1,15 +1,20 @@
-// The window host: SDL2's window, renderer and streaming texture, the wait for the machine's
-// next event with the window's events pumped meanwhile, and the frames paced to the display.
+// The window host: SDL2's window and the way its picture goes to the screen (the window's own
+// shared-memory image, or an accelerated renderer's streaming texture), the wait for the
+// machine's next event with the window's events pumped meanwhile, and the frames paced to
+// the display.
 #include "host/window/window.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/picture/monitor.h"
 
 #ifdef TALMORIX_HAVE_SDL
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -60,24 +65,45 @@ SDL_Texture* make_texture(SDL_Renderer* renderer) {
   return texture;
 }
 
-// A GL renderer that the processor rasterises (Mesa's llvmpipe or softpipe, as under Xvfb or
-// without a graphics driver) costs several times the processor time of SDL's own software
-// renderer for the same picture: one plain copy a frame.
-bool rasterised_in_software(SDL_Renderer* renderer) {
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
-    return false;
-  }
-  using GetString = const unsigned char* (*)(unsigned int);
-  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  if (get_string == nullptr) return false;
-  constexpr unsigned int GL_RENDERER_NAME = 0x1F01;  // GL_RENDERER
-  const char* name = reinterpret_cast<const char*>(get_string(GL_RENDERER_NAME));
-  if (name == nullptr) return false;
-  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
-    if (std::strstr(name, software) != nullptr) return true;
+// Whether the display has a graphics processor behind it: an X server with direct rendering
+// (DRI2, DRI3, or NVIDIA's own GLX). Without one (Xvfb, a display across the network) a GL
+// renderer is rasterised by the processor at several times the time and memory of a plain
+// copy into the window's shared-memory image, and its driver alone is most of the process's
+// memory. Asked of the server before any renderer is made, so that none is made to be
+// thrown away.
+bool display_has_gpu(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(info.info.x11.display, extension, &opcode, &event, &error)) return true;
   }
   return false;
+}
+
+// How the picture goes to the screen. `surface`: into the window's own image (on X, shared
+// memory the server reads), each line widened to the scale once; `renderer`: through an
+// accelerated renderer's texture, which the graphics processor scales, in step with vsync.
+enum class PictureWay { surface, renderer };
+
+PictureWay picture_way_for(SDL_Window* window) {
+  // A renderer the user names is the user's choice.
+  if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr) return PictureWay::renderer;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return PictureWay::renderer;
+  if (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) {
+    return PictureWay::surface;
+  }
+  if (std::strcmp(driver, "x11") == 0 && !display_has_gpu(window)) return PictureWay::surface;
+  return PictureWay::renderer;
+}
+
+// The window's image takes the monitor's pixels as they are: 32 bits, 0x..RRGGBB.
+bool takes_monitor_pixels(const SDL_Surface* surface) {
+  return surface != nullptr && surface->format->BytesPerPixel == 4 &&
+         surface->format->Rmask == 0x00FF0000u && surface->format->Gmask == 0x0000FF00u &&
+         surface->format->Bmask == 0x000000FFu && (surface->pitch % 4) == 0;
 }
 
 // A body with input of its own: the host's mouse and keyboard reach the machine beside the
@@ -110,9 +136,18 @@ class Window : public HostBody {
 
  private:
   void take_frame();
+  void take_surface_frame();
   void present(PresentWay way);
+  bool present_on_surface();
   void handle(const SDL_Event& event);
   void pump();
+  // The hooks of moments before the event that ended the last wait hand over nothing new.
+  bool holding() const { return on_the_wall(machine_now()) < held_from_; }
+  // Machine time t on the host's steady clock.
+  static SteadyClock::time_point on_the_wall(double t) {
+    return machine_wall_origin() +
+           std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(t));
+  }
   void write_numbered_shot();
   void toggle_fullscreen();
   void watch_display();
@@ -125,10 +160,23 @@ class Window : public HostBody {
   double next_retrace() const { return static_cast<double>(machine_retraces() + 1) / refresh_hz_; }
 
   SDL_Window* window_ = nullptr;
+  PictureWay way_ = PictureWay::surface;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   std::unique_ptr<PictureInputs> inputs_ = std::make_unique<PictureInputs>();
-  std::vector<uint32_t> scratch_;  // for a texture whose lines are not packed, and for shots
+  std::vector<uint32_t> scratch_;  // for a texture whose lines are not packed
+  // The window's image: the picture on the screen (or about to be), the one drawn before it,
+  // and the lines that changed since the last present.
+  std::vector<uint32_t> shown_, drawn_;
+  std::array<bool, MONITOR_HEIGHT> changed_lines_{};
+  int uncompared_ = 0;  // pictures still to be taken as changed everywhere without comparing
+  static constexpr int MOSTLY_CHANGED_LINES = MONITOR_HEIGHT * 7 / 8;
+  static constexpr int COMPARE_EVERY = 8;
+  // The waits: when the input that ended the last one came (the hooks of earlier moments run
+  // late and hand over nothing new), and the retraces since the picture last changed or
+  // input last came.
+  SteadyClock::time_point held_from_{};
+  uint64_t still_retraces_ = 0;
   WindowInput input_;
   X11Window x11_;
   // Full screen made by the window itself, where no window manager does it: the window's
@@ -153,6 +201,10 @@ class Window : public HostBody {
 // screen while the machine halts; a program that does not halt for this long still gets its
 // frames shown, at this pace, unsynced.
 constexpr auto BUSY_PRESENT_INTERVAL = std::chrono::milliseconds(100);
+
+// A second of retraces with the picture still and no input; then a wake every fourth one.
+constexpr uint64_t STILL_RETRACES = 56;
+constexpr uint64_t STILL_WAKE_RETRACES = 4;
 
 bool Window::open(const HostOptions& options, std::string& error) {
   SDL_Rect usable{0, 0, MONITOR_WIDTH, MONITOR_HEIGHT};
@@ -182,30 +234,40 @@ bool Window::open(const HostOptions& options, std::string& error) {
   // The mouse's counts are its own (times --mouse-scale), not shrunk or grown with the
   // picture's scale or the desktop's HiDPI factor: the game feels the same in any window.
   SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer_ != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
-      rasterised_in_software(renderer_)) {
-    SDL_DestroyRenderer(renderer_);
-    renderer_ = nullptr;
-  }
-  if (renderer_ == nullptr) {
+  way_ = picture_way_for(window_);
+  if (way_ == PictureWay::surface) {
     // Straight into the window system's shared-memory image, not through a GL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (takes_monitor_pixels(SDL_GetWindowSurface(window_))) {
+      shown_.assign(MONITOR_PIXELS, 0);
+      drawn_.assign(MONITOR_PIXELS, 0);
+      redraw_ = true;
+    } else {
+      way_ = PictureWay::renderer;  // SDL's software renderer converts into that image
+    }
+  } else {
+    renderer_ = SDL_CreateRenderer(window_, -1,
+                                   SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   }
-  if (renderer_ == nullptr) {
-    error = SDL_GetError();
-    return false;
+  if (way_ == PictureWay::renderer) {
+    if (renderer_ == nullptr) {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer_ == nullptr) {
+      error = SDL_GetError();
+      return false;
+    }
+    texture_ = make_texture(renderer_);
+    if (texture_ == nullptr) {
+      error = SDL_GetError();
+      return false;
+    }
+    SDL_RendererInfo info{};
+    renderer_vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                      (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   }
-  texture_ = make_texture(renderer_);
-  if (texture_ == nullptr) {
-    error = SDL_GetError();
-    return false;
-  }
-  SDL_RendererInfo info{};
-  renderer_vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 &&
-                    (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   watch_display();
   x11_.watch(window_);
   guarded_window = window_;
@@ -277,6 +339,10 @@ void Window::close() {
 // the texture, which keeps it until the present.
 void Window::take_frame() {
   if (x11_.window_lost()) return;
+  if (way_ == PictureWay::surface) {
+    take_surface_frame();
+    return;
+  }
   if (texture_lost_) {
     SDL_DestroyTexture(texture_);
     texture_ = make_texture(renderer_);
@@ -304,14 +370,100 @@ void Window::take_frame() {
   frame_retrace_ = machine_retraces();
 }
 
+// The picture is drawn beside the one on the screen, and only the lines that differ go to the
+// window's image at the present: a picture that changes in a few lines (the title's cursor, a
+// menu's marker) costs the widening and the server's copy of those lines alone, and one that
+// does not change at all is no frame.
+//
+// A picture that changes almost everywhere (a race) would pay the comparison for nothing: after
+// one that changed in nearly every line, the next few are taken as changed in all of them, and
+// every COMPARE_EVERY-th is compared again.
+void Window::take_surface_frame() {
+  if (!inputs_->changed()) return;
+  monitor().draw(drawn_.data());
+  bool changed = false;
+  if (uncompared_ > 0) {
+    --uncompared_;
+    changed_lines_.fill(true);
+    changed = true;
+  } else {
+    int lines = 0;
+    for (int y = 0; y < MONITOR_HEIGHT; ++y) {
+      const size_t at = static_cast<size_t>(y) * MONITOR_WIDTH;
+      if (std::memcmp(&drawn_[at], &shown_[at], MONITOR_WIDTH * sizeof(uint32_t)) != 0) {
+        changed_lines_[y] = true;
+        ++lines;
+      }
+    }
+    changed = lines > 0;
+    if (lines >= MOSTLY_CHANGED_LINES) uncompared_ = COMPARE_EVERY - 1;
+  }
+  // The lines that did not change are the same in both.
+  std::swap(drawn_, shown_);
+  if (!changed) return;
+  if (frame_pending_) dropped_ = true;
+  frame_pending_ = true;
+  frame_retrace_ = machine_retraces();
+}
+
+// The changed lines (all of them, with the bars, when the window lost its picture) widened
+// into the window's image, and those bands of it sent to the screen.
+bool Window::present_on_surface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
+  if (!takes_monitor_pixels(surface)) return false;
+  const PictureRect where = picture_rect(surface->w, surface->h);
+  const int scale = where.width / MONITOR_WIDTH;
+  auto* target = static_cast<uint32_t*>(surface->pixels);
+  const int pitch = surface->pitch / 4;
+  if (redraw_) {
+    SDL_FillRect(surface, nullptr, 0);
+    put_picture_lines(shown_.data(), 0, MONITOR_HEIGHT, where, target, surface->w, surface->h,
+                      pitch);
+    changed_lines_.fill(false);
+    return SDL_UpdateWindowSurface(window_) == 0;
+  }
+  std::vector<SDL_Rect> bands;
+  const int left = std::max(0, where.x);
+  const int right = std::min(surface->w, where.x + where.width);
+  for (int y = 0; y < MONITOR_HEIGHT;) {
+    if (!changed_lines_[y]) {
+      ++y;
+      continue;
+    }
+    int end = y;
+    while (end < MONITOR_HEIGHT && changed_lines_[end]) changed_lines_[end++] = false;
+    put_picture_lines(shown_.data(), y, end, where, target, surface->w, surface->h, pitch);
+    const int top = std::max(0, where.y + y * scale);
+    const int bottom = std::min(surface->h, where.y + end * scale);
+    if (top < bottom && left < right) bands.push_back({left, top, right - left, bottom - top});
+    y = end;
+  }
+  if (bands.empty()) return true;
+  return SDL_UpdateWindowSurfaceRects(window_, bands.data(), static_cast<int>(bands.size())) == 0;
+}
+
 void Window::set_vsync(bool on) {
   if (on == renderer_vsync_) return;
   if (SDL_RenderSetVSync(renderer_, on ? 1 : 0) == 0) renderer_vsync_ = on;
 }
 
 void Window::present(PresentWay way) {
+  if (x11_.window_lost()) {
+    frame_pending_ = dropped_ = redraw_ = false;
+    return;
+  }
+  if (way_ == PictureWay::surface) {
+    auto start = SteadyClock::now();
+    // A failed update leaves the whole picture to go again at the next present.
+    const bool shown = present_on_surface();
+    frame_pending_ = dropped_ = false;
+    redraw_ = !shown;
+    last_present_ = SteadyClock::now();
+    if (timing_observer != nullptr) timing_observer->presented(frame_retrace_, last_present_);
+    pacing_.presented(way, seconds(start), seconds(last_present_), next_retrace());
+    return;
+  }
   frame_pending_ = dropped_ = redraw_ = false;
-  if (x11_.window_lost()) return;
   set_vsync(way == PresentWay::synced);
   auto start = SteadyClock::now();
   int width = MONITOR_WIDTH, height = MONITOR_HEIGHT;
@@ -382,7 +534,7 @@ void Window::pump() {
 // The moment a monitor takes its picture: the script's next step, the host's keys so far,
 // then the frame.
 void Window::on_retrace(uint64_t k) {
-  pump();
+  if (!holding()) pump();
   if (player() != nullptr) player()->on_retrace(k);
   input_.on_retrace(k);
   if (shot_asked_) {
@@ -390,24 +542,41 @@ void Window::on_retrace(uint64_t k) {
     write_numbered_shot();
   }
   take_frame();
-  if (timing_observer != nullptr) {
-    timing_observer->retrace_passed(k, frame_pending_ && frame_retrace_ == k, SteadyClock::now());
+  const bool taken = frame_pending_ && frame_retrace_ == k;
+  if (taken) {
+    still_retraces_ = 0;
+  } else if (still_retraces_ < STILL_RETRACES) {
+    ++still_retraces_;
   }
+  if (timing_observer != nullptr) timing_observer->retrace_passed(k, taken, SteadyClock::now());
   if ((frame_pending_ || redraw_) && SteadyClock::now() - last_present_ >= BUSY_PRESENT_INTERVAL) {
     present(PresentWay::at_once);
   }
 }
 
 void Window::on_mouse_tick(uint64_t j) {
-  pump();
+  if (!holding()) pump();
   if (player() != nullptr) player()->on_mouse_tick(j);
   input_.on_mouse_tick(j);
   if (timing_observer != nullptr) timing_observer->mouse_handed(j, SteadyClock::now());
 }
 
+// The window wakes at retraces only: the mouse clock's ticks between two retraces, with no
+// input meanwhile, run together when the second retrace is due, so the machine does what it
+// would do woken at every tick, and the picture, taken at the retrace, is no later. A picture
+// that has stood still for a second, with no input meanwhile, wakes the window only every
+// STILL_WAKE_RETRACES retraces: only a picture that the program changes of its own accord
+// after such a stillness shows later, by up to STILL_WAKE_RETRACES - 1 retraces, once.
+//
+// Input wakes the window at once. When it comes before the machine's next event, it is taken
+// and kept for that tick or retrace, as it always was; when the wait has slept past events
+// already due, it stays in SDL's queue, and the late hooks of those earlier moments hand over
+// nothing new (holding()): the first hook after the input's moment takes it, the one it
+// would have reached had the window woken at every tick.
 void Window::wait_until(double t) {
-  auto target = machine_wall_origin() + std::chrono::duration_cast<SteadyClock::duration>(
-                                            std::chrono::duration<double>(t));
+  const auto due = on_the_wall(t);
+  const uint64_t retraces = still_retraces_ >= STILL_RETRACES ? STILL_WAKE_RETRACES : 1;
+  auto target = on_the_wall(std::max(t, machine_retrace_time(machine_retraces() + retraces)));
   if (frame_pending_ || redraw_) {
     // The same picture again (an exposed window) cannot show a tear: it never waits.
     PresentWay way =
@@ -420,15 +589,27 @@ void Window::wait_until(double t) {
     // SDL's wait counts whole milliseconds. Rounding up wakes the process once per event, at
     // most a millisecond after the event falls due: no count of retraces can tell, and the
     // idle title then costs half the wake-ups of a coarse wait followed by an exact sleep.
-    // Input that comes meanwhile is kept for the tick or retrace that ends the wait.
     double left_ms = std::chrono::duration<double, std::milli>(target - now).count();
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(left_ms))) != 0) {
-      handle(event);
-      pump();
+    if (SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(left_ms))) == 0) continue;
+    now = SteadyClock::now();
+    if (now >= due) {
+      held_from_ = now;
+      still_retraces_ = 0;
+      return;
     }
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      if (event.type != SDL_SYSWMEVENT) still_retraces_ = 0;
+      handle(event);
+    }
+    // Input came: the ticks that follow run each at its own moment, so that it keeps the
+    // machine's pace.
+    if (still_retraces_ == 0) target = std::min(target, due);
   }
 }
+
+// Xlib, which SDL's window-manager header brings in, has a Window of its own.
+using WindowHost = Window;
 
 }  // namespace
 
@@ -472,7 +653,7 @@ int run_window(const HostOptions& options, std::optional<Script> script, Program
   int status = 2;
   bool lost = false;
   {
-    Window window(options);
+    WindowHost window(options);
     std::string error;
     if (window.open(options, error)) {
       status = run_session(options, std::move(script), entry, window);
@@ -500,4 +681,53 @@ PictureRect picture_rect(int drawable_width, int drawable_height) {
   // The room left, or the part cut off, halved (towards zero): an odd pixel left over or cut
   // off is the right one or the one below.
   return {(drawable_width - width) / 2, (drawable_height - height) / 2, width, height};
+}
+
+namespace {
+
+// One line widened `Scale` times: with the scale a constant, the compiler unrolls and widens
+// the loop into the processor's vectors.
+template <int Scale>
+void widen_line(const uint32_t* in, uint32_t* out) {
+  for (int x = 0; x < MONITOR_WIDTH; ++x) {
+    for (int k = 0; k < Scale; ++k) out[Scale * x + k] = in[x];
+  }
+}
+
+void widen_line(const uint32_t* in, uint32_t* out, int scale) {
+  switch (scale) {
+    case 1: std::memcpy(out, in, MONITOR_WIDTH * sizeof(uint32_t)); return;
+    case 2: widen_line<2>(in, out); return;
+    case 3: widen_line<3>(in, out); return;
+    case 4: widen_line<4>(in, out); return;
+    default:
+      for (int x = 0; x < MONITOR_WIDTH; ++x) std::fill_n(out + x * scale, scale, in[x]);
+  }
+}
+
+}  // namespace
+
+void put_picture_lines(const uint32_t* picture, int first, int last, PictureRect where,
+                       uint32_t* target, int width, int height, int pitch) {
+  const int scale = std::max(1, where.width / MONITOR_WIDTH);
+  const int left = std::max(0, where.x);
+  const int right = std::min(width, where.x + where.width);
+  if (left >= right) return;
+  const bool whole_lines = left == where.x && right == where.x + where.width;
+  for (int line = std::max(0, first); line < std::min(last, MONITOR_HEIGHT); ++line) {
+    const int top = std::max(0, where.y + line * scale);
+    const int bottom = std::min(height, where.y + (line + 1) * scale);
+    if (top >= bottom) continue;
+    const uint32_t* in = picture + static_cast<size_t>(line) * MONITOR_WIDTH;
+    uint32_t* out = target + static_cast<size_t>(top) * pitch;
+    if (whole_lines) {
+      widen_line(in, out + left, scale);
+    } else {  // the window is smaller than the picture: its middle
+      for (int x = left; x < right; ++x) out[x] = in[(x - where.x) / scale];
+    }
+    for (int y = top + 1; y < bottom; ++y) {
+      std::memcpy(target + static_cast<size_t>(y) * pitch + left, out + left,
+                  static_cast<size_t>(right - left) * sizeof(uint32_t));
+    }
+  }
 }

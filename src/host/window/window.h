@@ -2,26 +2,31 @@
 // mouse and keyboard as the machine's, and the machine on the steady clock at its own retrace
 // rate.
 //
-// The picture: at every retrace the monitor draws the 640 x 400 picture into a buffer; when it
-// differs from the one on the screen, it goes into a streaming texture, which the renderer
-// scales by a whole number with nearest-neighbour sampling into the middle of the drawable
-// (the window's pixels, more than its size in desktop units on a HiDPI desktop), black bars
-// around it, so every dot stays square and sharp at any window size (a window smaller than
-// the picture shows its middle). The first size is --scale times 640 x 400 when that fits the
-// screen, else the largest whole multiple that does. Where the window system leaves things
-// to Xlib's defaults or to a window manager that is not there, x11_window.h steps in.
+// The picture: at every retrace the monitor draws the 640 x 400 picture; when it differs from
+// the one on the screen, it is scaled by a whole number into the middle of the drawable (the
+// window's pixels, more than its size in desktop units on a HiDPI desktop), black bars around
+// it, so every dot stays square and sharp at any window size (a window smaller than the
+// picture shows its middle). Where the display has a graphics processor, an accelerated
+// renderer scales a streaming texture, in step with vsync; elsewhere (Xvfb, a display across
+// the network) no renderer is made at all: the changed lines are widened straight into the
+// window's shared-memory image and only those bands sent to the server. The first size is
+// --scale times 640 x 400 when that fits the screen, else the largest whole multiple that
+// does. Where the window system leaves things to Xlib's defaults or to a window manager that
+// is not there, x11_window.h steps in.
 //
 // The clock: the machine runs on the steady clock, its own time held to the wall, and asks
 // the host to wait until the next event is due (HostHooks::wait_until); the window sleeps in
-// SDL's event wait meanwhile, keeping what comes for the next mouse tick or retrace, and the
-// retrace falls on time however fast the screen's own refresh is. What the program does is
-// then exactly what a headless run of the same input does. Frames go to the screen in that
-// wait, in step with the display's vsync where the renderer has one, but only when the
-// display's next blank comes before the machine's next retrace (present_pacing.h): the
-// emulated retrace, not the screen's, paces the program, and the game runs at its own speed
-// on a display of any refresh rate.
+// SDL's event wait meanwhile, and wakes at retraces only: the mouse clock's ticks in between
+// run together at the retrace, a picture still for a second wakes it at every fourth
+// retrace, and input wakes it at once, each tick and retrace still taking the input that came
+// before its own moment. What the program does is then exactly what a headless run of the
+// same input does. Frames go to the screen in that wait, in step with the display's vsync
+// where the renderer has one, but only when the display's next blank comes before the
+// machine's next retrace (present_pacing.h): the emulated retrace, not the screen's, paces
+// the program, and the game runs at its own speed on a display of any refresh rate.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "host/options/options.h"
@@ -41,5 +46,12 @@ struct PictureRect {
   int x, y, width, height;
 };
 PictureRect picture_rect(int drawable_width, int drawable_height);
+
+// Lines first..last - 1 of the 640 x 400 picture, widened to `where` (picture_rect of the
+// target's size), into a target of width x height pixels whose lines are `pitch` pixels
+// apart: each line widened once, the display lines that repeat it copied, and what falls
+// outside the target left out.
+void put_picture_lines(const uint32_t* picture, int first, int last, PictureRect where,
+                       uint32_t* target, int width, int height, int pitch);
 
 int run_window(const HostOptions& options, std::optional<Script> script, ProgramEntry entry);

@@ -1,5 +1,6 @@
 // Both forms of the line conversion against the rule itself, pixel by pixel: the index takes
-// bit 0 from plane B, 1 from R, 2 from G, 3 from I, bit 7 of each byte the leftmost pixel.
+// bit 0 from plane B, 1 from R, 2 from G, 3 from I, bit 7 of each byte the leftmost pixel; a
+// text dot over a pixel gives it its cell's ink instead, on each of the two lines its own.
 #include "host/picture/monitor_lines.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,8 @@
 
 namespace {
 
-using Conversion = void (*)(const uint8_t* const[4], const LineColours&, uint32_t*, uint32_t*);
+using Conversion = void (*)(const uint8_t* const[4], const LineColours&, uint32_t*, uint32_t*,
+                            const LineText&);
 
 struct Form {
   const char* name;
@@ -52,13 +54,33 @@ TEST_P(LineConversion, EveryPixelTakesTheColourOfItsIndex) {
       for (auto& plane : bytes) plane[0] = plane[LINE_BYTES - 1] = round == 0 ? 0x00 : 0xFF;
     }
     const uint8_t* const planes[4] = {bytes[0], bytes[1], bytes[2], bytes[3]};
+    // Text from the third round on: random dots (each line its own, most bytes clear as
+    // spaces are) in random inks; the two first rounds have none.
+    uint8_t dots[2][LINE_BYTES] = {};
+    uint32_t ink[LINE_BYTES];
+    for (int c = 0; c < LINE_BYTES; ++c) {
+      ink[c] = monitor_rgb(static_cast<uint8_t>(next_random(seed)),
+                           static_cast<uint8_t>(next_random(seed)), 0x5A);
+      for (auto& line : dots) {
+        if (round >= 2 && next_random(seed) % 3 == 0)
+          line[c] = static_cast<uint8_t>(next_random(seed));
+      }
+    }
+    LineText text;
+    if (round >= 2) text = {ink, round % 4 == 3 ? nullptr : dots[0], dots[1]};
     std::vector<uint32_t> out(LINE_PIXELS, 1), again(LINE_PIXELS, 2);
-    form.convert(planes, LineColours(colours), out.data(), round % 2 ? again.data() : nullptr);
+    form.convert(planes, LineColours(colours), out.data(), round % 2 ? again.data() : nullptr,
+                 text);
     for (int x = 0; x < LINE_PIXELS; ++x) {
       int index = 0;
       for (int p = 0; p < 4; ++p) index |= ((bytes[p][x / 8] >> (7 - x % 8)) & 1) << p;
-      ASSERT_EQ(out[size_t(x)], colours[index]) << "round " << round << " pixel " << x;
-      ASSERT_EQ(again[size_t(x)], round % 2 ? colours[index] : 2u) << "round " << round;
+      auto expected = [&](const uint8_t* line_dots) {
+        const bool dot = line_dots != nullptr && (line_dots[x / 8] >> (7 - x % 8)) & 1;
+        return dot ? ink[x / 8] : colours[index];
+      };
+      ASSERT_EQ(out[size_t(x)], expected(text.out_dots)) << "round " << round << " pixel " << x;
+      ASSERT_EQ(again[size_t(x)], round % 2 ? expected(text.again_dots) : 2u)
+          << "round " << round << " pixel " << x;
     }
   }
 }

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "host/desktop/host_main.h"
+#include "host/picture/monitor.h"
 #include "host/window/window.h"
 #include "host/window/window_input.h"
+#include "host/window/window_timing.h"
 #include "platform/face/cpu.h"
 #include "support/machine_fixture.h"
 
@@ -306,6 +308,41 @@ TEST(PictureRect, TheLargestWholeMultipleCentredInTheDrawableAndNeverShrunk) {
   }
 }
 
+// Each pixel of the target is the picture's pixel under it at the scale, for the lines asked
+// for; the bars, the lines not asked for and what lies past the target's width are left
+// alone.
+TEST(PutPictureLines, EachLineWidenedToTheScaleOnlyTheLinesAskedAndClippedToTheTarget) {
+  struct Case {
+    int width, height, first, last;
+  };
+  const Case cases[] = {{1280, 800, 0, 400},      {1920, 1200, 17, 301}, {2000, 1250, 0, 400},
+                        {2560, 1600, 399, 400},   {500, 300, 0, 400},    {700, 390, 5, 9},
+                        {640 * 5, 2000, 100, 102}};
+  std::vector<uint32_t> picture(MONITOR_PIXELS);
+  for (size_t i = 0; i < picture.size(); ++i)
+    picture[i] = static_cast<uint32_t>(i * 2654435761u) | 1;
+  for (const Case& c : cases) {
+    const int pitch = c.width + 3;  // lines not packed
+    std::vector<uint32_t> target(static_cast<size_t>(pitch) * c.height, 0);
+    const PictureRect where = picture_rect(c.width, c.height);
+    const int scale = where.width / MONITOR_WIDTH;
+    put_picture_lines(picture.data(), c.first, c.last, where, target.data(), c.width, c.height,
+                      pitch);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < pitch; ++x) {
+        const int px = x - where.x, py = y - where.y;
+        const bool inside = x < c.width && px >= 0 && px < where.width && py >= 0 &&
+                            py < where.height && py / scale >= c.first && py / scale < c.last;
+        const uint32_t expected = inside ? picture[static_cast<size_t>(py / scale) * MONITOR_WIDTH +
+                                                   static_cast<size_t>(px / scale)]
+                                         : 0;
+        ASSERT_EQ(target[size_t(y) * pitch + x], expected)
+            << c.width << "x" << c.height << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 int idle_forever(int, char**) {
   for (;;) cpu_idle();
 }
@@ -326,6 +363,52 @@ TEST(WindowRun, AScriptPlaysInTheWindowAndQuitEndsIt) {
   EXPECT_EQ(machine_retraces(), 5u);
   EXPECT_EQ(std::filesystem::file_size(root / "w.tvram"), 8000u);
   std::filesystem::remove_all(root);
+}
+
+// The moments at which the window ran the machine's hooks.
+class HookTimes : public WindowTimingObserver {
+ public:
+  void event_taken(const SDL_Event&, TimePoint) override {}
+  void mouse_handed(uint64_t, TimePoint when) override { times.push_back(when); }
+  void retrace_passed(uint64_t retrace, bool, TimePoint when) override {
+    times.push_back(when);
+    if (retrace == 60) from = times.size();
+  }
+  void presented(uint64_t, TimePoint) override {}
+  std::vector<TimePoint> times;
+  size_t from = 0;  // the first hook past a second of a still picture
+};
+
+// A still picture with no input: the mouse clock's ticks run together at the retrace, and
+// after a second the retraces four at a time, so the window wakes about 14 times a second
+// where it woke at each of the 176 hooks. A wake is a gap of 5 ms or more between two hooks
+// (a busy host only ever bunches them more).
+TEST(WindowRun, AStillPictureWakesTheWindowAtEveryFourthRetrace) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  std::random_device seed;
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() /
+      ("talmorix-window-" + std::to_string(seed()) + std::to_string(seed()));
+  std::filesystem::create_directories(root);
+  setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+  std::ofstream(root / "s.txt") << "wait 172\nquit\n";
+  std::vector<std::string> words{"talmorix", "--data", root.string(), "--script",
+                                 (root / "s.txt").string()};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  HookTimes hooks;
+  set_window_timing_observer(&hooks);
+  EXPECT_EQ(host_main(int(argv.size()), argv.data(), idle_forever), MACHINE_OFF);
+  set_window_timing_observer(nullptr);
+  std::filesystem::remove_all(root);
+  ASSERT_GT(hooks.from, 0u);
+  int wakes = 0;
+  for (size_t i = hooks.from; i < hooks.times.size(); ++i) {
+    wakes += hooks.times[i] - hooks.times[i - 1] >= std::chrono::milliseconds(5);
+  }
+  const size_t hooks_after = hooks.times.size() - hooks.from;
+  EXPECT_GT(hooks_after, 300u);  // 112 retraces and 238 ticks
+  EXPECT_LE(wakes, 40) << "of " << hooks_after << " hooks";
 }
 
 }  // namespace
