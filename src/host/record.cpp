@@ -263,6 +263,10 @@ bool RecordingHooks::open(const std::string& path, const HostOptions& options,
       heading += " " + shell_word(argument);
   }
   heading += "\n";
+  std::string program = options_version();
+  while (!program.empty() && program.back() == '\n') program.pop_back();
+  heading += recording_opening_lines(program, options.date, options.memory_kb, options.refresh_hz,
+                                     options.game_arguments);
   path_ = path;
   write(heading);
   if (write_error_ != 0) {
@@ -295,6 +299,11 @@ void RecordingHooks::note_shot(const std::string& name) {
   if (file_ != nullptr) writer_.note_shot(machine_retraces(), name);
 }
 
+void RecordingHooks::note_lines(const std::string& lines) {
+  flush();
+  write(lines);
+}
+
 void RecordingHooks::on_retrace(uint64_t k) {
   InputState before = InputState::of_machine();
   inner_->on_retrace(k);
@@ -316,6 +325,7 @@ bool RecordingHooks::finish(int status, std::string& problem) {
   writer_.finish(machine_retraces(), status);
   flush();
   if (file_ == nullptr) return true;
+  write(recording_end_line(status, machine_retraces()));
   if (std::fclose(file_) != 0 && write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
   file_ = nullptr;
   if (write_error_ == 0) return true;

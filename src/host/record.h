@@ -88,6 +88,8 @@ class RecordingHooks : public HostHooks {
   void watch(const std::function<void()>& give_input);
   // A shot the host took at this retrace.
   void note_shot(const std::string& name);
+  // Lines of the recording's own (recording_heading.h): the files the run read, the races.
+  void note_lines(const std::string& lines);
   // After the run: the last wait, then the file is closed. False, with the reason, when any
   // of the recording could not be written (a full disk): the recording is not whole.
   bool finish(int status, std::string& problem);

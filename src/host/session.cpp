@@ -7,7 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "host/escaped_text.h"
 #include "host/game_directory.h"
+#include "host/race_watch.h"
+#include "host/replay_drive.h"
+#include "host/run_files.h"
 #include "host/shot.h"
 #include "host/stop_signals.h"
 
@@ -15,13 +19,15 @@ namespace {
 
 // Where the game directory cannot be written, the files the game writes go to the score
 // directory.
-MachineConfig session_config(const HostOptions& options, bool virtual_time) {
+// A recording's replay runs on its own drive, which holds no score directory.
+MachineConfig session_config(const HostOptions& options, bool virtual_time,
+                             const std::string& replay_drive) {
   MachineConfig config;
   config.refresh_hz = options.refresh_hz;
   config.virtual_time = virtual_time;
   config.memory_kb = options.memory_kb;
-  config.drive_root = options.data;
-  config.score_overlay = score_overlay_for(options.data);
+  config.drive_root = replay_drive.empty() ? options.data : replay_drive;
+  config.score_overlay = replay_drive.empty() ? score_overlay_for(options.data) : "";
   config.date = options.date;
   config.host_stdout = stdout;
   config.host_stderr = stderr;
@@ -77,11 +83,94 @@ class StopWatch : public HostHooks {
   HostHooks* inner_;
 };
 
+// Between the stop watch and the rest while a run is recorded: the races the screen shows and
+// the files the run read, written into the recording at each retrace.
+class RunWatch : public HostHooks {
+ public:
+  RunWatch(HostHooks* inner, RecordingHooks& recorder)
+      : inner_(inner),
+        recorder_(recorder),
+        files_(default_game_directory(executable_directory()),
+               [this](const std::string& name) { races_.note_file(name); }) {}
+  void watch() { files_.watch(); }
+  void on_retrace(uint64_t k) override {
+    inner_->on_retrace(k);
+    races_.look();
+    write();
+  }
+  void on_mouse_tick(uint64_t j) override { inner_->on_mouse_tick(j); }
+  void wait_until(double t) override { inner_->wait_until(t); }
+  void finish() {
+    races_.finish();
+    write();
+  }
+
+ private:
+  void write() {
+    std::string lines;
+    for (const RecordedFile& file : files_.take()) lines += recorded_file_lines(file);
+    for (const RaceClaim& claim : races_.take()) lines += race_claim_line(claim);
+    for (const std::string& problem : files_.take_problems()) {
+      std::fprintf(stderr, "talmorix: --record: %s\n", problem.c_str());
+    }
+    if (!lines.empty()) recorder_.note_lines(lines);
+  }
+  HostHooks* inner_;
+  RecordingHooks& recorder_;
+  RaceWatch races_;
+  RunFiles files_;
+};
+
+// The options of a recording's run in place of the command line's: those that change what
+// the game does. One that the command line gave otherwise is said and left.
+HostOptions replay_options(const HostOptions& options, const RecordingHeading& heading) {
+  HostOptions replay = options;
+  replay.date = heading.date;
+  replay.memory_kb = heading.memory_kb;
+  replay.refresh_hz = heading.refresh_hz;
+  replay.game_arguments = heading.game_arguments;
+  const bool date_differs = options.date.year != heading.date.year ||
+                            options.date.month != heading.date.month ||
+                            options.date.day != heading.date.day;
+  const struct {
+    const char* name;
+    bool differs;
+  } Given[] = {{"date", date_differs},
+               {"memory", options.memory_kb != heading.memory_kb},
+               {"refresh", options.refresh_hz != heading.refresh_hz}};
+  for (const auto& given : Given) {
+    if (options.given.count(given.name) != 0 && given.differs) {
+      std::fprintf(stderr, "talmorix: the recording's --%s stands in place of the command line's\n",
+                   given.name);
+    }
+  }
+  if (options.game_arguments_given && options.game_arguments != heading.game_arguments) {
+    std::fprintf(stderr,
+                 "talmorix: the recording's game arguments stand in place of the command line's\n");
+  }
+  std::string program = options_version();
+  while (!program.empty() && program.back() == '\n') program.pop_back();
+  if (heading.program != program) {
+    std::fprintf(stderr, "talmorix: the recording was made by %s, this is %s\n",
+                 escaped(heading.program).c_str(), program.c_str());
+  }
+  return replay;
+}
+
 }  // namespace
 
-int run_session(const HostOptions& options, std::optional<Script> script, ProgramEntry entry,
-                HostBody& body) {
-  machine_reset(session_config(options, body.traits().virtual_time));
+int run_session(const HostOptions& given_options, std::optional<Script> script,
+                ProgramEntry entry, HostBody& body) {
+  const RecordingHeading* heading = script ? script->recording() : nullptr;
+  const HostOptions options = heading ? replay_options(given_options, *heading) : given_options;
+  ReplayDrive replay_drive;
+  if (heading != nullptr) {
+    if (std::string problem = replay_drive.make(*heading, options.data); !problem.empty()) {
+      std::fprintf(stderr, "talmorix: %s: %s\n", escaped(options.script).c_str(), problem.c_str());
+      return 2;
+    }
+  }
+  machine_reset(session_config(options, body.traits().virtual_time, replay_drive.directory()));
   RecordingHooks recorder;
   std::optional<ScriptPlayer> player;
   if (script) {
@@ -91,6 +180,12 @@ int run_session(const HostOptions& options, std::optional<Script> script, Progra
   HostHooks* hooks = nullptr;
   if (!hooks_for_run(options, &body, recorder, hooks)) return 2;
   body.take_controls(player ? &*player : nullptr, &recorder);
+  std::optional<RunWatch> run_watch;
+  if (hooks == &recorder) {
+    run_watch.emplace(hooks, recorder);
+    run_watch->watch();
+    hooks = &*run_watch;
+  }
   StopWatch watch(hooks);
   machine_set_hooks(&watch);
   recorder.watch([&] {
@@ -99,6 +194,7 @@ int run_session(const HostOptions& options, std::optional<Script> script, Progra
   body.before_start();
   int status = run_program(entry, options);
   machine_set_hooks(nullptr);
+  if (run_watch) run_watch->finish();
   body.take_controls(nullptr, nullptr);
   if (std::string problem; !recorder.finish(status, problem)) {
     std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
