@@ -14,6 +14,7 @@
 #include "host/script.h"
 #include "host/settings.h"
 #include "host/stop_signals.h"
+#include "host/verify.h"
 #include "host/window.h"
 #include "platform/dos/drive.h"
 
@@ -42,6 +43,13 @@ int host_main(int argc, char** argv, ProgramEntry entry) {
                                                     settings_path(process_environment()), options,
                                                     script, true)) {
     return *status;
+  }
+  if (options.verify) {
+    if (!options.game_arguments_given || !options.script.empty() || !options.record.empty()) {
+      std::fprintf(stderr, "talmorix: --verify takes recordings, and neither --script nor --record\n");
+      return 2;
+    }
+    return verify_recordings(options.game_arguments, options, entry, stdout);
   }
   catch_stop_signals();
   ignore_file_size_signal();
