@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/game_directory.h"
 #include "host/key_codes.h"
 
 namespace {
@@ -268,11 +269,15 @@ bool RecordingHooks::open(const std::string& path, const HostOptions& options,
   heading += recording_opening_lines(program, options.date, options.memory_kb, options.refresh_hz,
                                      options.game_arguments);
   path_ = path;
+  files_ = std::make_unique<RunFiles>(default_game_directory(executable_directory()),
+                                      [this](const std::string& name) { races_.note_file(name); });
+  files_->watch();
   write(heading);
   if (write_error_ != 0) {
     problem = "--record: cannot write '" + path + "': " + std::strerror(write_error_);
     std::fclose(file_);
     file_ = nullptr;
+    files_.reset();
     return false;
   }
   return true;
@@ -299,8 +304,14 @@ void RecordingHooks::note_shot(const std::string& name) {
   if (file_ != nullptr) writer_.note_shot(machine_retraces(), name);
 }
 
-void RecordingHooks::note_lines(const std::string& lines) {
-  flush();
+void RecordingHooks::write_run_lines() {
+  if (files_ == nullptr) return;
+  std::string lines;
+  for (const RecordedFile& file : files_->take()) lines += recorded_file_lines(file);
+  for (const RaceClaim& claim : races_.take()) lines += race_claim_line(claim);
+  for (const std::string& problem : files_->take_problems()) {
+    std::fprintf(stderr, "talmorix: --record: %s\n", problem.c_str());
+  }
   write(lines);
 }
 
@@ -309,6 +320,10 @@ void RecordingHooks::on_retrace(uint64_t k) {
   inner_->on_retrace(k);
   writer_.note(k, before, InputState::of_machine());
   flush();
+  if (file_ != nullptr) {
+    races_.look();
+    write_run_lines();
+  }
 }
 
 void RecordingHooks::on_mouse_tick(uint64_t j) {
@@ -325,6 +340,9 @@ bool RecordingHooks::finish(int status, std::string& problem) {
   writer_.finish(machine_retraces(), status);
   flush();
   if (file_ == nullptr) return true;
+  races_.finish();
+  write_run_lines();
+  files_.reset();
   write(recording_end_line(status, machine_retraces()));
   if (std::fclose(file_) != 0 && write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
   file_ = nullptr;

@@ -24,10 +24,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/options.h"
+#include "host/race_watch.h"
+#include "host/run_files.h"
 #include "host/script.h"
 #include "platform/machine.h"
 
@@ -72,6 +75,9 @@ class InputScriptWriter {
 };
 
 // The hooks the machine gets while a run is recorded: the recorder in front of the host's.
+// Beside the input it writes the recording's own lines (recording_heading.h): the files the
+// run read, as the drive's open observer shows them, and each race as the screen shows it
+// (race_watch.h), at the retrace after they came, and the run's end.
 class RecordingHooks : public HostHooks {
  public:
   explicit RecordingHooks(HostHooks* inner = nullptr) : inner_(inner) {}
@@ -88,8 +94,6 @@ class RecordingHooks : public HostHooks {
   void watch(const std::function<void()>& give_input);
   // A shot the host took at this retrace.
   void note_shot(const std::string& name);
-  // Lines of the recording's own (recording_heading.h): the files the run read, the races.
-  void note_lines(const std::string& lines);
   // After the run: the last wait, then the file is closed. False, with the reason, when any
   // of the recording could not be written (a full disk): the recording is not whole.
   bool finish(int status, std::string& problem);
@@ -101,12 +105,15 @@ class RecordingHooks : public HostHooks {
  private:
   void flush();
   void write(const std::string& text);
+  void write_run_lines();
 
   HostHooks* inner_;
   FILE* file_ = nullptr;
   std::string path_;
   int write_error_ = 0;  // the first failed write's errno, 0 while every one went through
   InputScriptWriter writer_;
+  RaceWatch races_;
+  std::unique_ptr<RunFiles> files_;
 };
 
 // The hooks for a run: `inner` itself, or `recorder` in front of it when the options ask

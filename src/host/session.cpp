@@ -9,9 +9,7 @@
 
 #include "host/escaped_text.h"
 #include "host/game_directory.h"
-#include "host/race_watch.h"
 #include "host/replay_drive.h"
-#include "host/run_files.h"
 #include "host/shot.h"
 #include "host/stop_signals.h"
 
@@ -83,44 +81,6 @@ class StopWatch : public HostHooks {
   HostHooks* inner_;
 };
 
-// Between the stop watch and the rest while a run is recorded: the races the screen shows and
-// the files the run read, written into the recording at each retrace.
-class RunWatch : public HostHooks {
- public:
-  RunWatch(HostHooks* inner, RecordingHooks& recorder)
-      : inner_(inner),
-        recorder_(recorder),
-        files_(default_game_directory(executable_directory()),
-               [this](const std::string& name) { races_.note_file(name); }) {}
-  void watch() { files_.watch(); }
-  void on_retrace(uint64_t k) override {
-    inner_->on_retrace(k);
-    races_.look();
-    write();
-  }
-  void on_mouse_tick(uint64_t j) override { inner_->on_mouse_tick(j); }
-  void wait_until(double t) override { inner_->wait_until(t); }
-  void finish() {
-    races_.finish();
-    write();
-  }
-
- private:
-  void write() {
-    std::string lines;
-    for (const RecordedFile& file : files_.take()) lines += recorded_file_lines(file);
-    for (const RaceClaim& claim : races_.take()) lines += race_claim_line(claim);
-    for (const std::string& problem : files_.take_problems()) {
-      std::fprintf(stderr, "talmorix: --record: %s\n", problem.c_str());
-    }
-    if (!lines.empty()) recorder_.note_lines(lines);
-  }
-  HostHooks* inner_;
-  RecordingHooks& recorder_;
-  RaceWatch races_;
-  RunFiles files_;
-};
-
 // The options of a recording's run in place of the command line's: those that change what
 // the game does. One that the command line gave otherwise is said and left.
 HostOptions replay_options(const HostOptions& options, const RecordingHeading& heading) {
@@ -180,12 +140,6 @@ int run_session(const HostOptions& given_options, std::optional<Script> script,
   HostHooks* hooks = nullptr;
   if (!hooks_for_run(options, &body, recorder, hooks)) return 2;
   body.take_controls(player ? &*player : nullptr, &recorder);
-  std::optional<RunWatch> run_watch;
-  if (hooks == &recorder) {
-    run_watch.emplace(hooks, recorder);
-    run_watch->watch();
-    hooks = &*run_watch;
-  }
   StopWatch watch(hooks);
   machine_set_hooks(&watch);
   recorder.watch([&] {
@@ -194,7 +148,6 @@ int run_session(const HostOptions& given_options, std::optional<Script> script,
   body.before_start();
   int status = run_program(entry, options);
   machine_set_hooks(nullptr);
-  if (run_watch) run_watch->finish();
   body.take_controls(nullptr, nullptr);
   if (std::string problem; !recorder.finish(status, problem)) {
     std::fprintf(stderr, "talmorix: %s\n", problem.c_str());

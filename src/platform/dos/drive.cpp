@@ -565,7 +565,6 @@ void drive_set_open_observer(DriveOpenObserver observer) { open_observer = obser
 
 void drive_reset(const MachineConfig& config) {
   drive_unmount();
-  open_observer = nullptr;
   report_stream = config.host_stderr;
   failures_said = 0;
   messages_said.clear();
