@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/game_directory.h"
 #include "host/key_codes.h"
 
 namespace {
@@ -269,7 +268,7 @@ bool RecordingHooks::open(const std::string& path, const HostOptions& options,
   heading += recording_opening_lines(program, options.date, options.memory_kb, options.refresh_hz,
                                      options.game_arguments);
   path_ = path;
-  files_ = std::make_unique<RunFiles>(default_game_directory(executable_directory()),
+  files_ = std::make_unique<RunFiles>(shipped_,
                                       [this](const std::string& name) { races_.note_file(name); });
   files_->watch();
   write(heading);

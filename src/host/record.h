@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "host/game_directory.h"
 #include "host/options.h"
 #include "host/race_watch.h"
 #include "host/run_files.h"
@@ -85,6 +86,9 @@ class RecordingHooks : public HostHooks {
   RecordingHooks& operator=(const RecordingHooks&) = delete;
   ~RecordingHooks() override;
 
+  // Where the program's own game files lie, which a replay elsewhere has too (run_files.h):
+  // by default the game directory beside the executable. Before open().
+  void set_shipped_directory(const std::string& directory) { shipped_ = directory; }
   // Starts the file with a heading that says how the run was made. False, with the reason,
   // when it cannot be created.
   bool open(const std::string& path, const HostOptions& options, std::string& problem);
@@ -114,6 +118,7 @@ class RecordingHooks : public HostHooks {
   InputScriptWriter writer_;
   RaceWatch races_;
   std::unique_ptr<RunFiles> files_;
+  std::string shipped_ = default_game_directory(executable_directory());
 };
 
 // The hooks for a run: `inner` itself, or `recorder` in front of it when the options ask
