@@ -288,14 +288,14 @@ std::string RecordingReader::take_directive(const std::vector<std::string>& word
     }
     if (heading_.files.size() == MOST_RECORDED_FILES) return "too many recorded files";
     for (const RecordedFile& other : heading_.files) {
-      if (other.name == file.name) return "the file " + file.name + " is named twice";
+      if (other.name == file.name) return "the file " + escaped(file.name) + " is named twice";
     }
     if (carry && carried_total_ + size > MOST_CARRIED_TOTAL) return "too many carried bytes";
     file.carried = carry;
     carried_total_ += size;
     carry_left_ = size;
     heading_.files.push_back(file);
-    if (carry && size == 0 && sha256("") != file.digest) return "the carried file " + file.name + " is damaged";
+    if (carry && size == 0 && sha256("") != file.digest) return "the carried file " + escaped(file.name) + " is damaged";
   } else if (what == "data") {
     std::string bytes;
     if (carry_left_ == 0) return "a `#: data` line without a carried file";
@@ -307,7 +307,7 @@ std::string RecordingReader::take_directive(const std::vector<std::string>& word
     file.contents += bytes;
     carry_left_ -= bytes.size();
     if (carry_left_ == 0 && sha256(file.contents) != file.digest) {
-      return "the carried file " + file.name + " is damaged (its digest differs)";
+      return "the carried file " + escaped(file.name) + " is damaged (its digest differs)";
     }
   } else if (what == "race") {
     RaceClaim claim;

@@ -123,6 +123,9 @@ int run_session(const HostOptions& given_options, std::optional<Script> script,
                 ProgramEntry entry, HostBody& body) {
   const RecordingHeading* heading = script ? script->recording() : nullptr;
   const HostOptions options = heading ? replay_options(given_options, *heading) : given_options;
+  // MENDED: a recording replayed where the score files or the courses were not its run's
+  // drifted off into another run, silently. It now replays on the files its run read alone,
+  // and a game file that differs is named before anything plays.
   ReplayDrive replay_drive;
   if (heading != nullptr) {
     if (std::string problem = replay_drive.make(*heading, options.data); !problem.empty()) {
