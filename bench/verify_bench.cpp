@@ -78,7 +78,8 @@ std::vector<std::string> hundred_recordings(const fs::path& dir) {
   std::vector<std::string> files;
   fs::create_directories(dir);
   for (size_t i = 0; i < 100 && !courses.empty(); ++i) {
-    const fs::path copy = dir / (std::to_string(i) + "-" + courses[i % courses.size()].filename().string());
+    const fs::path copy =
+        dir / (std::to_string(i) + "-" + courses[i % courses.size()].filename().string());
     fs::copy_file(courses[i % courses.size()], copy, fs::copy_options::overwrite_existing);
     files.push_back(copy.string());
   }
@@ -86,7 +87,8 @@ std::vector<std::string> hundred_recordings(const fs::path& dir) {
 }
 
 void BM_VerifyHundredRecordings(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / ("talmorix-verify-bench-" + std::to_string(getpid()));
+  const fs::path dir = fs::temp_directory_path() /
+                       ("talmorix-verify-bench-" + std::to_string(getpid()));
   const std::vector<std::string> files = hundred_recordings(dir);
   std::vector<std::string> arguments{"--verify", "--data", TALMORIX_DATA_DIR};
   arguments.insert(arguments.end(), files.begin(), files.end());
@@ -100,20 +102,25 @@ void BM_VerifyHundredRecordings(benchmark::State& state) {
     }
   }
   getrusage(RUSAGE_CHILDREN, &after);
-  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   const double processor = seconds(after.ru_utime) - seconds(before.ru_utime) +
                            seconds(after.ru_stime) - seconds(before.ru_stime);
   fs::remove_all(dir);
   const double cores = static_cast<double>(usable_cores());
   state.counters["races"] = static_cast<double>(files.size());
   state.counters["cores"] = cores;
-  state.counters["races_per_s"] =
-      benchmark::Counter(static_cast<double>(files.size()), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["races_per_s_per_core"] = benchmark::Counter(
-      static_cast<double>(files.size()) / cores, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["races_per_s"] = benchmark::Counter(static_cast<double>(files.size()),
+                                                     benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["races_per_s_per_core"] =
+      benchmark::Counter(static_cast<double>(files.size()) / cores,
+                         benchmark::Counter::kIsIterationInvariantRate);
   // What one core does when it has the races to itself: races a processor second.
-  state.counters["races_per_cpu_s"] =
-      processor > 0 ? static_cast<double>(files.size()) * double(state.iterations()) / processor : 0;
+  state.counters["races_per_cpu_s"] = processor > 0
+                                          ? static_cast<double>(files.size()) *
+                                                static_cast<double>(state.iterations()) / processor
+                                          : 0;
 }
 BENCHMARK(BM_VerifyHundredRecordings)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 

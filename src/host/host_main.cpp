@@ -46,7 +46,8 @@ int host_main(int argc, char** argv, ProgramEntry entry) {
   }
   if (options.verify) {
     if (!options.game_arguments_given || !options.script.empty() || !options.record.empty()) {
-      std::fprintf(stderr, "talmorix: --verify takes recordings, and neither --script nor --record\n");
+      std::fprintf(stderr,
+                   "talmorix: --verify takes recordings, and neither --script nor --record\n");
       return 2;
     }
     return verify_recordings(options.game_arguments, options, entry, stdout);

@@ -50,16 +50,20 @@ int digit(char c) { return c >= '0' && c <= '9' ? c - '0' : c == ' ' ? 0 : -1; }
 // %8s" as the list prints it.
 std::vector<int> place_row(int place) {
   std::vector<int> codes;
-  for (int k = 0; k < 33; ++k) codes.push_back(cell_code(FIRST_PLACE_ROW + place - 1, LIST_COLUMN + 2 * k));
+  for (int k = 0; k < 33; ++k)
+    codes.push_back(cell_code(FIRST_PLACE_ROW + place - 1, LIST_COLUMN + 2 * k));
   return codes;
 }
 
 // The time of a row, in hundredths; -1 when it reads as none.
 int64_t row_time(const std::vector<int>& codes) {
-  auto c = [&](size_t k) { return static_cast<char>(codes[k] >= 0 && codes[k] < 128 ? codes[k] : 0); };
+  auto c = [&](size_t k) {
+    return static_cast<char>(codes[k] >= 0 && codes[k] < 128 ? codes[k] : 0);
+  };
   const int m1 = digit(c(15)), m0 = digit(c(16)), s1 = digit(c(18)), s0 = digit(c(19));
   const int h1 = digit(c(21)), h0 = digit(c(22));
-  if (m1 < 0 || m0 < 0 || s1 < 0 || s0 < 0 || h1 < 0 || h0 < 0 || c(17) != 'r' || c(20) != 's') return -1;
+  if (m1 < 0 || m0 < 0 || s1 < 0 || s0 < 0 || h1 < 0 || h0 < 0 || c(17) != 'r' || c(20) != 's')
+    return -1;
   return (m1 * 10 + m0) * 6000 + (s1 * 10 + s0) * 100 + h1 * 10 + h0;
 }
 
@@ -95,7 +99,8 @@ bool read_race_clock(uint32_t& hundredths) {
     }
   }
   hundredths = static_cast<uint32_t>((digits[0] * 10 + digits[1]) * 6000 +
-                                     (digits[2] * 10 + digits[3]) * 100 + digits[4] * 10 + digits[5]);
+                                     (digits[2] * 10 + digits[3]) * 100 + digits[4] * 10 +
+                                     digits[5]);
   return true;
 }
 
@@ -124,7 +129,8 @@ void RaceWatch::end_race(bool finished) {
     }
     const std::string screen = screen_text();
     size_t at = 0;
-    for (int row = 0; row < TITLE_ROW && at != std::string::npos; ++row) at = screen.find('\n', at) + 1;
+    for (int row = 0; row < TITLE_ROW && at != std::string::npos; ++row)
+      at = screen.find('\n', at) + 1;
     std::string title = screen.substr(at, screen.find('\n', at) - at);
     title.erase(0, title.find_first_not_of(' '));
     claim.title = title;

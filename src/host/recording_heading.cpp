@@ -99,7 +99,8 @@ std::string to_base64(const std::string& bytes) {
   std::string text;
   for (size_t i = 0; i < bytes.size(); i += 3) {
     uint32_t group = static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << 16;
-    if (i + 1 < bytes.size()) group |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 1])) << 8;
+    if (i + 1 < bytes.size())
+      group |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 1])) << 8;
     if (i + 2 < bytes.size()) group |= static_cast<uint8_t>(bytes[i + 2]);
     text += Base64[group >> 18 & 63];
     text += Base64[group >> 12 & 63];
@@ -193,12 +194,13 @@ std::string recording_opening_lines(const std::string& program, const DosDate& d
 }
 
 std::string recorded_file_lines(const RecordedFile& file) {
-  if (!file.carried) return std::string(MARK) + " file " + file.name + " " + digest_hex(file.digest) + "\n";
+  if (!file.carried)
+    return std::string(MARK) + " file " + file.name + " " + digest_hex(file.digest) + "\n";
   std::string text = std::string(MARK) + " carry " + file.name + " " + digest_hex(file.digest) +
                      " " + std::to_string(file.contents.size()) + "\n";
   for (size_t at = 0; at < file.contents.size(); at += CARRIED_BYTES_A_LINE) {
-    text += std::string(MARK) + " data " + to_base64(file.contents.substr(at, CARRIED_BYTES_A_LINE)) +
-            "\n";
+    text += std::string(MARK) + " data " +
+            to_base64(file.contents.substr(at, CARRIED_BYTES_A_LINE)) + "\n";
   }
   return text;
 }
@@ -295,7 +297,8 @@ std::string RecordingReader::take_directive(const std::vector<std::string>& word
     carried_total_ += size;
     carry_left_ = size;
     heading_.files.push_back(file);
-    if (carry && size == 0 && sha256("") != file.digest) return "the carried file " + escaped(file.name) + " is damaged";
+    if (carry && size == 0 && sha256("") != file.digest)
+      return "the carried file " + escaped(file.name) + " is damaged";
   } else if (what == "data") {
     std::string bytes;
     if (carry_left_ == 0) return "a `#: data` line without a carried file";
@@ -344,7 +347,7 @@ std::string RecordingReader::take_directive(const std::vector<std::string>& word
   return "";
 }
 
-std::string RecordingReader::finish() {
+std::string RecordingReader::finish() const {
   if (!opened_) return "";
   if (carry_left_ > 0) return "a carried file is cut short";
   if (!heading_.has_options) return "the recording names no options";

@@ -33,13 +33,13 @@ struct RecordedFile {
 
 // A race as the ranking showed it (race_watch.h).
 struct RaceClaim {
-  std::string course;   // the course map's DOS name
-  bool finished = false;  // false: aborted before the ranking
+  std::string course;       // the course map's DOS name
+  bool finished = false;    // false: aborted before the ranking
   uint32_t hundredths = 0;  // finished: the time, in hundredths of the clock
-  int rank = 0;         // 1..10, 0 when the time did not enter the top 10
-  std::string name;     // the name it earned, as the ranking shows it (UTF-8); "" for none
-  std::string date;     // as the ranking shows it ("26/12/24"); "" for none
-  std::string title;    // the course's title as the ranking shows it
+  int rank = 0;             // 1..10, 0 when the time did not enter the top 10
+  std::string name;         // the name it earned, as the ranking shows it (UTF-8); "" for none
+  std::string date;         // as the ranking shows it ("26/12/24"); "" for none
+  std::string title;        // the course's title as the ranking shows it
 };
 
 struct RecordingHeading {
@@ -74,7 +74,7 @@ class RecordingReader {
   // refused with `problem` set); false for any other line of the script.
   bool take(const std::string& line, std::string& problem);
   // After the last line: "" when the heading is whole, else what is missing.
-  std::string finish();
+  std::string finish() const;
   bool is_recording() const { return opened_; }
   RecordingHeading& heading() { return heading_; }
 

@@ -31,7 +31,8 @@ bool read_all(int descriptor, std::string& bytes) {
 }
 
 bool write_all(const std::string& path, const std::string& bytes) {
-  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0600);
   if (descriptor < 0) return false;
   size_t done = 0;
   while (done < bytes.size()) {
@@ -69,7 +70,8 @@ std::string ReplayDrive::make(const RecordingHeading& heading, const std::string
     const bool read = read_all(descriptor, bytes);
     close(descriptor);
     if (!read) return escaped(file.name) + " cannot be read in the game directory";
-    if (sha256(bytes) != file.digest) return escaped(file.name) + " differs from the one the run read";
+    if (sha256(bytes) != file.digest)
+      return escaped(file.name) + " differs from the one the run read";
     contents.push_back(std::move(bytes));
   }
   machine_reset(MachineConfig{});
@@ -80,14 +82,15 @@ std::string ReplayDrive::make(const RecordingHeading& heading, const std::string
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (mkdtemp(name.data()) == nullptr) {
-    return "cannot make a scratch directory in " + escaped(pattern.substr(0, pattern.rfind('/'))) + ": " +
-           std::strerror(errno);
+    return "cannot make a scratch directory in " + escaped(pattern.substr(0, pattern.rfind('/'))) +
+           ": " + std::strerror(errno);
   }
   directory_ = name.data();
   for (size_t i = 0; i < heading.files.size(); ++i) {
     // The name was checked as the drive checks a DOS name: one part, no path.
     if (!write_all(directory_ + "/" + heading.files[i].name, contents[i])) {
-      return "cannot write the scratch directory " + escaped(directory_) + ": " + std::strerror(errno);
+      return "cannot write the scratch directory " + escaped(directory_) + ": " +
+             std::strerror(errno);
     }
   }
   return "";

@@ -72,7 +72,8 @@ void RunFiles::opened(const char* dos_path, int descriptor, bool from_overlay) {
   if (!drive_memory_key(dos_path, &name) || name.find('\\') != std::string::npos ||
       !recordable_file_name(name, name)) {
     if (descriptor >= 0) {
-      problems_.push_back(escaped(dos_path) + " lies below the game directory's root; a replay "
+      problems_.push_back(escaped(dos_path) +
+                          " lies below the game directory's root; a replay "
                           "does not have it");
     }
     return;

@@ -119,8 +119,8 @@ HostOptions replay_options(const HostOptions& options, const RecordingHeading& h
 
 }  // namespace
 
-int run_session(const HostOptions& given_options, std::optional<Script> script,
-                ProgramEntry entry, HostBody& body) {
+int run_session(const HostOptions& given_options, std::optional<Script> script, ProgramEntry entry,
+                HostBody& body) {
   const RecordingHeading* heading = script ? script->recording() : nullptr;
   const HostOptions options = heading ? replay_options(given_options, *heading) : given_options;
   // MENDED: a recording replayed where the score files or the courses were not its run's

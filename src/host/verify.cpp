@@ -44,10 +44,11 @@ class VerifyHooks : public HostHooks {
   RaceWatch& watch_;
 };
 
+const char* const PlaceMarks[] = {"st", "nd", "rd"};
+
 std::string place_text(int rank) {
   if (rank == 0) return "not in the top 10";
-  static const char* Marks[] = {"st", "nd", "rd"};
-  return std::to_string(rank) + (rank <= 3 ? Marks[rank - 1] : "th");
+  return std::to_string(rank) + (rank <= 3 ? PlaceMarks[rank - 1] : "th");
 }
 
 // What a race shows: "SLALOM.MAP RED FLAG SLALOM 0′50″08 1st REC 12/24/26". The course's
@@ -179,7 +180,8 @@ int verify_recordings(const std::vector<std::string>& files, const HostOptions& 
       Child& child = children[started];
       int ends[2];
       if (pipe(ends) != 0) {
-        child.text = escaped(files[started]) + ": not verified: no pipe: " + std::strerror(errno) + "\n";
+        child.text = escaped(files[started]) + ": not verified: no pipe: " + std::strerror(errno) +
+                     "\n";
         child.done = true;
         ++started;
         continue;
@@ -188,14 +190,16 @@ int verify_recordings(const std::vector<std::string>& files, const HostOptions& 
       if (child.pid == 0) {
         close(ends[0]);
         FILE* lines = fdopen(ends[1], "w");
-        const bool verified = lines != nullptr && verify_recording(files[started], options, entry, lines);
+        const bool verified = lines != nullptr &&
+                              verify_recording(files[started], options, entry, lines);
         if (lines != nullptr) std::fclose(lines);
         _exit(verified ? 0 : 1);
       }
       close(ends[1]);
       if (child.pid < 0) {
         close(ends[0]);
-        child.text = escaped(files[started]) + ": not verified: no process: " + std::strerror(errno) + "\n";
+        child.text = escaped(files[started]) +
+                     ": not verified: no process: " + std::strerror(errno) + "\n";
         child.done = true;
       } else {
         child.pipe = ends[0];

@@ -156,7 +156,8 @@ TEST(RecordingHeading, ADamagedLineIsRefusedWithWhatIsWrong) {
 }
 
 TEST(RecordingHeading, ARecordingIsBoundedInItsFilesAndRaces) {
-  std::string text = recording_opening_lines("talmorix 1.0.0", DosDate{2026, 12, 24}, 512, 56.42, {});
+  std::string text = recording_opening_lines("talmorix 1.0.0", DosDate{2026, 12, 24}, 512, 56.42,
+                                             {});
   for (size_t i = 0; i <= MOST_RECORDED_FILES; ++i) {
     text += recorded_file_lines(game_file("F" + std::to_string(i) + ".MAP", ""));
   }

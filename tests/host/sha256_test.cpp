@@ -40,7 +40,7 @@ TEST(Sha256, HexReadsBackAndRefusesAnythingElse) {
   ASSERT_TRUE(parse_digest_hex(digest_hex(digest), read));
   EXPECT_EQ(read, digest);
   for (const std::string& bad : {std::string(63, 'a'), std::string(65, 'a'), std::string(64, 'A'),
-                                std::string(63, '0') + "g", std::string()}) {
+                                 std::string(63, '0') + "g", std::string()}) {
     EXPECT_FALSE(parse_digest_hex(bad, read)) << bad;
   }
 }

@@ -8,8 +8,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -169,7 +169,8 @@ void play_and_replay(int course, Hands& hands, const std::string& what) {
 
   // The recordings kept in the tree (bench/data/) are made here:
   // TALMORIX_KEEP_RECORDINGS=DIR test_scenarios --gtest_filter='*KeySteered*' leaves each in DIR.
-  if (const char* keep = std::getenv("TALMORIX_KEEP_RECORDINGS"); keep != nullptr && *keep != '\0') {
+  if (const char* keep = std::getenv("TALMORIX_KEEP_RECORDINGS");
+      keep != nullptr && *keep != '\0') {
     std::string name = shipped_maps()[static_cast<size_t>(course)];
     name = name.substr(0, name.find('.'));
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
