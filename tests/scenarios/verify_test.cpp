@@ -88,6 +88,38 @@ TEST_F(Verify, ACourseMapThatDiffersIsNamedAndNothingIsReplayed) {
             recording + ": not verified: SLALOM.MAP differs from the one the run read\n");
 }
 
+// Played as a script: a map that differs is named before anything plays (status 2); the same
+// recording without its own lines, as an older program wrote it, plays as the script it is.
+TEST_F(Verify, AsAScriptARecordingStopsAtAFileThatDiffersAndAnOldOnePlaysOn) {
+  const std::string recording = record("race.recording", scenario("replay_race"));
+  std::string map = read_file(root / "fresh" / "SLALOM.MAP");
+  map[map.find('Q')] = 'R';
+  fs::create_directories(root / "changed");
+  copy_game_data(root / "changed");
+  write_file(root / "changed" / "SLALOM.MAP", map);
+  auto play = [&](const std::string& script, const fs::path& data) {
+    return run_program({talmorix(), "--headless", "--data", data.string(), "--script", script,
+                        "--shots", (root / "replay-shots").string()},
+                       {{"TALMORIX_SCORES", ""}}, (root / "play.out").string(),
+                       (root / "play.err").string(), 120);
+  };
+  EXPECT_EQ(play(recording, root / "changed"), 2);
+  EXPECT_EQ(read_file(root / "play.err"),
+            "talmorix: " + recording + ": SLALOM.MAP differs from the one the run read\n");
+  EXPECT_FALSE(fs::exists(root / "replay-shots"));
+
+  std::string old_form;
+  const std::string text = read_file(recording);
+  for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+    const std::string line = text.substr(at, text.find('\n', at) + 1 - at);
+    if (line.rfind("#:", 0) != 0) old_form += line;
+  }
+  write_file(root / "old.script", old_form);
+  EXPECT_EQ(play((root / "old.script").string(), root / "fresh"), 0)
+      << read_file(root / "play.err");
+  EXPECT_TRUE(fs::exists(root / "fresh" / "SLALOM.SCR")) << "an old recording plays on the drive";
+}
+
 TEST_F(Verify, AClaimOfABetterTimeOrAnotherNameIsNotVerified) {
   const std::string recording = record("race.recording", scenario("replay_race"));
   const std::string text = read_file(recording);
