@@ -60,7 +60,10 @@ std::string race_text(const RaceClaim& race, bool claimed) {
   if (!race.finished) return text + " aborted";
   text += " " + shown(race.title) + " " + ranking_time_text(race.hundredths) + " " +
           place_text(race.rank);
-  if (race.rank != 0) text += " " + shown(race.name) + " " + shown(race.date);
+  if (race.rank != 0) {
+    text += " " + (race.name.empty() ? std::string("(no name)") : shown(race.name)) + " " +
+            shown(race.date);
+  }
   return text;
 }
 
