@@ -7,7 +7,7 @@
 talmorix_room(host_input host/input LINKS platform_host)
 talmorix_room(host_options host/options LINKS host_input)
 target_compile_definitions(host_options PRIVATE TALMORIX_VERSION="${PROJECT_VERSION}")  # --version
-talmorix_room(host_script host/script LINKS host_options)
+talmorix_room(host_script host/script LINKS host_options host_picture)
 talmorix_room(host_picture host/picture LINKS host_options)
 target_include_directories(host_picture PRIVATE ${CMAKE_BINARY_DIR}/generated)
 talmorix_room(host_run host/run LINKS host_script host_picture)

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -152,6 +153,7 @@ void play_and_replay(int course, Hands& hands, const std::string& what) {
   HandPlayer player(course);
   HandHooks hooks(player, hands);
   RecordingHooks recorder(&hooks);
+  recorder.set_shipped_directory(build_directory().string());
   HostOptions options = default_options(live.string(), DosDate{2026, 12, 24});
   std::string problem;
   ASSERT_TRUE(recorder.open(recording.string(), options, problem)) << problem;
@@ -165,6 +167,16 @@ void play_and_replay(int course, Hands& hands, const std::string& what) {
   std::printf("%s by %s: %s%s\n", map.c_str(), what.c_str(), player.time().c_str(),
               player.placed() ? ", a place in the ranking" : "");
 
+  // The recordings kept in the tree (bench/data/) are made here:
+  // TALMORIX_KEEP_RECORDINGS=DIR test_scenarios --gtest_filter='*KeySteered*' leaves each in DIR.
+  if (const char* keep = std::getenv("TALMORIX_KEEP_RECORDINGS");
+      keep != nullptr && *keep != '\0') {
+    std::string name = shipped_maps()[static_cast<size_t>(course)];
+    name = name.substr(0, name.find('.'));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    fs::copy_file(recording, fs::path(keep) / (name + ".recording"),
+                  fs::copy_options::overwrite_existing);
+  }
   GameRun replay = run_game_script(again, read_file(recording));
   EXPECT_EQ(replay.status, run.status) << map;
   EXPECT_EQ(race_clock_text(), player.time()) << map << ": the replay's time";

@@ -17,8 +17,9 @@
 #   #@ file FILES...     compare these files of the game directory after the run
 #   #@ absent FILES...   these files must not be in the game directory after the run
 #   #@ replay            record the run (--record), play the recording back in a fresh game
-#                        directory, and demand the same status, output, shots, files and
-#                        recording
+#                        directory, and demand the same status, output, shots and recording,
+#                        none of the run's files written there, and a recording that
+#                        `talmorix --verify` verifies
 #
 # Standard output is always compared with golden/NAME/stdout.txt, and standard error with
 # golden/NAME/stderr.txt when that file exists (the game directory named GAME there). A file that differs is left beside its
@@ -199,9 +200,14 @@ if [ $replay = 1 ]; then
   run "$second" "$work/recording.script" --record "$work/again.script"
   [ "$status" = "$first_status" ] || fail "$name: the replay ended with $status, the run with $first_status"
   cmp -s "$first/stdout.txt" "$second/stdout.txt" || fail "$name: the replay's output differs"
+  # A recording replays on a drive of its own: the files the run wrote stay out of the game
+  # directory, and the verifier, replaying it again, finds every race as the run claimed.
   for f in "${files[@]}"; do
-    cmp -s "$first/game/$f" "$second/game/$f" || fail "$name: the replay's $f differs"
+    [ -e "$second/game/$f" ] && fail "$name: the replay wrote $f into the game directory"
   done
+  "$talmorix" --verify --data "$second/game" "$work/recording.script" >"$work/verify.txt" 2>&1 ||
+    fail "$name: the recording does not verify: $(cat "$work/verify.txt")"
+  grep -q ' verified$' "$work/verify.txt" || fail "$name: the verifier names no race"
   for shot in "${shots[@]}"; do
     for ext in png tvram; do
       cmp -s "$first/shots/$shot.$ext" "$second/shots/$shot.$ext" ||

@@ -7,12 +7,13 @@
 #include <string>
 #include <utility>
 
+#include "host/run/host_command_line.h"
 #include "host/options/game_directory.h"
 #include "host/options/options.h"
 #include "host/options/settings.h"
 #include "host/run/headless.h"
-#include "host/run/host_command_line.h"
 #include "host/run/stop_signals.h"
+#include "host/run/verify.h"
 #include "host/script/script.h"
 #include "host/window/window.h"
 #include "platform/dos/drive.h"
@@ -42,6 +43,14 @@ int host_main(int argc, char** argv, ProgramEntry entry) {
                                                     settings_path(process_environment()), options,
                                                     script, true)) {
     return *status;
+  }
+  if (options.verify) {
+    if (!options.game_arguments_given || !options.script.empty() || !options.record.empty()) {
+      std::fprintf(stderr,
+                   "talmorix: --verify takes recordings, and neither --script nor --record\n");
+      return 2;
+    }
+    return verify_recordings(options.game_arguments, options, entry, stdout);
   }
   catch_stop_signals();
   ignore_file_size_signal();

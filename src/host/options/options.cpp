@@ -95,6 +95,8 @@ const OptionEntry Options[] = {
      .high = MouseAdapter::MAX_KEY_RATE, .setting = "key-rate"},
     {.name = "record", .kind = Kind::text, .value_name = "FILE", .target = &HostOptions::record,
      .help = "write the input of the run as a script"},
+    {.name = "verify", .kind = Kind::flag, .target = &HostOptions::verify,
+     .help = "replay each recording FILE given after the options and check its races"},
     {.name = "save-settings", .kind = Kind::flag, .target = &HostOptions::save_settings,
      .help = "keep this run's scale, full screen, grab, mouse scale, key rate and n in the settings file"},
     {.name = "help", .kind = Kind::request, .target = OptionsOutcome::help, .help = "this list"},
@@ -315,6 +317,7 @@ const char* options_help() {
   static const std::string text = [] {
     std::string t =
         "usage: talmorix [HOST OPTIONS] [n]\n"
+        "       talmorix --verify [--data DIR] FILE...\n"
         "  n: the game's mouse divisor (30 moves one to one)\n"
         "host options (every argument that starts with -- is the host's; a\n"
         "window run takes the settings file's first, the command line over it):\n";
@@ -333,7 +336,8 @@ const char* options_help() {
          "machine was switched off first (script used up, quit, window closed or lost,\n"
          "SIGINT, SIGTERM, SIGHUP); 4 when STOP or Ctrl-C ended the program while it had\n"
          "not switched them off; 5 when the game ended with 0 but a file that is there\n"
-         "could not be read or written (said on standard error)\n";
+         "could not be read or written (said on standard error); --verify: 0 when\n"
+         "every race of every recording is verified, else 1\n";
     return t;
   }();
   return text.c_str();

@@ -10,19 +10,22 @@
 #include "host/options/escaped_text.h"
 #include "host/options/game_directory.h"
 #include "host/picture/shot.h"
+#include "host/run/replay_drive.h"
 #include "host/run/stop_signals.h"
 
 namespace {
 
 // Where the game directory cannot be written, the files the game writes go to the score
 // directory.
-MachineConfig session_config(const HostOptions& options, bool virtual_time) {
+// A recording's replay runs on its own drive, which holds no score directory.
+MachineConfig session_config(const HostOptions& options, bool virtual_time,
+                             const std::string& replay_drive) {
   MachineConfig config;
   config.refresh_hz = options.refresh_hz;
   config.virtual_time = virtual_time;
   config.memory_kb = options.memory_kb;
-  config.drive_root = options.data;
-  config.score_overlay = score_overlay_for(options.data);
+  config.drive_root = replay_drive.empty() ? options.data : replay_drive;
+  config.score_overlay = replay_drive.empty() ? score_overlay_for(options.data) : "";
   config.date = options.date;
   config.host_stdout = stdout;
   config.host_stderr = stderr;
@@ -79,11 +82,59 @@ class StopWatch : public HostHooks {
   HostHooks* inner_;
 };
 
+// The options of a recording's run in place of the command line's: those that change what
+// the game does. One that the command line gave otherwise is said and left.
+HostOptions replay_options(const HostOptions& options, const RecordingHeading& heading) {
+  HostOptions replay = options;
+  replay.date = heading.date;
+  replay.memory_kb = heading.memory_kb;
+  replay.refresh_hz = heading.refresh_hz;
+  replay.game_arguments = heading.game_arguments;
+  const bool date_differs = options.date.year != heading.date.year ||
+                            options.date.month != heading.date.month ||
+                            options.date.day != heading.date.day;
+  const struct {
+    const char* name;
+    bool differs;
+  } Given[] = {{"date", date_differs},
+               {"memory", options.memory_kb != heading.memory_kb},
+               {"refresh", options.refresh_hz != heading.refresh_hz}};
+  for (const auto& given : Given) {
+    if (options.given.count(given.name) != 0 && given.differs) {
+      std::fprintf(stderr, "talmorix: the recording's --%s stands in place of the command line's\n",
+                   given.name);
+    }
+  }
+  if (options.game_arguments_given && options.game_arguments != heading.game_arguments) {
+    std::fprintf(stderr,
+                 "talmorix: the recording's game arguments stand in place of the command line's\n");
+  }
+  std::string program = options_version();
+  while (!program.empty() && program.back() == '\n') program.pop_back();
+  if (heading.program != program) {
+    std::fprintf(stderr, "talmorix: the recording was made by %s, this is %s\n",
+                 escaped(heading.program).c_str(), program.c_str());
+  }
+  return replay;
+}
+
 }  // namespace
 
-int run_session(const HostOptions& options, std::optional<Script> script, ProgramEntry entry,
+int run_session(const HostOptions& given_options, std::optional<Script> script, ProgramEntry entry,
                 HostBody& body) {
-  machine_reset(session_config(options, body.traits().virtual_time));
+  const RecordingHeading* heading = script ? script->recording() : nullptr;
+  const HostOptions options = heading ? replay_options(given_options, *heading) : given_options;
+  // MENDED M30: a recording replayed where the score files or the courses were not its run's
+  // drifted off into another run, silently. It now replays on the files its run read alone,
+  // and a game file that differs is named before anything plays.
+  ReplayDrive replay_drive;
+  if (heading != nullptr) {
+    if (std::string problem = replay_drive.make(*heading, options.data); !problem.empty()) {
+      std::fprintf(stderr, "talmorix: %s: %s\n", escaped(options.script).c_str(), problem.c_str());
+      return 2;
+    }
+  }
+  machine_reset(session_config(options, body.traits().virtual_time, replay_drive.directory()));
   RecordingHooks recorder;
   std::optional<ScriptPlayer> player;
   if (script) {

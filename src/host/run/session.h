@@ -68,9 +68,11 @@ class HostBody : public HostHooks {
   RecordingHooks* recorder_ = nullptr;
 };
 
-// Runs `entry` with the options and the script on `body`. Returns the exit status: the
-// program's own, MACHINE_OFF when the machine was switched off first, 2 when the recording
-// cannot be made (said on standard error; the program does not start then) or could not be
-// written whole (said on standard error after the run).
+// Runs `entry` with the options and the script on `body`. A script that is a recording runs
+// with the options it names, on a drive of its own (replay_drive.h). Returns the exit status:
+// the program's own, MACHINE_OFF when the machine was switched off first, 2 when the
+// recording cannot be made or a recording's game files differ from its run's (said on
+// standard error; the program does not start then) or could not be written whole (said on
+// standard error after the run).
 int run_session(const HostOptions& options, std::optional<Script> script, ProgramEntry entry,
                 HostBody& body);

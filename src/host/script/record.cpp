@@ -263,12 +263,20 @@ bool RecordingHooks::open(const std::string& path, const HostOptions& options,
       heading += " " + shell_word(argument);
   }
   heading += "\n";
+  std::string program = options_version();
+  while (!program.empty() && program.back() == '\n') program.pop_back();
+  heading += recording_opening_lines(program, options.date, options.memory_kb, options.refresh_hz,
+                                     options.game_arguments);
   path_ = path;
+  files_ = std::make_unique<RunFiles>(shipped_,
+                                      [this](const std::string& name) { races_.note_file(name); });
+  files_->watch();
   write(heading);
   if (write_error_ != 0) {
     problem = "--record: cannot write '" + path + "': " + std::strerror(write_error_);
     std::fclose(file_);
     file_ = nullptr;
+    files_.reset();
     return false;
   }
   return true;
@@ -295,11 +303,26 @@ void RecordingHooks::note_shot(const std::string& name) {
   if (file_ != nullptr) writer_.note_shot(machine_retraces(), name);
 }
 
+void RecordingHooks::write_run_lines() {
+  if (files_ == nullptr) return;
+  std::string lines;
+  for (const RecordedFile& file : files_->take()) lines += recorded_file_lines(file);
+  for (const RaceClaim& claim : races_.take()) lines += race_claim_line(claim);
+  for (const std::string& problem : files_->take_problems()) {
+    std::fprintf(stderr, "talmorix: --record: %s\n", problem.c_str());
+  }
+  write(lines);
+}
+
 void RecordingHooks::on_retrace(uint64_t k) {
   InputState before = InputState::of_machine();
   inner_->on_retrace(k);
   writer_.note(k, before, InputState::of_machine());
   flush();
+  if (file_ != nullptr) {
+    races_.look();
+    write_run_lines();
+  }
 }
 
 void RecordingHooks::on_mouse_tick(uint64_t j) {
@@ -316,6 +339,10 @@ bool RecordingHooks::finish(int status, std::string& problem) {
   writer_.finish(machine_retraces(), status);
   flush();
   if (file_ == nullptr) return true;
+  races_.finish();
+  write_run_lines();
+  files_.reset();
+  write(recording_end_line(status, machine_retraces()));
   if (std::fclose(file_) != 0 && write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
   file_ = nullptr;
   if (write_error_ == 0) return true;

@@ -24,10 +24,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/options/game_directory.h"
 #include "host/options/options.h"
+#include "host/script/race_watch.h"
+#include "host/script/run_files.h"
 #include "host/script/script.h"
 #include "platform/machine.h"
 
@@ -72,6 +76,9 @@ class InputScriptWriter {
 };
 
 // The hooks the machine gets while a run is recorded: the recorder in front of the host's.
+// Beside the input it writes the recording's own lines (recording_heading.h): the files the
+// run read, as the drive's open observer shows them, and each race as the screen shows it
+// (race_watch.h), at the retrace after they came, and the run's end.
 class RecordingHooks : public HostHooks {
  public:
   explicit RecordingHooks(HostHooks* inner = nullptr) : inner_(inner) {}
@@ -79,6 +86,9 @@ class RecordingHooks : public HostHooks {
   RecordingHooks& operator=(const RecordingHooks&) = delete;
   ~RecordingHooks() override;
 
+  // Where the program's own game files lie, which a replay elsewhere has too (run_files.h):
+  // by default the game directory beside the executable. Before open().
+  void set_shipped_directory(const std::string& directory) { shipped_ = directory; }
   // Starts the file with a heading that says how the run was made. False, with the reason,
   // when it cannot be created.
   bool open(const std::string& path, const HostOptions& options, std::string& problem);
@@ -99,12 +109,16 @@ class RecordingHooks : public HostHooks {
  private:
   void flush();
   void write(const std::string& text);
+  void write_run_lines();
 
   HostHooks* inner_;
   FILE* file_ = nullptr;
   std::string path_;
   int write_error_ = 0;  // the first failed write's errno, 0 while every one went through
   InputScriptWriter writer_;
+  RaceWatch races_;
+  std::unique_ptr<RunFiles> files_;
+  std::string shipped_ = default_game_directory(executable_directory());
 };
 
 // The hooks for a run: `inner` itself, or `recorder` in front of it when the options ask

@@ -332,6 +332,11 @@ class ScriptParser {
   std::string line(std::string text) {
     ++number_;
     if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (std::string problem; recording_.take(text, problem)) {
+      if (problem.empty()) return "";
+      script_ = Script{};
+      return "line " + std::to_string(number_) + ": " + problem;
+    }
     std::string rest;
     std::vector<std::string> words = split_words(text, rest);
     if (words.empty()) return "";
@@ -350,9 +355,20 @@ class ScriptParser {
     return "";
   }
   int number() const { return number_; }
+  // After the last line: a recording's heading into the script; "" when fine, else "line N:
+  // ..." with the last line's number.
+  std::string end() {
+    if (std::string problem = recording_.finish(); !problem.empty()) {
+      script_ = Script{};
+      return "line " + std::to_string(number_) + ": " + problem;
+    }
+    if (recording_.is_recording()) script_.set_recording(std::move(recording_.heading()));
+    return "";
+  }
 
  private:
   Script& script_;
+  RecordingReader recording_;
   ScriptCommand command_;
   int number_ = 0;
 };
@@ -370,6 +386,10 @@ bool parse_script(const std::string& text, Script& script, std::string& error) {
       return false;
     }
     start = end + 1;
+  }
+  if (std::string problem = parser.end(); !problem.empty()) {
+    error = problem;
+    return false;
   }
   return true;
 }
@@ -434,6 +454,11 @@ bool load_script(const std::string& path, Script& script, std::string& error, si
       script = Script{};
       return false;
     }
+  }
+  if (std::string wrong = parser.end(); !wrong.empty()) {
+    error = escaped(path) + ":" + wrong.substr(5);
+    script = Script{};
+    return false;
   }
   return true;
 }

@@ -17,12 +17,16 @@
 //
 // A line whose first word begins with '#' is a comment, and so is the rest of a line from a
 // word that begins with '#' (after `type` the whole rest of the line is the text, and
-// `key #` strikes the '#' key).
+// `key #` strikes the '#' key). From a line `#: recording` on, the lines that begin "#:" are
+// a recording's own (recording_heading.h), read and checked as such.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "host/script/recording_heading.h"
 
 enum class ScriptOp {
   wait,
@@ -96,8 +100,16 @@ class Script {
   // Every command, read back (for tests and short scripts).
   std::vector<ScriptCommand> commands() const;
 
+  // What a recording says of its run (nullptr for a script that is no recording); shared, so
+  // that a copy of the script costs no copy of the files it carries.
+  const RecordingHeading* recording() const { return recording_.get(); }
+  void set_recording(RecordingHeading heading) {
+    recording_ = std::make_shared<const RecordingHeading>(std::move(heading));
+  }
+
  private:
   std::vector<uint8_t> code_;
+  std::shared_ptr<const RecordingHeading> recording_;
   int last_line_ = 0;
 };
 

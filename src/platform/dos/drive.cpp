@@ -559,6 +559,12 @@ void drive_unmount() {
   drive = Drive{};
 }
 
+namespace {
+DriveOpenObserver open_observer = nullptr;
+}  // namespace
+
+void drive_set_open_observer(DriveOpenObserver observer) { open_observer = observer; }
+
 void drive_reset(const MachineConfig& config) {
   drive_unmount();
   report_stream = config.host_stderr;
@@ -657,6 +663,7 @@ int drive_open_for_reading(const char* dos_path, int* error, std::string* shown)
   } else if (descriptor < 0 && !failure_reason.empty()) {
     drive_say_failure(shown_path(*base, parts), false, failure_reason);
   }
+  if (open_observer != nullptr) open_observer(dos_path, descriptor, base != &drive.root_path);
   return descriptor;
 }
 
@@ -682,6 +689,7 @@ bool drive_start_write(const char* dos_path, DriveWrite* write, int* error) {
   if (drive.overlay_lost) {
     return refuse(DOS_PATH_NOT_FOUND, "its directory could not be made");
   }
+  if (open_observer != nullptr) open_observer(dos_path, DRIVE_OPENED_FOR_WRITING, false);
   int directory = drive.overlay < 0 ? walk_directories(drive.root, parts, error)
                                     : overlay_directories(parts, error);
   if (directory < 0) {

@@ -71,5 +71,13 @@ bool drive_memory_key(const char* dos_path, std::string* key);
 using ModeSetter = int (*)(int descriptor, unsigned permissions);
 void drive_set_mode_setter(ModeSetter setter);
 
+// What a host that records a run is told of each file the program opens on the drive, after
+// the open and before the program reads: the DOS path, the host descriptor of a file opened
+// for reading (-1 when none could be; DRIVE_OPENED_FOR_WRITING for a write), and whether it
+// came from the score overlay. It stays through the drive's resets until it is set again.
+constexpr int DRIVE_OPENED_FOR_WRITING = -2;
+using DriveOpenObserver = void (*)(const char* dos_path, int descriptor, bool from_overlay);
+void drive_set_open_observer(DriveOpenObserver observer);  // nullptr for none
+
 // Host errno values as the DOS error codes of function 59h.
 int dos_error_from_host(int host_error, bool writing);

@@ -189,7 +189,17 @@ TEST_F(WindowOnDisplay, ARaceSteeredByThePointerReplaysHeadlessToTheSameEnd) {
   if (status == 0) {
     EXPECT_FALSE(scores.empty()) << "the game ended through EXIT without the race's score";
   }
-  EXPECT_EQ(read_text_file(replay_game + "/SHORT.SCR"), scores);
+  // The replay ran on a drive of its own, with the score file the run had: it wrote nothing
+  // into the game directory, and the ranking it showed is the one the verifier reads.
+  EXPECT_EQ(read_text_file(replay_game + "/SHORT.SCR"), "");
+  if (status == 0) {
+    EXPECT_EQ(run_program({Executable, "--verify", "--data", replay_game, recording}, {},
+                          (root / "verify.out").string(), (root / "verify.err").string(), 90),
+              0)
+        << read_text_file((root / "verify.out").string());
+    EXPECT_NE(read_text_file((root / "verify.out").string()).find("SHORT.MAP SHORT RUN"),
+              std::string::npos);
+  }
   bool steered = scores != still;
   for (const char* shot : SteeredShots) {
     for (const char* extension : {".png", ".tvram"}) {

@@ -114,7 +114,8 @@ TEST_F(Session, TheRecordingHoldsTheScriptsInputTheBodysOwnAndTheShots) {
   EXPECT_EQ(run("wait 1\nkey a\nwait 2\nshot here\nwait 3", body), MACHINE_OFF);
   std::string recording = file_text(options.record);
   std::string commands = recording.substr(recording.find("\nwait"));
-  EXPECT_EQ(commands, "\nwait 1\nkey a\nwait 1\ntype q\nwait 1\nshot here\nwait 3\nquit\n");
+  EXPECT_EQ(commands,
+            "\nwait 1\nkey a\nwait 1\ntype q\nwait 1\nshot here\nwait 3\nquit\n#: end 3 6\n");
   EXPECT_TRUE(std::filesystem::exists(root / "shots" / "here.png"));
 }
 

@@ -339,13 +339,17 @@ TEST(RecordFile, AWriteThatFailsIsReportedWithTheReason) {
   struct sigaction previous {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &previous);
-  struct rlimit limit = before;
-  limit.rlim_cur = 200;  // the heading and a line or two
-  setrlimit(RLIMIT_FSIZE, &limit);
+  const std::string input = "move 1 0\nwait 1\nmove -1 0\nwait 1\n" + std::string(200, '\n') +
+                            "key A\nwait 50\nkey B\nwait 50\nkey C\nwait 50\nkey D\nwait 50\n" +
+                            "key E\nwait 50\n";
   std::string problem;
-  play("move 1 0\nwait 1\nmove -1 0\nwait 1\n" + std::string(200, '\n') + "key A\nwait 50\n" +
-           "key B\nwait 50\nkey C\nwait 50\nkey D\nwait 50\nkey E\nwait 50\n",
-       5, path.string(), &problem);
+  play(input, 5, path.string(), &problem);
+  ASSERT_EQ(problem, "");
+  const std::string whole = file_text(path.string());
+  struct rlimit limit = before;
+  limit.rlim_cur = whole.find("\nwait") + 20;  // the heading and a line or two
+  setrlimit(RLIMIT_FSIZE, &limit);
+  play(input, 5, path.string(), &problem);
   setrlimit(RLIMIT_FSIZE, &before);
   sigaction(SIGXFSZ, &previous, nullptr);
   EXPECT_EQ(problem,
