@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/child_process.h"
 #include "flow/program.h"
 #include "host/options/options.h"
-#include "host/script/script.h"
 #include "host/run/verify.h"
+#include "host/script/script.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -95,8 +95,12 @@ void BM_VerifyHundredRecordings(benchmark::State& state) {
   rusage before{}, after{};
   getrusage(RUSAGE_CHILDREN, &before);
   for (auto _ : state) {
-    bench::ChildProcess verifier(arguments);
-    if (verifier.wait() != 0) {
+    std::vector<std::string> argv{TALMORIX_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ChildProcess verifier;
+    int status = -1;
+    if (!verifier.start(argv, {}, "/dev/null", "/dev/null") || !verifier.wait(600, status) ||
+        status != 0) {
       state.SkipWithError("not every recording verified");
       break;
     }

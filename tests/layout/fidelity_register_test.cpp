@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,10 +36,20 @@ bool word_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+// The ID at the start of `text` when it begins with one: a letter F or M, at least two
+// digits, and `end` right after them ("F03" of "F03:"); "" when it does not. (By hand: the
+// regular expressions' header sets off a false uninitialised-use warning of g++ 12 at -O1.)
+std::string id_at(const std::string& text, size_t from, const std::string& end) {
+  if (from >= text.size() || (text[from] != 'F' && text[from] != 'M')) return "";
+  size_t at = from + 1;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  if (at - from - 1 < 2 || text.compare(at, end.size(), end) != 0) return "";
+  return text.substr(from, at - from);
+}
+
 // The tags of one file's text: the words in capitals wherever they stand as words, each with
 // the ID that follows it (`WORD ID:`) or none.
 std::vector<Tag> tags_in(const std::string& file, const std::string& text) {
-  static const std::regex id_form("^ ([FM][0-9]{2,}):");
   std::vector<Tag> tags;
   std::istringstream lines(text);
   std::string line;
@@ -52,10 +61,8 @@ std::vector<Tag> tags_in(const std::string& file, const std::string& text) {
             (end < line.size() && word_character(line[end]))) {
           continue;
         }
-        std::smatch id;
-        const std::string rest = line.substr(end);
-        std::regex_search(rest, id, id_form);
-        tags.push_back({file + ":" + std::to_string(number), word, id.empty() ? "" : id.str(1)});
+        const std::string id = end < line.size() && line[end] == ' ' ? id_at(line, end + 1, ":") : "";
+        tags.push_back({file + ":" + std::to_string(number), word, id});
       }
     }
   }
@@ -64,15 +71,14 @@ std::vector<Tag> tags_in(const std::string& file, const std::string& text) {
 
 // The register's entries: lines that begin `- **ID**`, each with its paragraph.
 std::vector<Entry> entries_in(const std::string& text) {
-  static const std::regex entry_form(R"(^- \*\*([FM][0-9]{2,})\*\*)");
   std::vector<Entry> entries;
   std::istringstream lines(text);
   std::string line;
   bool open = false;  // the line goes on the last entry's paragraph
   for (int number = 1; std::getline(lines, line); ++number) {
-    std::smatch id;
-    if (std::regex_search(line, id, entry_form)) {
-      entries.push_back({id.str(1), number, true});
+    const std::string id = line.starts_with("- **") ? id_at(line, 4, "**") : "";
+    if (!id.empty()) {
+      entries.push_back({id, number, true});
       open = true;
     } else if (line.starts_with("- ") || line.empty() || line.starts_with("#")) {
       open = false;
