@@ -22,6 +22,7 @@
 // on a display of any refresh rate.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "host/options/options.h"
@@ -43,3 +44,18 @@ struct PictureRect {
 PictureRect picture_rect(int drawable_width, int drawable_height);
 
 int run_window(const HostOptions& options, std::optional<Script> script, ProgramEntry entry);
+
+// The window as the desktop reaches it: linked into the program, or in a module of its own
+// that the program loads only when it opens a window, so that a run without one never maps
+// SDL. The module holds the window's code alone and takes the rest of the host from the
+// program that loads it; it carries this table under the name WINDOW_MODULE_SYMBOL, whose
+// stamp says which program it fits: the version and the sizes of what is handed over.
+using WindowRun = int (*)(const HostOptions& options, std::optional<Script> script,
+                          ProgramEntry entry);
+struct WindowModule {
+  const char* version;
+  size_t options_size, script_size;
+  WindowRun run;
+};
+constexpr const char* WINDOW_MODULE_SYMBOL = "talmorix_window_module";
+extern "C" const WindowModule talmorix_window_module;
