@@ -25,8 +25,8 @@ int refused(const std::string& why) {
 std::vector<std::string> window_module_candidates(const std::string& executable_dir) {
   std::vector<std::string> candidates;
   for (const char* folder : {".", INSTALLED_WINDOW_MODULE, PACKAGED_WINDOW_MODULE}) {
-    candidates.push_back(
-        (std::filesystem::path(executable_dir) / folder / WINDOW_MODULE_FILE).lexically_normal());
+    candidates.push_back((std::filesystem::path(executable_dir) / folder / WINDOW_MODULE_FILE)
+                             .lexically_normal());
   }
   return candidates;
 }
@@ -47,8 +47,7 @@ int run_window_module(const HostOptions& options, std::optional<Script> script,
     for (const std::string& candidate : candidates) {
       searched += (searched.empty() ? "" : ", ") + escaped(candidate);
     }
-    return refused("no window: the window module is not installed (looked for " + searched +
-                   ")");
+    return refused("no window: the window module is not installed (looked for " + searched + ")");
   }
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {

@@ -21,8 +21,7 @@ constexpr const char* PACKAGED_WINDOW_MODULE = "../lib/games/talmorix";
 
 // The window run of a program that links the window room; in a build without SDL, the
 // message that there is no window and status 2.
-int run_linked_window(const HostOptions& options, std::optional<Script> script,
-                      ProgramEntry entry);
+int run_linked_window(const HostOptions& options, std::optional<Script> script, ProgramEntry entry);
 
 // The paths where the window module of an executable in `executable_dir` is looked for, in
 // their order: that directory itself (a build tree), INSTALLED_WINDOW_MODULE, then
@@ -33,5 +32,4 @@ std::vector<std::string> window_module_candidates(const std::string& executable_
 // there, one that does not load (a library missing, a file damaged) or the module of another
 // build: the player is told which and where, and to run with --headless, and the status is 2,
 // as for no display; the machine never starts.
-int run_window_module(const HostOptions& options, std::optional<Script> script,
-                      ProgramEntry entry);
+int run_window_module(const HostOptions& options, std::optional<Script> script, ProgramEntry entry);
