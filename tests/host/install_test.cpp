@@ -1,7 +1,7 @@
 // `cmake --install` makes a copy that runs where it is put: the executable finds its data in
-// ../share/talmorix and its window module in ../lib/talmorix, and a player who cannot write there keeps the score files in their own
-// data directory, where the next run reads them. The Debian package, once installed, plays
-// the same way from /usr/games (./setup.sh test-package).
+// ../share/talmorix and its window module in ../lib/talmorix, and a player who cannot write there
+// keeps the score files in their own data directory, where the next run reads them. The Debian
+// package, once installed, plays the same way from /usr/games (./setup.sh test-package).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,9 +164,9 @@ TEST_F(Installed, ACopyInstalledUnderAPrefixFindsItsDataAndKeepsScoresWithThePla
       << said("install");
   fs::path share = prefix / "share" / "talmorix";
   for (const char* file :
-       {"bin/talmorix", "lib/talmorix/talmorix-window.so", "share/talmorix/TALMORIX.FNT", "share/talmorix/TALMORIX.C64",
-        "share/talmorix/TALMORIX.PRF", "share/applications/talmorix.desktop",
-        "share/icons/hicolor/16x16/apps/talmorix.png",
+       {"bin/talmorix", "lib/talmorix/talmorix-window.so", "share/talmorix/TALMORIX.FNT",
+        "share/talmorix/TALMORIX.C64", "share/talmorix/TALMORIX.PRF",
+        "share/applications/talmorix.desktop", "share/icons/hicolor/16x16/apps/talmorix.png",
         "share/icons/hicolor/256x256/apps/talmorix.png", "share/man/man6/talmorix.6.gz",
         "share/metainfo/invalid.talmorix.talmorix.metainfo.xml"}) {
     EXPECT_TRUE(fs::exists(prefix / file)) << file;

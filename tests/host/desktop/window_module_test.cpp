@@ -26,14 +26,14 @@ class WindowModule : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(Executable)) GTEST_SKIP() << "the talmorix executable is not built";
     std::random_device seed;
-    root_ = fs::temp_directory_path() /
-            ("talmorix-module-" + std::to_string(seed()) + std::to_string(seed()));
-    fs::create_directories(root_);
-    std::ofstream(root_ / "s.script") << "wait 30\nquit\n";
+    root = fs::temp_directory_path() /
+           ("talmorix-module-" + std::to_string(seed()) + std::to_string(seed()));
+    fs::create_directories(root);
+    std::ofstream(root / "s.script") << "wait 30\nquit\n";
   }
   void TearDown() override {
     std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
+    if (!root.empty()) fs::remove_all(root, ignored);
   }
 
   // Runs `game` with `options` and the script, in a window of SDL's dummy driver unless the
@@ -41,17 +41,17 @@ class WindowModule : public ::testing::Test {
   int run(const std::string& game, std::vector<std::string> options, std::string& err,
           std::vector<std::pair<std::string, std::string>> environment = {}) {
     std::vector<std::string> argv{game, "--data", TALMORIX_BINARY_DIR, "--script",
-                                  (root_ / "s.script").string()};
+                                  (root / "s.script").string()};
     argv.insert(argv.end(), options.begin(), options.end());
     // SDL's libraries keep memory to the end on purpose: no leak check in a sanitizer build.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     environment.insert(environment.end(),
                        {{"SDL_VIDEODRIVER", "dummy"},
                         {"TALMORIX_SCORES", ""},
-                        {"XDG_CONFIG_HOME", root_.string()},
+                        {"XDG_CONFIG_HOME", root.string()},
                         {"ASAN_OPTIONS",
                          std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"}});
-    const std::string err_path = (root_ / "err").string();
+    const std::string err_path = (root / "err").string();
     int status = run_program(argv, environment, "/dev/null", err_path, 30);
     err = read_text_file(err_path);
     return status;
@@ -76,7 +76,7 @@ class WindowModule : public ::testing::Test {
     return mapped;
   }
 
-  fs::path root_;
+  fs::path root;
 };
 
 bool holds(const std::set<std::string>& mapped, const std::string& part) {
@@ -112,7 +112,7 @@ TEST_F(WindowModule, AHeadlessRunMapsNoSdlAndAWindowRunLoadsItWithTheModule) {
 
 TEST_F(WindowModule, ACopyWithoutAWorkingModuleSaysSoAndEndsWithStatusTwo) {
   // A copy of the executable in a folder of its own, where each case puts its module.
-  const fs::path bin = root_ / "bin";
+  const fs::path bin = root / "bin";
   fs::create_directories(bin);
   const fs::path game = bin / "talmorix";
   fs::copy_file(Executable, game);
