@@ -1,11 +1,16 @@
 // Start-up to the first title frame, headless: from power-on (machine_reset) to the first
 // retrace at which the title screen stands complete (its palette written in full, the
 // graphics shown), inside this process; and the whole executable started with a script that
-// switches the machine off at that same retrace, from the start of the process to its end.
+// switches the machine off at that same retrace, from the start of the process to its end,
+// beside its goal and its floor: the start-up inside the process, which the process adds its
+// own loading and ending to.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "support/child_process.h"
@@ -30,6 +35,16 @@ class TitleWatch : public HostHooks {
 
 // The retrace of the first title frame, the same on every run: the machine is deterministic.
 uint64_t title_retrace;
+// Every start-up inside the process, in milliseconds: their median is the floor of the
+// process's.
+std::vector<double> in_process_ms;
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
 
 void BM_StartUpToTitle(benchmark::State& state) {
   const std::string directory = bench::game_directory().path();
@@ -44,7 +59,9 @@ void BM_StartUpToTitle(benchmark::State& state) {
       state.SkipWithError("the title never appeared");
       return;
     }
-    state.SetIterationTime(std::chrono::duration<double>(watch.seen - t0).count());
+    const double seconds = std::chrono::duration<double>(watch.seen - t0).count();
+    in_process_ms.push_back(seconds * 1e3);
+    state.SetIterationTime(seconds);
   }
   title_retrace = watch.retrace;
   state.counters["retraces"] = double(watch.retrace);
@@ -76,7 +93,8 @@ void BM_ProcessStartUpToTitle(benchmark::State& state) {
     }
     state.SetIterationTime(game.wall_seconds());
   }
-  state.counters["goal_ms"] = 20;
+  state.counters["goal_ms"] = 8;
+  state.counters["floor_ms"] = median(in_process_ms);
 }
 BENCHMARK(BM_ProcessStartUpToTitle)
     ->UseManualTime()

@@ -1,7 +1,7 @@
 // `cmake --install` makes a copy that runs where it is put: the executable finds its data in
-// ../share/talmorix, and a player who cannot write there keeps the score files in their own
-// data directory, where the next run reads them. The Debian package, once installed, plays
-// the same way from /usr/games (./setup.sh test-package).
+// ../share/talmorix and its window module in ../lib/talmorix, and a player who cannot write there
+// keeps the score files in their own data directory, where the next run reads them. The Debian
+// package, once installed, plays the same way from /usr/games (./setup.sh test-package).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +37,13 @@ const char* const RaceScript =
 const char* const LookScript = "wait 60\nclick left\nwait 120\nshot select\n";
 
 constexpr uid_t NOBODY = 65534;
+
+// The sanitizers' options of this run without the leak check: the libraries that SDL loads
+// keep memory to the end on purpose.
+std::string leak_check_off() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return std::string(options != nullptr ? options : "") + ":detect_leaks=0";
+}
 
 // Whether a user with no rights of their own can walk down to `directory`.
 bool others_can_reach(const fs::path& directory) {
@@ -87,6 +94,20 @@ class Installed : public ::testing::Test {
                         {"TALMORIX_SCORES", ""}},
                        (root_ / (name + ".out")).string(), (root_ / (name + ".err")).string(), 60,
                        root_user ? NOBODY : uid_t(-1), root_user ? NOBODY : gid_t(-1));
+  }
+
+  // Runs the installed `game` in a window of SDL's dummy driver through a script that
+  // switches the machine off: 3 once the game's window module is found and loaded.
+  int open_a_window(const std::string& game) {
+    fs::path path = root_ / "window.script";
+    std::ofstream(path) << "wait 5\nquit\n";
+    return run_program({game, "--script", path.string()},
+                       {{"SDL_VIDEODRIVER", "dummy"},
+                        {"HOME", (root_ / "home").string()},
+                        {"XDG_CONFIG_HOME", (root_ / "home").string()},
+                        {"TALMORIX_SCORES", ""},
+                        {"ASAN_OPTIONS", leak_check_off()}},
+                       (root_ / "window.out").string(), (root_ / "window.err").string(), 60);
   }
 
   std::string said(const std::string& name) const {
@@ -143,9 +164,9 @@ TEST_F(Installed, ACopyInstalledUnderAPrefixFindsItsDataAndKeepsScoresWithThePla
       << said("install");
   fs::path share = prefix / "share" / "talmorix";
   for (const char* file :
-       {"bin/talmorix", "share/talmorix/TALMORIX.FNT", "share/talmorix/TALMORIX.C64",
-        "share/talmorix/TALMORIX.PRF", "share/applications/talmorix.desktop",
-        "share/icons/hicolor/16x16/apps/talmorix.png",
+       {"bin/talmorix", "lib/talmorix/talmorix-window.so", "share/talmorix/TALMORIX.FNT",
+        "share/talmorix/TALMORIX.C64", "share/talmorix/TALMORIX.PRF",
+        "share/applications/talmorix.desktop", "share/icons/hicolor/16x16/apps/talmorix.png",
         "share/icons/hicolor/256x256/apps/talmorix.png", "share/man/man6/talmorix.6.gz",
         "share/metainfo/invalid.talmorix.talmorix.metainfo.xml"}) {
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
@@ -161,6 +182,7 @@ TEST_F(Installed, ACopyInstalledUnderAPrefixFindsItsDataAndKeepsScoresWithThePla
   }
   race_keeps_the_score_with_the_player((prefix / "bin" / "talmorix").string(), share,
                                        root_ / "home" / ".local" / "share" / "talmorix");
+  EXPECT_EQ(open_a_window((prefix / "bin" / "talmorix").string()), 3) << said("window");
 }
 
 // The Debian package as installed on this machine, whose executable ./setup.sh test-package
@@ -176,6 +198,7 @@ TEST_F(Installed, ThePackagedGameKeepsTheScoreInThePlayersXdgDataDirectory) {
   ASSERT_TRUE(fs::exists(share / "TALMORIX.FNT")) << share;
   fs::path data_home = root_ / "home" / "data";
   race_keeps_the_score_with_the_player(game, share, data_home / "talmorix", data_home.string());
+  EXPECT_EQ(open_a_window(game), 3) << said("window");
 }
 
 }  // namespace

@@ -15,25 +15,19 @@
 #include "host/run/stop_signals.h"
 #include "host/run/verify.h"
 #include "host/script/script.h"
-#include "host/window/window.h"
 #include "platform/dos/drive.h"
 
 namespace {
 
-int run(const HostOptions& options, std::optional<Script> script, ProgramEntry entry) {
+int run(const HostOptions& options, std::optional<Script> script, ProgramEntry entry,
+        WindowRun run_in_window) {
   if (options.headless) return run_headless(options, std::move(script), entry);
-#ifdef TALMORIX_HAVE_SDL
-  return run_window(options, std::move(script), entry);
-#else
-  std::fprintf(stderr,
-               "talmorix: this build has no window (SDL2 was not found); run with --headless\n");
-  return 2;
-#endif
+  return run_in_window(options, std::move(script), entry);
 }
 
 }  // namespace
 
-int host_main(int argc, char** argv, ProgramEntry entry) {
+int host_main(int argc, char** argv, ProgramEntry entry, WindowRun run_in_window) {
   HostOptions options;
   std::optional<Script> script;
   const std::string executable_dir = executable_directory();
@@ -54,7 +48,7 @@ int host_main(int argc, char** argv, ProgramEntry entry) {
   }
   catch_stop_signals();
   ignore_file_size_signal();
-  int status = run(options, std::move(script), entry);
+  int status = run(options, std::move(script), entry, run_in_window);
   // The program may stay silent about a file it could not reach (a course map, the course
   // index), as it always did; its 0 must not tell that all went well.
   if (status == 0 && drive_failures() != 0) status = DRIVE_FAILED;

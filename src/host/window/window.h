@@ -26,6 +26,7 @@
 // the program, and the game runs at its own speed on a display of any refresh rate.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -55,3 +56,18 @@ void put_picture_lines(const uint32_t* picture, int first, int last, PictureRect
                        uint32_t* target, int width, int height, int pitch);
 
 int run_window(const HostOptions& options, std::optional<Script> script, ProgramEntry entry);
+
+// The window as the desktop reaches it: linked into the program, or in a module of its own
+// that the program loads only when it opens a window, so that a run without one never maps
+// SDL. The module holds the window's code alone and takes the rest of the host from the
+// program that loads it; it carries this table under the name WINDOW_MODULE_SYMBOL, whose
+// stamp says which program it fits: the version and the sizes of what is handed over.
+using WindowRun = int (*)(const HostOptions& options, std::optional<Script> script,
+                          ProgramEntry entry);
+struct WindowModule {
+  const char* version;
+  size_t options_size, script_size;
+  WindowRun run;
+};
+constexpr const char* WINDOW_MODULE_SYMBOL = "talmorix_window_module";
+extern "C" const WindowModule talmorix_window_module;
