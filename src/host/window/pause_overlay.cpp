@@ -44,12 +44,10 @@ void text(uint32_t* out, int x, int y, const std::string& line, uint32_t colour)
 
 std::vector<std::string> overlay_lines(PauseShows shows, HelpDevice device) {
   switch (shows) {
-    case PauseShows::nothing:
-      return {};
+    case PauseShows::nothing: return {};
     case PauseShows::paused:
       return {"PAUSED", "", "Click or press a key to go on.", "F1: the controls"};
-    case PauseShows::help:
-      break;
+    case PauseShows::help: break;
   }
   std::vector<std::string> lines;
   switch (device) {
@@ -84,9 +82,9 @@ std::vector<std::string> overlay_lines(PauseShows shows, HelpDevice device) {
                "Both A and B at once abort the race."};
       break;
   }
-  lines.insert(lines.end(), {"", "F9 pauses (so does leaving the window), F11 full screen,",
-                             "Pause is STOP, PrintScreen a shot.",
-                             "F1 or Escape closes this help."});
+  lines.insert(lines.end(),
+               {"", "F9 pauses (so does leaving the window), F11 full screen,",
+                "Pause is STOP, PrintScreen a shot.", "F1 or Escape closes this help."});
   return lines;
 }
 

@@ -592,7 +592,8 @@ void Window::hold() {
     if (SDL_WaitEventTimeout(&event, 100) != 0) handle(event);
   }
   // The picture as it was: the next one is compared with it.
-  if (way_ == PictureWay::surface) std::copy(held_picture_.begin(), held_picture_.end(), shown_.begin());
+  if (way_ == PictureWay::surface)
+    std::copy(held_picture_.begin(), held_picture_.end(), shown_.begin());
   show_picture(held_picture_.data());
   still_retraces_ = 0;
 }

@@ -20,10 +20,8 @@ bool modifier(SDL_Keycode code) {
     case SDLK_MODE:
     case SDLK_CAPSLOCK:
     case SDLK_NUMLOCKCLEAR:
-    case SDLK_SCROLLLOCK:
-      return true;
-    default:
-      return false;
+    case SDLK_SCROLLLOCK: return true;
+    default: return false;
   }
 }
 
@@ -34,13 +32,11 @@ void WindowPause::swallow_key(SDL_Scancode scancode) {
   swallow_text_ = true;
 }
 
+// A press says the device: motion alone may be a hand brushing the mouse or a stick's drift.
 void WindowPause::note_device(const SDL_Event& event) {
   switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
       played_ = true;
-      device_ = HelpDevice::mouse;
-      break;
-    case SDL_MOUSEMOTION:
       device_ = HelpDevice::mouse;
       break;
     case SDL_KEYDOWN:
@@ -51,22 +47,15 @@ void WindowPause::note_device(const SDL_Event& event) {
         case SDLK_UP:
         case SDLK_DOWN:
         case SDLK_SPACE:
-        case SDLK_x:
-          device_ = HelpDevice::keys;
-          break;
-        default:
-          break;
+        case SDLK_x: device_ = HelpDevice::keys; break;
+        default: break;
       }
       break;
     case SDL_CONTROLLERBUTTONDOWN:
       played_ = true;
       device_ = HelpDevice::pad;
       break;
-    case SDL_CONTROLLERAXISMOTION:
-      device_ = HelpDevice::pad;
-      break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -141,10 +130,8 @@ bool WindowPause::held_input(const SDL_Event& event) {
       return !held();
     case SDL_MOUSEMOTION:
     case SDL_MOUSEWHEEL:
-    case SDL_CONTROLLERAXISMOTION:
-      return !held();
-    default:
-      return true;
+    case SDL_CONTROLLERAXISMOTION: return !held();
+    default: return true;
   }
 }
 
@@ -157,9 +144,8 @@ bool WindowPause::handle(const SDL_Event& event) {
     return true;  // the game's input lets go at a focus loss
   }
   const bool was_held = held();
-  const bool to_game = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP
-                           ? key(event.key)
-                           : held_input(event);
+  const bool to_game = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP ? key(event.key)
+                                                                            : held_input(event);
   if (to_game && !was_held) note_device(event);
   return to_game;
 }

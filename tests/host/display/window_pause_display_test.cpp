@@ -4,7 +4,7 @@
 // draws the help over the picture and F1 or Escape takes it away again, that Escape not the
 // game's.
 #include <gtest/gtest.h>
-#include <signal.h>
+#include <csignal>
 
 #include <chrono>
 #include <regex>
