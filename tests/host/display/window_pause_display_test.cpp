@@ -70,7 +70,7 @@ TEST_F(WindowPauseOnDisplay, AWindowAwayOrPausedHoldsTheRaceAndItsRecordingRepla
   const std::string recording = (root / "live.script").string();
   fs::path script = root / "live-input.script";
   std::ofstream(script) << "wait 60\nclick left\nwait 120\nclick left\nwait 300\nshot race\n"
-                           "wait 700\nshot end\nquit\n";
+                           "wait 500\nshot end\nquit\n";
   ChildProcess window;
   ASSERT_TRUE(window.start({Executable, "--data", game, "--script", script.string(), "--shots",
                             shots("live").string(), "--scale", "1", "--no-grab", "--record",
