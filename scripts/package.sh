@@ -10,7 +10,8 @@ make_package() {
   export DEB_BUILD_MAINT_OPTIONS=hardening=+all
   flags=$(cd "$here" && echo "$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)")
   links=$(cd "$here" && dpkg-buildflags --get LDFLAGS)
-  build package -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$links"
+  build package -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$links" \
+    -DCMAKE_MODULE_LINKER_FLAGS="$links"
   appstreamcli validate --no-net "$here"/build-package/packaging/*.metainfo.xml
   rm -f "$here"/build-package/talmorix_*.deb
   (cd "$here/build-package" && cpack -G DEB >/dev/null)

@@ -26,7 +26,8 @@ cmake --build "$here/build" -j "$jobs" --target test_host
 trap '"${sudo[@]}" apt-get purge -y -qq talmorix >/dev/null 2>&1 || true' EXIT
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "$deb" >/dev/null
 files=$(dpkg-query -L talmorix)
-for f in /usr/games/talmorix /usr/share/games/talmorix/TALMORIX.FNT \
+for f in /usr/games/talmorix /usr/lib/games/talmorix/talmorix-window.so \
+         /usr/share/games/talmorix/TALMORIX.FNT \
          /usr/share/applications/talmorix.desktop /usr/share/man/man6/talmorix.6.gz \
          /usr/share/icons/hicolor/16x16/apps/talmorix.png \
          /usr/share/icons/hicolor/256x256/apps/talmorix.png \

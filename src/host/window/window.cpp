@@ -34,9 +34,11 @@
 #include "host/script/script_player.h"
 #include "host/window/crash_guard.h"
 #include "host/window/gamepad.h"
+#include "host/window/pause_overlay.h"
 #include "host/window/present_pacing.h"
 #include "host/window/window_icon.h"
 #include "host/window/window_input.h"
+#include "host/window/window_pause.h"
 #include "host/window/window_timing.h"
 #include "host/window/x11_window.h"
 
@@ -141,6 +143,8 @@ class Window : public HostBody {
   bool present_on_surface();
   void handle(const SDL_Event& event);
   void pump();
+  void hold();
+  void show_picture(const uint32_t* pixels);
   // The hooks of moments before the event that ended the last wait hand over nothing new.
   bool holding() const { return on_the_wall(machine_now()) < held_from_; }
   // Machine time t on the host's steady clock.
@@ -178,6 +182,10 @@ class Window : public HostBody {
   SteadyClock::time_point held_from_{};
   uint64_t still_retraces_ = 0;
   WindowInput input_;
+  WindowPause pause_;
+  // While the pause or the help shows: the picture as the machine left it, and what the
+  // screen shows over it.
+  std::vector<uint32_t> held_picture_, overlaid_;
   X11Window x11_;
   // Full screen made by the window itself, where no window manager does it: the window's
   // place and size before.
@@ -515,6 +523,16 @@ void Window::handle(const SDL_Event& event) {
   } else if (event.type == SDL_RENDER_DEVICE_RESET) {
     texture_lost_ = true;  // made and filled again at the next retrace
   }
+  const PauseShows before = pause_.shows();
+  const bool to_game = pause_.handle(event);
+  if (before == PauseShows::nothing && pause_.held()) {
+    // The machine stops at its next wait; what the player holds is let go now, and the mouse
+    // is free to leave the window.
+    input_.let_go();
+    if (SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_FALSE);
+    input_.set_captured(false);
+  }
+  if (!to_game) return;
   WindowRequests requests;
   input_.handle(event, requests);
   if (requests.toggle_fullscreen) toggle_fullscreen();
@@ -529,6 +547,55 @@ void Window::handle(const SDL_Event& event) {
 void Window::pump() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) handle(event);
+}
+
+// The whole 640 x 400 picture `pixels` on the screen at once, as the way of the window has it.
+void Window::show_picture(const uint32_t* pixels) {
+  if (x11_.window_lost()) return;
+  if (way_ == PictureWay::surface) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!takes_monitor_pixels(surface)) return;
+    SDL_FillRect(surface, nullptr, 0);
+    put_picture_lines(pixels, 0, MONITOR_HEIGHT, picture_rect(surface->w, surface->h),
+                      static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
+                      surface->pitch / 4);
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  if (texture_ == nullptr) return;
+  SDL_UpdateTexture(texture_, nullptr, pixels, MONITOR_WIDTH * static_cast<int>(sizeof(uint32_t)));
+  frame_pending_ = true;
+  present(PresentWay::at_once);
+}
+
+// The window's pause or help: the machine does not run until the player comes back (its
+// clock then lets the time go, as it lets any long stall go), and the window shows the
+// picture the machine left, dimmed, with the pause's mark or the help over it. The events
+// meanwhile are the window's (WindowPause), but for the window's own: an exposure, a resize,
+// its closing.
+void Window::hold() {
+  held_picture_.resize(MONITOR_PIXELS);
+  overlaid_.resize(MONITOR_PIXELS);
+  monitor().draw(held_picture_.data());
+  PauseShows drawn = PauseShows::nothing;
+  for (;;) {
+    if (machine_is_off() || stop_signal_caught() != 0 || x11_.window_lost()) return;
+    if (!pause_.held()) break;
+    if (pause_.shows() != drawn || redraw_) {
+      drawn = pause_.shows();
+      redraw_ = false;
+      draw_overlay(held_picture_.data(), overlaid_.data(), drawn, pause_.device());
+      show_picture(overlaid_.data());
+    }
+    // A signal ends the wait within this long.
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, 100) != 0) handle(event);
+  }
+  // The picture as it was: the next one is compared with it.
+  if (way_ == PictureWay::surface)
+    std::copy(held_picture_.begin(), held_picture_.end(), shown_.begin());
+  show_picture(held_picture_.data());
+  still_retraces_ = 0;
 }
 
 // The moment a monitor takes its picture: the script's next step, the host's keys so far,
@@ -574,6 +641,10 @@ void Window::on_mouse_tick(uint64_t j) {
 // nothing new (holding()): the first hook after the input's moment takes it, the one it
 // would have reached had the window woken at every tick.
 void Window::wait_until(double t) {
+  if (pause_.held()) {
+    hold();
+    return;
+  }
   const auto due = on_the_wall(t);
   const uint64_t retraces = still_retraces_ >= STILL_RETRACES ? STILL_WAKE_RETRACES : 1;
   auto target = on_the_wall(std::max(t, machine_retrace_time(machine_retraces() + retraces)));
@@ -586,6 +657,10 @@ void Window::wait_until(double t) {
   for (;;) {
     auto now = SteadyClock::now();
     if (now >= target || machine_is_off() || stop_signal_caught() != 0) return;
+    if (pause_.held()) {
+      hold();
+      return;
+    }
     // SDL's wait counts whole milliseconds. Rounding up wakes the process once per event, at
     // most a millisecond after the event falls due: no count of retraces can tell, and the
     // idle title then costs half the wake-ups of a coarse wait followed by an exact sleep.

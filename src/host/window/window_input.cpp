@@ -23,6 +23,14 @@ void WindowInput::set_captured(bool captured) {
   rest_x_ = rest_y_ = 0;
 }
 
+void WindowInput::let_go() {
+  adapter_.let_go();
+  pads_.let_go();
+  keys_.push_back({KeyDid::released, KEY_ESC});
+  keys_.push_back({KeyDid::released, KEY_RETURN});
+  swallowed_buttons_ = 0;
+}
+
 void WindowInput::on_mouse_tick(uint64_t) { adapter_.give_tick(machine_retraces()); }
 
 void WindowInput::on_retrace(uint64_t k) {
@@ -115,11 +123,7 @@ void WindowInput::handle(const SDL_Event& event, WindowRequests& requests) {
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         if (captured_) requests.release = true;
         // Keys and buttons let go while the window was away would stay down for good.
-        adapter_.let_go();
-        pads_.let_go();
-        keys_.push_back({KeyDid::released, KEY_ESC});
-        keys_.push_back({KeyDid::released, KEY_RETURN});
-        swallowed_buttons_ = 0;
+        let_go();
       }
       break;
     case SDL_MOUSEMOTION:

@@ -43,6 +43,9 @@ class WindowInput {
   void handle(const SDL_Event& event, WindowRequests& requests);
   // The window reports whether relative mode could be had.
   void set_captured(bool captured);
+  // Every button and key the game holds is let go at the next tick and retrace (a focus loss,
+  // the window's pause).
+  void let_go();
   // At every tick of the mouse clock: the counts and buttons since the last tick.
   void on_mouse_tick(uint64_t j);
   // At every retrace: the keys since the last retrace.

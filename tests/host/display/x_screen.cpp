@@ -104,3 +104,12 @@ void write_ppm(const std::string& path, const ScreenImage& image) {
     out.put(static_cast<char>(pixel));
   }
 }
+
+bool focus_root(const std::string& display) {
+  Connection connection(display);
+  Display* x = connection.get();
+  if (x == nullptr) return false;
+  XSetInputFocus(x, DefaultRootWindow(x), RevertToPointerRoot, CurrentTime);
+  XSync(x, False);
+  return true;
+}

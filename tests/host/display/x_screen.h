@@ -28,3 +28,7 @@ std::vector<ShownWindow> shown_windows(const std::string& display);
 // Xlib gives them; empty when the window has none.
 std::vector<uint32_t> window_cardinals(const std::string& display, unsigned long window,
                                        const char* property);
+
+// Gives the input focus to the root window, as another client taking it would: the windows
+// of the programs lose it. False when the display cannot be reached.
+bool focus_root(const std::string& display);
