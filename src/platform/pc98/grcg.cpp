@@ -75,6 +75,8 @@ void grcg_write_tile(uint8_t value) {
   GrcgState& grcg = grcg_state;
   grcg.tiles[grcg.next_tile] = value;
   grcg.tile_bytes[grcg.next_tile] = 0x0101010101010101ull * value;
+  const int lane = 16 * grcg.next_tile;
+  grcg.tile_words = (grcg.tile_words & ~(0xFFFFull << lane)) | (uint64_t(value) * 0x0101u) << lane;
   grcg.next_tile = static_cast<uint8_t>((grcg.next_tile + 1) & 3);
 }
 
@@ -136,6 +138,24 @@ inline void fill_words(uint8_t* bytes, uint16_t word, uint16_t count) {
   for (uint16_t i = 0; i < count; ++i) store_word(bytes + 2 * i, word);
 }
 
+// The word at one offset of all four planes, B in the lowest word, as memory holds each.
+inline uint64_t load_four(const uint8_t* bytes) {
+  return uint64_t(load_word(bytes)) | uint64_t(load_word(bytes + PLANE_BYTES)) << 16 |
+         uint64_t(load_word(bytes + 2 * PLANE_BYTES)) << 32 |
+         uint64_t(load_word(bytes + 3 * PLANE_BYTES)) << 48;
+}
+
+inline void store_four(uint8_t* bytes, uint64_t words) {
+  for (int p = 0; p < 4; ++p)
+    store_word(bytes + p * PLANE_BYTES, static_cast<uint16_t>(words >> 16 * p));
+}
+
+// Read-modify-write of a word in all four planes at once: the tiles' bits under the data's 1
+// bits.
+inline uint64_t charged_four(uint64_t words, uint64_t tiles, uint16_t data) {
+  return words ^ ((words ^ tiles) & (data * 0x0001000100010001ull));
+}
+
 }  // namespace
 
 void plane_write(int plane, uint16_t offset, uint8_t value) {
@@ -158,15 +178,8 @@ void plane_write(int plane, uint16_t offset, uint8_t value) {
 void plane_write_word(int plane, uint16_t offset, uint16_t value) {
   const uint16_t data = memory_word(value);
   if (grcg_state.writes == GrcgWrites::charged && grcg_state.reached == 0x0F) [[likely]] {
-    uint64_t patterns[4];
-    std::memcpy(patterns, grcg_state.tile_bytes, sizeof patterns);
     uint8_t* bytes = graphics_state.planes[graphics_state.draw_page & 1][0] + offset;
-    uint16_t words[4];
-    for (int p = 0; p < 4; ++p) words[p] = load_word(bytes + p * PLANE_BYTES);
-    for (int p = 0; p < 4; ++p) {
-      const auto tile = static_cast<uint16_t>(patterns[p]);
-      store_word(bytes + p * PLANE_BYTES, charged_word(words[p], tile, data));
-    }
+    store_four(bytes, charged_four(load_four(bytes), grcg_state.tile_words, data));
     return;
   }
   const Charger grcg;
@@ -216,9 +229,9 @@ void plane_fill(int plane, uint16_t offset, uint16_t value, uint16_t word_count)
   }
 }
 
-// The same run of 4 bytes or more in each of the four planes from `bytes` in plane B, each of
-// its own byte value, in wide stores that may overlap: the last store of a plane ends where
-// its run ends, so that no run takes a loop of single bytes.
+// The same run in each of the four planes from `bytes` in plane B, each of its own byte value,
+// in wide stores that may overlap: the last store of a plane ends where its run ends, so that
+// no run takes a loop of single bytes.
 inline void cover_four(uint8_t* bytes, const uint64_t (&patterns)[4], size_t length) {
   if (length >= 16) {
     for (int p = 0; p < 4; ++p) {
@@ -232,11 +245,13 @@ inline void cover_four(uint8_t* bytes, const uint64_t (&patterns)[4], size_t len
       std::memcpy(bytes + p * PLANE_BYTES, &patterns[p], 8);
       std::memcpy(bytes + p * PLANE_BYTES + length - 8, &patterns[p], 8);
     }
-  } else {
+  } else if (length >= 4) {
     for (int p = 0; p < 4; ++p) {
       std::memcpy(bytes + p * PLANE_BYTES, &patterns[p], 4);
       std::memcpy(bytes + p * PLANE_BYTES + length - 4, &patterns[p], 4);
     }
+  } else if (length != 0) {
+    for (int p = 0; p < 4; ++p) std::memcpy(bytes + p * PLANE_BYTES, &patterns[p], 2);
   }
 }
 
@@ -250,28 +265,18 @@ void plane_span(int plane, uint16_t offset, uint16_t first, uint16_t fill, uint1
   const size_t middle = 2u * count;
   if (grcg_state.writes == GrcgWrites::charged && grcg_state.reached == 0x0F && fill == 0xFFFF)
       [[likely]] {
-    // The game's spans: the whole span takes the tile in every plane, then the end words
-    // take their own bytes, from the end words read before anything was written.
+    // The game's spans: the end words read before anything is written, the run between them
+    // takes the tile in every plane.
     uint64_t patterns[4];
     std::memcpy(patterns, grcg_state.tile_bytes, sizeof patterns);
+    const uint64_t tiles = grcg_state.tile_words;
     uint8_t* bytes = graphics_state.planes[graphics_state.draw_page & 1][0] + offset;
     uint8_t* tail = bytes + 2 + middle;
-    const uint16_t head0 = load_word(bytes), tail0 = load_word(tail);
-    const uint16_t head1 = load_word(bytes + PLANE_BYTES), tail1 = load_word(tail + PLANE_BYTES);
-    const uint16_t head2 = load_word(bytes + 2 * PLANE_BYTES);
-    const uint16_t tail2 = load_word(tail + 2 * PLANE_BYTES);
-    const uint16_t head3 = load_word(bytes + 3 * PLANE_BYTES);
-    const uint16_t tail3 = load_word(tail + 3 * PLANE_BYTES);
-    cover_four(bytes, patterns, middle + 4);
-    auto ends = [&](int p, uint16_t head, uint16_t tail_word) {
-      const auto tile = static_cast<uint16_t>(patterns[p]);
-      store_word(bytes + p * PLANE_BYTES, charged_word(head, tile, first_data));
-      store_word(tail + p * PLANE_BYTES, charged_word(tail_word, tile, last_data));
-    };
-    ends(0, head0, tail0);
-    ends(1, head1, tail1);
-    ends(2, head2, tail2);
-    ends(3, head3, tail3);
+    const uint64_t heads = load_four(bytes);
+    const uint64_t tails = load_four(tail);
+    cover_four(bytes + 2, patterns, middle);
+    store_four(bytes, charged_four(heads, tiles, first_data));
+    store_four(tail, charged_four(tails, tiles, last_data));
     return;
   }
   const Charger grcg;
@@ -333,5 +338,6 @@ void plane_read_bytes(int plane, uint16_t offset, uint8_t* target, uint16_t coun
     std::memcpy(target, plane_bytes(plane) + offset, count);
     return;
   }
-  for (uint16_t i = 0; i < count; ++i) target[i] = plane_read(plane, static_cast<uint16_t>(offset + i));
+  for (uint16_t i = 0; i < count; ++i)
+    target[i] = plane_read(plane, static_cast<uint16_t>(offset + i));
 }

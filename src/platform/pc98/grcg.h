@@ -18,6 +18,7 @@ struct GrcgState {
   GrcgWrites writes;
   uint8_t reached;         // bit p: plane p takes the charger's stores (0 while it is off)
   uint64_t tile_bytes[4];  // each tile in all eight bytes
+  uint64_t tile_words;     // each tile in both bytes of a word, B in the lowest word
 };
 // This device's part of the one machine (state.h), which holds it.
 extern GrcgState& grcg_state;
