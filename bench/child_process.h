@@ -79,7 +79,9 @@ class ChildProcess {
   double wall_seconds() const { return std::chrono::duration<double>(ended_ - started_).count(); }
   // Processor time, user and system, of the whole run (seconds; after wait()).
   double cpu_seconds_used() const {
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    auto seconds = [](const timeval& t) {
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return seconds(usage_.ru_utime) + seconds(usage_.ru_stime);
   }
   double peak_resident_mb() const { return double(usage_.ru_maxrss) / 1024.0; }

@@ -112,7 +112,7 @@ void BM_SpanStore(benchmark::State& state) {
     state.ResumeTiming();
   }
   outp(0x7C, 0);
-  const double spans = double(state.iterations()) * LINES;
+  const double spans = static_cast<double>(state.iterations()) * LINES;
   state.counters["span_ns"] =
       benchmark::Counter(spans, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["memset_ns"] = floor_ns / spans;

@@ -97,7 +97,8 @@ const char* race_map;
 // What the runs noted since the last frame came to, timed; the runs are cleared.
 FrameSurvey take_frame() {
   uint64_t bytes = 0;
-  for (const Run& run : runs) bytes += uint64_t(run.length) * std::popcount(run.planes);
+  for (const Run& run : runs)
+    bytes += static_cast<uint64_t>(run.length) * std::popcount(run.planes);
   int active = 0;
   for (const ObjectSlot& slot : object_slots) active += slot.active != 0;
   FrameSurvey frame{active == OBJECT_SLOTS, static_cast<double>(bytes),

@@ -76,7 +76,8 @@ void grcg_write_tile(uint8_t value) {
   grcg.tiles[grcg.next_tile] = value;
   grcg.tile_bytes[grcg.next_tile] = 0x0101010101010101ull * value;
   const int lane = 16 * grcg.next_tile;
-  grcg.tile_words = (grcg.tile_words & ~(0xFFFFull << lane)) | (uint64_t(value) * 0x0101u) << lane;
+  grcg.tile_words = (grcg.tile_words & ~(0xFFFFull << lane)) |
+                    static_cast<uint64_t>(value * 0x0101u) << lane;
   grcg.next_tile = static_cast<uint8_t>((grcg.next_tile + 1) & 3);
 }
 
@@ -140,9 +141,9 @@ inline void fill_words(uint8_t* bytes, uint16_t word, uint16_t count) {
 
 // The word at one offset of all four planes, B in the lowest word, as memory holds each.
 inline uint64_t load_four(const uint8_t* bytes) {
-  return uint64_t(load_word(bytes)) | uint64_t(load_word(bytes + PLANE_BYTES)) << 16 |
-         uint64_t(load_word(bytes + 2 * PLANE_BYTES)) << 32 |
-         uint64_t(load_word(bytes + 3 * PLANE_BYTES)) << 48;
+  uint64_t words = 0;
+  for (int p = 3; p >= 0; --p) words = words << 16 | load_word(bytes + p * PLANE_BYTES);
+  return words;
 }
 
 inline void store_four(uint8_t* bytes, uint64_t words) {

@@ -80,7 +80,7 @@ constexpr auto PlaneOfWindow = [] {
   struct {
     int8_t plane[WINDOWS];
   } table{};
-  for (int w = 0; w < WINDOWS; ++w) table.plane[w] = -1;
+  for (int8_t& plane : table.plane) plane = -1;
   for (uint32_t w = PLANES_BRG / PLANE_WINDOW; w < PLANES_BRG_END / PLANE_WINDOW; ++w) {
     table.plane[w] = static_cast<int8_t>(w - PLANES_BRG / PLANE_WINDOW);
   }
