@@ -28,7 +28,7 @@ double ns_since(Clock::time_point t0) {
 std::vector<bench::FrameSurvey> survey;
 
 bool take_survey() {
-  if (survey.empty()) survey = bench::survey_dense_race(bench::game_directory().path());
+  if (survey.empty()) survey = bench::survey_race(bench::game_directory().path(), "A:\\DENSE.MAP");
   return !survey.empty();
 }
 
@@ -118,7 +118,8 @@ void BM_DenseRaceFrame(benchmark::State& state) {
   state.counters["ratio"] = totals.pieces_ns > 0 ? totals.frame_ns / totals.pieces_ns : 0;
   state.counters["sweep_us"] = totals.sweep_ns / n / 1e3;
   state.counters["sweep_ratio"] = totals.sweep_ns > 0 ? totals.frame_ns / totals.sweep_ns : 0;
-  state.counters["goal_ratio"] = 10;
+  state.counters["goal_us"] = 45;
+  state.counters["goal_ratio"] = totals.pieces_ns > 0 ? 45e3 * n / totals.pieces_ns : 0;
   state.counters["plane_KB"] = totals.bytes / n / 1024;
   state.counters["runs"] = totals.runs / n;
   state.counters["drawn"] = totals.drawn / n;
@@ -132,24 +133,47 @@ BENCHMARK(BM_DenseRaceFrame)
 // ---- a whole race ----------------------------------------------------------------------------
 
 benchmark::State* race_state;
+std::vector<double> race_ns;  // each race of the repetition
 int16_t race_result;
 uint64_t race_frames;
 
 int long_race_program(int argc, char** argv) {
   start_up(argc, argv);
   for (auto _ : *race_state) {
+    const auto t0 = Clock::now();
     CourseStore.row_count = load_course_map("A:\\LONG.MAP");
     const uint64_t first = machine_retraces();
     race_result = run_race(character_images);
     race_frames = machine_retraces() - first;
+    race_ns.push_back(ns_since(t0));
   }
   shut_down();
   return 0;
 }
 
+// The race's plane bytes set by memset, frame by frame, as the survey of the same race times
+// them: the floor of a whole race.
+double long_race_memset_ns() {
+  static const double ns = [] {
+    double sum = 0;
+    for (const bench::FrameSurvey& frame :
+         bench::survey_race(bench::game_directory().path(), "A:\\LONG.MAP")) {
+      sum += frame.pieces_ns;
+    }
+    return sum;
+  }();
+  return ns;
+}
+
 void BM_WholeRace2000Rows(benchmark::State& state) {
+  const double floor_ms = long_race_memset_ns() / 1e6;
+  if (floor_ms <= 0) {
+    state.SkipWithError("the survey's race did not run");
+    return;
+  }
   machine_reset(bench::quiet_config(bench::game_directory().path()));
   race_state = &state;
+  race_ns.clear();
   if (machine_run(long_race_program, 0, nullptr) != 0) {
     state.SkipWithError("the game did not start");
   } else if (race_result != 0) {
@@ -157,7 +181,12 @@ void BM_WholeRace2000Rows(benchmark::State& state) {
   }
   state.counters["retraces"] = double(race_frames);
   state.counters["races_per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["goal_s"] = 1;
+  const double race_ms = bench::median(race_ns) / 1e6;
+  state.counters["race_ms"] = race_ms;
+  state.counters["memset_ms"] = floor_ms;
+  state.counters["ratio"] = race_ms / floor_ms;
+  state.counters["goal_ms"] = 250;
+  state.counters["goal_ratio"] = 250 / floor_ms;
 }
 BENCHMARK(BM_WholeRace2000Rows)
     ->Unit(benchmark::kMillisecond)

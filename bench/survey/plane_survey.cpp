@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bench/bench_support.h"
+#include "host/run/session.h"
 #include "race/objects.h"
 
 namespace bench {
@@ -91,29 +92,39 @@ double median_of_5(Measure measure) {
 uint64_t race_start_retrace;
 bool in_race;
 std::vector<FrameSurvey>* frames;
+const char* race_map;
+
+// What the runs noted since the last frame came to, timed; the runs are cleared.
+FrameSurvey take_frame() {
+  uint64_t bytes = 0;
+  for (const Run& run : runs)
+    bytes += static_cast<uint64_t>(run.length) * std::popcount(run.planes);
+  int active = 0;
+  for (const ObjectSlot& slot : object_slots) active += slot.active != 0;
+  FrameSurvey frame{active == OBJECT_SLOTS, static_cast<double>(bytes),
+                    static_cast<double>(runs.size()), median_of_5(pieces_ns),
+                    median_of_5([bytes] { return sweep_ns(bytes); })};
+  runs.clear();
+  return frame;
+}
 
 // At the end of each frame of the race: what its stores came to.
 class SurveyHooks : public HostHooks {
  public:
   void on_retrace(uint64_t k) override {
-    if (in_race) {
-      uint64_t bytes = 0;
-      for (const Run& run : runs) bytes += uint64_t(run.length) * std::popcount(run.planes);
-      int active = 0;
-      for (const ObjectSlot& slot : object_slots) active += slot.active != 0;
-      const uint64_t i = k - race_start_retrace;
-      if (frames->size() <= i) frames->resize(i + 1);
-      (*frames)[i] = FrameSurvey{active == OBJECT_SLOTS, static_cast<double>(bytes),
-                                 static_cast<double>(runs.size()), median_of_5(pieces_ns),
-                                 median_of_5([bytes] { return sweep_ns(bytes); })};
+    if (!in_race) {
+      runs.clear();
+      return;
     }
-    runs.clear();
+    const uint64_t i = k - race_start_retrace;
+    if (frames->size() <= i) frames->resize(i + 1);
+    (*frames)[i] = take_frame();
   }
 };
 
 int survey_program(int argc, char** argv) {
   start_up(argc, argv);
-  CourseStore.row_count = load_course_map("A:\\DENSE.MAP");
+  CourseStore.row_count = load_course_map(race_map);
   race_start_retrace = machine_retraces();
   in_race = true;
   machine_set_memory_store_observer(note_store);
@@ -124,10 +135,33 @@ int survey_program(int argc, char** argv) {
   return 0;
 }
 
+// The headless host's body with the watch on the stores from the program's start, and each
+// frame added up at its retrace before the script takes its step.
+class SurveyBody : public HostBody {
+ public:
+  SurveyBody() : HostBody({.virtual_time = true, .power_off_when_script_used_up = true}) {}
+  void before_start() override {
+    runs.clear();
+    machine_set_memory_store_observer(note_store);
+  }
+  void on_retrace(uint64_t k) override {
+    add(take_frame());
+    HostBody::on_retrace(k);
+  }
+  void add(const FrameSurvey& frame) {
+    totals.bytes += frame.bytes;
+    totals.runs += frame.runs;
+    totals.pieces_ns += frame.pieces_ns;
+    totals.sweep_ns += frame.sweep_ns;
+  }
+  FrameSurvey totals;
+};
+
 }  // namespace
 
-std::vector<FrameSurvey> survey_dense_race(const std::string& game_directory) {
+std::vector<FrameSurvey> survey_race(const std::string& game_directory, const char* map) {
   std::vector<FrameSurvey> survey;
+  race_map = map;
   frames = &survey;
   runs.clear();
   machine_reset(quiet_config(game_directory));
@@ -137,6 +171,28 @@ std::vector<FrameSurvey> survey_dense_race(const std::string& game_directory) {
   machine_set_hooks(nullptr);
   if (status != 0) survey.clear();
   return survey;
+}
+
+}  // namespace bench
+
+namespace bench {
+
+FrameSurvey survey_script_run(const std::string& game_directory, const std::string& script,
+                              const std::string& shots, int& status) {
+  Script commands;
+  std::string error;
+  status = -1;
+  if (!parse_script(script, commands, error)) return FrameSurvey{};
+  HostOptions options;
+  options.headless = true;
+  options.data = game_directory;
+  options.shots = shots;
+  options.date = DosDate{2026, 12, 24};
+  SurveyBody body;
+  status = run_session(options, std::move(commands), talmorix_main, body);
+  machine_set_memory_store_observer(nullptr);
+  body.add(take_frame());  // the stores after the last retrace
+  return body.totals;
 }
 
 }  // namespace bench

@@ -23,8 +23,14 @@ struct FrameSurvey {
   double pieces_ns = 0, sweep_ns = 0;
 };
 
-// The frames of the race of DENSE.MAP in `game_directory`, from power-on through the
-// program's start-up; none when the game did not run through the race.
-std::vector<FrameSurvey> survey_dense_race(const std::string& game_directory);
+// The frames of the race of `map` ("A:\\DENSE.MAP") in `game_directory`, from power-on
+// through the program's start-up; none when the game did not run through the race.
+std::vector<FrameSurvey> survey_race(const std::string& game_directory, const char* map);
+
+// A whole run of the program, headless, from its start to the end of `script` (an input
+// script's text), with its shots into `shots`: every frame's runs timed as the race's are,
+// and added up. `status` is what the run returned.
+FrameSurvey survey_script_run(const std::string& game_directory, const std::string& script,
+                              const std::string& shots, int& status);
 
 }  // namespace bench

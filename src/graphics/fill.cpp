@@ -34,9 +34,8 @@ inline void span_write(uint16_t line_offset, int16_t xl, int16_t xr) {
     poke(PLANE_B, first, LeftMask[xl & 15] & RightMask[xr & 15]);
     return;
   }
-  poke(PLANE_B, first, LeftMask[xl & 15]);
-  poke_fill(PLANE_B, static_cast<uint16_t>(first + 2), 0xFFFF, static_cast<uint16_t>(wr - wl - 1));
-  poke(PLANE_B, static_cast<uint16_t>(first + 2 * (wr - wl)), RightMask[xr & 15]);
+  poke_span(PLANE_B, first, LeftMask[xl & 15], 0xFFFF, static_cast<uint16_t>(wr - wl - 1),
+            RightMask[xr & 15]);
 }
 
 // One side of a polygon, walked a line at a time with an integer error term: x carries the

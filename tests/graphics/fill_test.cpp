@@ -157,10 +157,12 @@ TEST_F(FillTest, PolygonOffThePageLeavesTheGrcgUntouched) {
       {{10, 400}, {10, 410}, {40, 410}, {40, 400}},
   };
   for (const auto& vertices : off_page) {
-    pc98().grcg = GrcgState{0x8A, {1, 2, 3, 4}, 2};
+    outp(0x7C, 0x8A);
+    outp(0x7E, 1);
+    outp(0x7E, 2);
     fill_polygon(4, vertices.data(), 11, 0xFF);
     EXPECT_EQ(pc98().grcg.mode, 0x8A);
-    EXPECT_EQ(pc98().grcg.tiles[2], 3);
+    EXPECT_EQ(pc98().grcg.tiles[1], 2);
     EXPECT_EQ(pc98().grcg.next_tile, 2);
   }
 }

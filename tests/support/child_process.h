@@ -46,6 +46,11 @@ class ChildProcess {
   // largest resident set it had (MB).
   double wall_seconds() const { return std::chrono::duration<double>(ended_ - started_).count(); }
   double peak_resident_mb() const { return static_cast<double>(usage_.ru_maxrss) / 1024.0; }
+  // Of the last child that ended: its processor time, user and system, all threads (seconds).
+  double cpu_seconds_used() const {
+    return static_cast<double>(usage_.ru_utime.tv_sec + usage_.ru_stime.tv_sec) +
+           static_cast<double>(usage_.ru_utime.tv_usec + usage_.ru_stime.tv_usec) / 1e6;
+  }
   // The next start() runs the child as this user and group (a test run as root uses it to
   // meet a directory that the program cannot write).
   void run_as(uid_t user, gid_t group) {

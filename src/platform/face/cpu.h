@@ -31,6 +31,10 @@ void poke(uint16_t segment, uint16_t offset, uint16_t value);
 // accesses one after the other with the offset counting up (and wrapping within the segment).
 void poke_fill(uint16_t segment, uint16_t offset, uint16_t value, uint16_t word_count);
 void poke_bytes(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count);
+// STOSW, REP STOSW, STOSW with DI running on: the word `first`, `count` words of `fill`, the
+// word `last`; the same effects as poke, poke_fill and poke one after the other.
+void poke_span(uint16_t segment, uint16_t offset, uint16_t first, uint16_t fill, uint16_t count,
+               uint16_t last);
 void peek_bytes(uint16_t segment, uint16_t offset, uint8_t* target, uint16_t count);
 
 // ---- the interrupt flag --------------------------------------------------------------------

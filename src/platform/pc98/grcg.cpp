@@ -62,11 +62,22 @@ void grcg_write_mode(uint8_t value) {
   GrcgState& grcg = grcg_state;
   grcg.mode = value;
   grcg.next_tile = 0;
+  if (!(value & GRCG_ON)) {
+    grcg.writes = GrcgWrites::plane;
+    grcg.reached = 0;
+    return;
+  }
+  grcg.writes = (value & GRCG_READ_MODIFY_WRITE) ? GrcgWrites::charged : GrcgWrites::tiles;
+  grcg.reached = static_cast<uint8_t>(~value & 0x0F);
 }
 
 void grcg_write_tile(uint8_t value) {
   GrcgState& grcg = grcg_state;
   grcg.tiles[grcg.next_tile] = value;
+  grcg.tile_bytes[grcg.next_tile] = 0x0101010101010101ull * value;
+  const int lane = 16 * grcg.next_tile;
+  grcg.tile_words = (grcg.tile_words & ~(0xFFFFull << lane)) |
+                    static_cast<uint64_t>(value * 0x0101u) << lane;
   grcg.next_tile = static_cast<uint8_t>((grcg.next_tile + 1) & 3);
 }
 
@@ -86,56 +97,104 @@ uint8_t plane_read(int plane, uint16_t offset) {
 namespace {
 
 // The stores below go through byte pointers, which may alias the machine's state: the
-// charger's registers and the drawing page are read into locals first, so that no store
-// makes the next one read them again.
+// charger's decoded mode, its tiles and the drawing page are read into locals first, so that
+// no store makes the next one read them again.
 struct Charger {
-  uint8_t mode;
+  GrcgWrites writes;
+  uint8_t reached;
   uint8_t tiles[4];
   uint8_t (*page)[PLANE_BYTES];
-  Charger() : mode(grcg_state.mode), page(graphics_state.planes[graphics_state.draw_page & 1]) {
+  Charger()
+      : writes(grcg_state.writes),
+        reached(grcg_state.reached),
+        page(graphics_state.planes[graphics_state.draw_page & 1]) {
     std::memcpy(tiles, grcg_state.tiles, sizeof tiles);
   }
-  bool on() const { return mode & GRCG_ON; }
-  bool modify() const { return mode & GRCG_READ_MODIFY_WRITE; }
-  bool reaches(int plane) const { return !protected_plane(mode, plane); }
+  bool reaches(int plane) const { return (reached >> plane) & 1; }
+  uint16_t tile_word(int plane) const { return static_cast<uint16_t>(tiles[plane] * 0x0101u); }
 };
+
+// A word as it lies in memory, low byte first, so that each byte meets its own data byte.
+inline uint16_t memory_word(uint16_t value) {
+  const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  uint16_t word;
+  std::memcpy(&word, bytes, 2);
+  return word;
+}
+
+inline uint16_t load_word(const uint8_t* bytes) {
+  uint16_t word;
+  std::memcpy(&word, bytes, 2);
+  return word;
+}
+
+inline void store_word(uint8_t* bytes, uint16_t word) { std::memcpy(bytes, &word, 2); }
+
+inline uint16_t charged_word(uint16_t plane_word, uint16_t tile, uint16_t data) {
+  return static_cast<uint16_t>((plane_word & ~data) | (tile & data));
+}
+
+// Words of two bytes that may differ, as memory holds them.
+inline void fill_words(uint8_t* bytes, uint16_t word, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) store_word(bytes + 2 * i, word);
+}
+
+// The word at one offset of all four planes, B in the lowest word, as memory holds each.
+inline uint64_t load_four(const uint8_t* bytes) {
+  uint64_t words = 0;
+  for (int p = 3; p >= 0; --p) words = words << 16 | load_word(bytes + p * PLANE_BYTES);
+  return words;
+}
+
+inline void store_four(uint8_t* bytes, uint64_t words) {
+  for (int p = 0; p < 4; ++p)
+    store_word(bytes + p * PLANE_BYTES, static_cast<uint16_t>(words >> 16 * p));
+}
+
+// Read-modify-write of a word in all four planes at once: the tiles' bits under the data's 1
+// bits.
+inline uint64_t charged_four(uint64_t words, uint64_t tiles, uint16_t data) {
+  return words ^ ((words ^ tiles) & (data * 0x0001000100010001ull));
+}
 
 }  // namespace
 
 void plane_write(int plane, uint16_t offset, uint8_t value) {
   offset &= PLANE_BYTES - 1;
   const Charger grcg;
-  if (!grcg.on()) {
+  if (grcg.writes == GrcgWrites::plane) {
     grcg.page[plane][offset] = value;
     return;
   }
+  const bool modify = grcg.writes == GrcgWrites::charged;
   for (int p = 0; p < 4; ++p) {
     if (!grcg.reaches(p)) continue;
     uint8_t& byte = grcg.page[p][offset];
-    byte = grcg.modify() ? charged(byte, grcg.tiles[p], value) : grcg.tiles[p];
+    byte = modify ? charged(byte, grcg.tiles[p], value) : grcg.tiles[p];
   }
 }
 
 // All four planes are read before any is written: the planes lie 32 KB apart, and a load
 // that follows a store to a multiple of 4 KB away waits on it as if it were the same address.
 void plane_write_word(int plane, uint16_t offset, uint16_t value) {
-  const uint8_t data_bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-  const Charger grcg;
-  if (!grcg.on()) {
-    std::memcpy(grcg.page[plane] + offset, data_bytes, 2);
+  const uint16_t data = memory_word(value);
+  if (grcg_state.writes == GrcgWrites::charged && grcg_state.reached == 0x0F) [[likely]] {
+    uint8_t* bytes = graphics_state.planes[graphics_state.draw_page & 1][0] + offset;
+    store_four(bytes, charged_four(load_four(bytes), grcg_state.tile_words, data));
     return;
   }
-  // The word as it lies in memory, so that each byte meets its own data byte.
-  uint16_t data;
-  std::memcpy(&data, data_bytes, 2);
+  const Charger grcg;
+  if (grcg.writes == GrcgWrites::plane) {
+    store_word(grcg.page[plane] + offset, data);
+    return;
+  }
   uint16_t words[4];
-  for (int p = 0; p < 4; ++p) std::memcpy(&words[p], grcg.page[p] + offset, 2);
-  const bool modify = grcg.modify();
+  for (int p = 0; p < 4; ++p) words[p] = load_word(grcg.page[p] + offset);
+  const bool modify = grcg.writes == GrcgWrites::charged;
   for (int p = 0; p < 4; ++p) {
     if (!grcg.reaches(p)) continue;
-    const auto tile = static_cast<uint16_t>(grcg.tiles[p] * 0x0101u);
-    const auto word = modify ? static_cast<uint16_t>((words[p] & ~data) | (tile & data)) : tile;
-    std::memcpy(grcg.page[p] + offset, &word, 2);
+    const uint16_t tile = grcg.tile_word(p);
+    store_word(grcg.page[p] + offset, modify ? charged_word(words[p], tile, data) : tile);
   }
 }
 
@@ -144,21 +203,18 @@ void plane_fill(int plane, uint16_t offset, uint16_t value, uint16_t word_count)
   const auto high = static_cast<uint8_t>(value >> 8);
   const size_t length = 2u * word_count;
   const Charger grcg;
-  if (!grcg.on()) {
+  if (grcg.writes == GrcgWrites::plane) {
     uint8_t* bytes = grcg.page[plane] + offset;
     if (low == high) {
       fill_run(bytes, low, length);
       return;
     }
-    for (uint16_t i = 0; i < word_count; ++i) {
-      bytes[2 * i] = low;
-      bytes[2 * i + 1] = high;
-    }
+    fill_words(bytes, memory_word(value), word_count);
     return;
   }
   // Read-modify-write with every data bit set stores the whole tile, as tile write does: the
   // game's spans and bands are all filled so.
-  const bool whole_tile = !grcg.modify() || value == 0xFFFF;
+  const bool whole_tile = grcg.writes == GrcgWrites::tiles || value == 0xFFFF;
   for (int p = 0; p < 4; ++p) {
     if (!grcg.reaches(p)) continue;
     uint8_t* bytes = grcg.page[p] + offset;
@@ -174,13 +230,100 @@ void plane_fill(int plane, uint16_t offset, uint16_t value, uint16_t word_count)
   }
 }
 
+// The same run in each of the four planes from `bytes` in plane B, each of its own byte value,
+// in wide stores that may overlap: the last store of a plane ends where its run ends, so that
+// no run takes a loop of single bytes.
+inline void cover_four(uint8_t* bytes, const uint64_t (&patterns)[4], size_t length) {
+  if (length >= 16) {
+    for (int p = 0; p < 4; ++p) {
+      const uint64_t wide[2] = {patterns[p], patterns[p]};
+      uint8_t* plane = bytes + p * PLANE_BYTES;
+      for (size_t i = 0; i + 16 < length; i += 16) std::memcpy(plane + i, wide, 16);
+      std::memcpy(plane + length - 16, wide, 16);
+    }
+  } else if (length >= 8) {
+    for (int p = 0; p < 4; ++p) {
+      std::memcpy(bytes + p * PLANE_BYTES, &patterns[p], 8);
+      std::memcpy(bytes + p * PLANE_BYTES + length - 8, &patterns[p], 8);
+    }
+  } else if (length >= 4) {
+    for (int p = 0; p < 4; ++p) {
+      std::memcpy(bytes + p * PLANE_BYTES, &patterns[p], 4);
+      std::memcpy(bytes + p * PLANE_BYTES + length - 4, &patterns[p], 4);
+    }
+  } else if (length != 0) {
+    for (int p = 0; p < 4; ++p) std::memcpy(bytes + p * PLANE_BYTES, &patterns[p], 2);
+  }
+}
+
+// The words lie at distinct offsets, so that each plane may take the whole span before the
+// next: the planes end as the words stored one after the other through all four leave them.
+// The end words of every plane are read before any is written (as for a single word).
+void plane_span(int plane, uint16_t offset, uint16_t first, uint16_t fill, uint16_t count,
+                uint16_t last) {
+  const uint16_t first_data = memory_word(first);
+  const uint16_t last_data = memory_word(last);
+  const size_t middle = 2u * count;
+  if (grcg_state.writes == GrcgWrites::charged && grcg_state.reached == 0x0F && fill == 0xFFFF)
+      [[likely]] {
+    // The game's spans: the end words read before anything is written, the run between them
+    // takes the tile in every plane.
+    uint64_t patterns[4];
+    std::memcpy(patterns, grcg_state.tile_bytes, sizeof patterns);
+    const uint64_t tiles = grcg_state.tile_words;
+    uint8_t* bytes = graphics_state.planes[graphics_state.draw_page & 1][0] + offset;
+    uint8_t* tail = bytes + 2 + middle;
+    const uint64_t heads = load_four(bytes);
+    const uint64_t tails = load_four(tail);
+    cover_four(bytes + 2, patterns, middle);
+    store_four(bytes, charged_four(heads, tiles, first_data));
+    store_four(tail, charged_four(tails, tiles, last_data));
+    return;
+  }
+  const Charger grcg;
+  if (grcg.writes == GrcgWrites::plane) {
+    uint8_t* bytes = grcg.page[plane] + offset;
+    store_word(bytes, first_data);
+    if (static_cast<uint8_t>(fill) == fill >> 8) {
+      fill_run(bytes + 2, static_cast<uint8_t>(fill), middle);
+    } else {
+      fill_words(bytes + 2, memory_word(fill), count);
+    }
+    store_word(bytes + 2 + middle, last_data);
+    return;
+  }
+  if (grcg.writes == GrcgWrites::tiles) {
+    for (int p = 0; p < 4; ++p) {
+      if (grcg.reaches(p)) fill_run(grcg.page[p] + offset, grcg.tiles[p], middle + 4);
+    }
+    return;
+  }
+  uint16_t heads[4], tails[4];
+  for (int p = 0; p < 4; ++p) {
+    heads[p] = load_word(grcg.page[p] + offset);
+    tails[p] = load_word(grcg.page[p] + offset + 2 + middle);
+  }
+  const uint16_t fill_data = memory_word(fill);
+  for (int p = 0; p < 4; ++p) {
+    if (!grcg.reaches(p)) continue;
+    uint8_t* bytes = grcg.page[p] + offset;
+    const uint16_t tile = grcg.tile_word(p);
+    store_word(bytes, charged_word(heads[p], tile, first_data));
+    for (uint16_t i = 0; i < count; ++i) {
+      uint8_t* word = bytes + 2 + 2 * i;
+      store_word(word, charged_word(load_word(word), tile, fill_data));
+    }
+    store_word(bytes + 2 + middle, charged_word(tails[p], tile, last_data));
+  }
+}
+
 void plane_write_bytes(int plane, uint16_t offset, const uint8_t* source, uint16_t count) {
   const Charger grcg;
-  if (!grcg.on()) {
+  if (grcg.writes == GrcgWrites::plane) {
     std::memcpy(grcg.page[plane] + offset, source, count);
     return;
   }
-  const bool modify = grcg.modify();
+  const bool modify = grcg.writes == GrcgWrites::charged;
   for (int p = 0; p < 4; ++p) {
     if (!grcg.reaches(p)) continue;
     uint8_t* bytes = grcg.page[p] + offset;
@@ -196,5 +339,6 @@ void plane_read_bytes(int plane, uint16_t offset, uint8_t* target, uint16_t coun
     std::memcpy(target, plane_bytes(plane) + offset, count);
     return;
   }
-  for (uint16_t i = 0; i < count; ++i) target[i] = plane_read(plane, static_cast<uint16_t>(offset + i));
+  for (uint16_t i = 0; i < count; ++i)
+    target[i] = plane_read(plane, static_cast<uint16_t>(offset + i));
 }

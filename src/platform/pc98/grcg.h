@@ -3,10 +3,22 @@
 
 #include <cstdint>
 
+// What a store through a plane window does, as the mode register last decided it.
+enum class GrcgWrites : uint8_t {
+  plane,    // off: the store reaches the plane of its window alone
+  tiles,    // tile write: every reached plane takes its tile
+  charged,  // read-modify-write: the tile's bit under each 1 bit of the data
+};
+
 struct GrcgState {
   uint8_t mode;       // port 7Ch: bit 7 on, bit 6 read-modify-write, bits 0..3 protect B R G I
   uint8_t tiles[4];   // B R G I
   uint8_t next_tile;  // which tile the next write of port 7Eh sets
+  // The mode and the tiles decoded when they are written, so that no store decodes them again.
+  GrcgWrites writes;
+  uint8_t reached;         // bit p: plane p takes the charger's stores (0 while it is off)
+  uint64_t tile_bytes[4];  // each tile in all eight bytes
+  uint64_t tile_words;     // each tile in both bytes of a word, B in the lowest word
 };
 // This device's part of the one machine (state.h), which holds it.
 extern GrcgState& grcg_state;
@@ -24,5 +36,9 @@ void plane_write_word(int plane, uint16_t offset, uint16_t value);
 // Blocks within one plane window (offset + length <= 8000h): the same effects as the single
 // accesses one after the other.
 void plane_fill(int plane, uint16_t offset, uint16_t value, uint16_t word_count);
+// The word `first`, `count` words of `fill`, the word `last`, at rising offsets within one
+// plane window (offset + 2 x (count + 2) <= 8000h).
+void plane_span(int plane, uint16_t offset, uint16_t first, uint16_t fill, uint16_t count,
+                uint16_t last);
 void plane_write_bytes(int plane, uint16_t offset, const uint8_t* source, uint16_t count);
 void plane_read_bytes(int plane, uint16_t offset, uint8_t* target, uint16_t count);

@@ -73,23 +73,28 @@ void write_byte(uint32_t a, uint8_t value) {
   }
 }
 
+// The plane of each 32 KB window of the address space, or -1: the windows are aligned on their
+// size, so that one look-up by the address's top five bits tells a plane store from the rest.
+constexpr int WINDOWS = 0x100000 / PLANE_WINDOW;
+constexpr auto PlaneOfWindow = [] {
+  struct {
+    int8_t plane[WINDOWS];
+  } table{};
+  for (int8_t& plane : table.plane) plane = -1;
+  for (uint32_t w = PLANES_BRG / PLANE_WINDOW; w < PLANES_BRG_END / PLANE_WINDOW; ++w) {
+    table.plane[w] = static_cast<int8_t>(w - PLANES_BRG / PLANE_WINDOW);
+  }
+  table.plane[PLANE_I / PLANE_WINDOW] = 3;
+  return table;
+}();
+
 // The plane window that holds all of a block, or -1: the block must neither wrap within its
 // segment nor leave the window.
-int plane_window(uint16_t segment, uint16_t offset, uint32_t bytes, uint16_t& plane_offset) {
-  if (bytes == 0 || offset + bytes > 0x10000) return -1;
-  uint32_t first = linear(segment, offset);
-  uint32_t last = first + bytes - 1;
-  int plane;
-  if (first >= PLANES_BRG && last < PLANES_BRG_END) {
-    plane = static_cast<int>((first - PLANES_BRG) / PLANE_WINDOW);
-    if (static_cast<int>((last - PLANES_BRG) / PLANE_WINDOW) != plane) return -1;
-  } else if (first >= PLANE_I && last < PLANE_I_END) {
-    plane = 3;
-  } else {
-    return -1;
-  }
+inline int plane_window(uint16_t segment, uint16_t offset, uint32_t bytes, uint16_t& plane_offset) {
+  const uint32_t first = linear(segment, offset);
   plane_offset = static_cast<uint16_t>(first & (PLANE_WINDOW - 1));
-  return plane;
+  if (bytes == 0 || offset + bytes > 0x10000 || plane_offset + bytes > PLANE_WINDOW) return -1;
+  return PlaneOfWindow.plane[first / PLANE_WINDOW];
 }
 
 void store_byte(uint16_t segment, uint16_t offset, uint8_t value) {
@@ -119,6 +124,26 @@ void store_fill(uint16_t segment, uint16_t offset, uint16_t value, uint16_t word
     store_word(segment, offset, value);
     offset = static_cast<uint16_t>(offset + 2);
   }
+}
+
+// A span that leaves its plane window, or reaches no plane: word by word. Out of line, so that
+// the span within a window makes no call of its own and keeps no registers for one.
+[[gnu::noinline]] void store_span_by_words(uint16_t segment, uint16_t offset, uint16_t first,
+                                           uint16_t fill, uint16_t count, uint16_t last) {
+  store_word(segment, offset, first);
+  store_fill(segment, static_cast<uint16_t>(offset + 2), fill, count);
+  store_word(segment, static_cast<uint16_t>(offset + 2 + 2 * count), last);
+}
+
+// A span within one plane window is decoded once and reaches the planes in one pass.
+inline void store_span(uint16_t segment, uint16_t offset, uint16_t first, uint16_t fill,
+                       uint16_t count, uint16_t last) {
+  uint16_t plane_offset;
+  int plane = plane_window(segment, offset, 2u * count + 4, plane_offset);
+  if (plane >= 0) [[likely]] {
+    return plane_span(plane, plane_offset, first, fill, count, last);
+  }
+  store_span_by_words(segment, offset, first, fill, count, last);
 }
 
 void store_bytes(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
@@ -175,6 +200,27 @@ void poke_fill(uint16_t segment, uint16_t offset, uint16_t value, uint16_t word_
     return told_store<store_fill>(2u * word_count, segment, offset, value, word_count);
   }
   store_fill(segment, offset, value, word_count);
+}
+
+namespace {
+
+// A tool is told of the span's three stores one by one, as it would be of poke, poke_fill and
+// poke made in turn: the observer sees the same calls whichever form the program takes.
+[[gnu::noinline, gnu::cold]] void told_span(uint16_t segment, uint16_t offset, uint16_t first,
+                                            uint16_t fill, uint16_t count, uint16_t last) {
+  poke(segment, offset, first);
+  poke_fill(segment, static_cast<uint16_t>(offset + 2), fill, count);
+  poke(segment, static_cast<uint16_t>(offset + 2 + 2 * count), last);
+}
+
+}  // namespace
+
+void poke_span(uint16_t segment, uint16_t offset, uint16_t first, uint16_t fill, uint16_t count,
+               uint16_t last) {
+  if (store_observer != nullptr) [[unlikely]] {
+    return told_span(segment, offset, first, fill, count, last);
+  }
+  store_span(segment, offset, first, fill, count, last);
 }
 
 void poke_bytes(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {

@@ -1,0 +1,131 @@
+// A span store (poke_span) leaves the planes, and tells a watching tool, exactly what the
+// word store, the word fill and the word store it stands for leave and tell, made one after
+// the other: in every mode of the charger, with planes protected, with end words of partial
+// masks and a fill of all ones or not, in each plane window, at the end of a window (where the
+// span leaves it) and across the end of its segment.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/face/cpu.h"
+#include "support/machine_fixture.h"
+
+namespace {
+
+struct SpanCase {
+  const char* name;
+  uint8_t mode;  // port 7Ch
+  uint16_t segment, offset;
+  uint16_t first, fill, count, last;
+};
+
+const SpanCase SpanCases[] = {
+    {"rmw_ends_masked", 0xC0, 0xA800, 1000, 0xFF07, 0xFFFF, 5, 0xC0FF},
+    {"rmw_no_middle", 0xC0, 0xA800, 2000, 0xFF3F, 0xFFFF, 0, 0xF8FF},
+    {"rmw_long_middle", 0xC0, 0xA800, 3200, 0xFF01, 0xFFFF, 38, 0x80FF},
+    {"rmw_partial_fill", 0xC0, 0xB000, 400, 0x0F0F, 0x81E7, 9, 0xF00F},
+    {"rmw_protected", 0xC5, 0xA800, 81, 0xFF7F, 0xFFFF, 7, 0xFEFF},
+    {"tile_write", 0x80, 0xB800, 640, 0x1234, 0x0000, 12, 0x4321},
+    {"tile_write_protected", 0x8A, 0xE000, 642, 0x1234, 0x0000, 33, 0x4321},
+    {"off_equal_fill", 0x00, 0xE000, 77, 0xFF00, 0x5A5A, 40, 0x00FF},
+    {"off_unequal_fill", 0x00, 0xB000, 6, 0x0102, 0x1234, 3, 0x0304},
+    {"rmw_last_words_of_window", 0xC0, 0xA800, 0x7FF0, 0xFF03, 0xFFFF, 6, 0xC0FF},
+    {"rmw_leaves_the_window", 0xC0, 0xA800, 0x7FF4, 0xFF03, 0xFFFF, 6, 0xC0FF},
+    {"off_across_two_windows", 0x00, 0xA800, 0x7FFB, 0x1111, 0x2222, 2, 0x3333},
+    {"rmw_wraps_in_segment", 0xC0, 0xA000, 0xFFF8, 0xFF1F, 0xFFFF, 3, 0xE0FF},
+};
+
+struct Told {
+  uint16_t segment, offset;
+  uint32_t bytes;
+  uint8_t mode;
+  bool operator==(const Told&) const = default;
+};
+
+std::vector<Told> told;
+
+void note(uint16_t segment, uint16_t offset, uint32_t bytes) {
+  told.push_back(Told{segment, offset, bytes, pc98().grcg.mode});
+}
+
+class SpanStore : public MachineTest, public ::testing::WithParamInterface<SpanCase> {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    uint32_t seed = 77;
+    for (auto& page : pc98().graphics.planes) {
+      for (auto& plane : page) {
+        for (auto& byte : plane) {
+          seed = seed * 1103515245 + 12345;
+          byte = static_cast<uint8_t>(seed >> 16);
+        }
+      }
+    }
+    before = std::make_unique<GraphicsState>(pc98().graphics);
+    outp(0xA6, 1);
+    outp(0x7C, GetParam().mode);
+    for (uint8_t tile : {0x0F, 0xF0, 0x3C, 0xC3}) outp(0x7E, tile);
+    told.clear();
+  }
+
+  void three_stores() {
+    const SpanCase& c = GetParam();
+    poke(c.segment, c.offset, c.first);
+    poke_fill(c.segment, static_cast<uint16_t>(c.offset + 2), c.fill, c.count);
+    poke(c.segment, static_cast<uint16_t>(c.offset + 2 + 2 * c.count), c.last);
+  }
+
+  void span_store() {
+    const SpanCase& c = GetParam();
+    poke_span(c.segment, c.offset, c.first, c.fill, c.count, c.last);
+  }
+
+  std::unique_ptr<GraphicsState> before;
+};
+
+TEST_P(SpanStore, LeavesThePlanesAsItsThreeStores) {
+  span_store();
+  auto by_span = std::make_unique<GraphicsState>(pc98().graphics);
+  std::memcpy(pc98().graphics.planes, before->planes, sizeof before->planes);
+  three_stores();
+  EXPECT_EQ(std::memcmp(by_span->planes, pc98().graphics.planes, sizeof by_span->planes), 0);
+  EXPECT_NE(std::memcmp(before->planes, pc98().graphics.planes, sizeof before->planes), 0);
+}
+
+TEST_P(SpanStore, TellsAToolOfItsThreeStores) {
+  machine_set_memory_store_observer(note);
+  three_stores();
+  const std::vector<Told> of_three = told;
+  std::memcpy(pc98().graphics.planes, before->planes, sizeof before->planes);
+  told.clear();
+  span_store();
+  machine_set_memory_store_observer(nullptr);
+  ASSERT_EQ(of_three.size(), 3u);
+  EXPECT_EQ(told, of_three);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SpanStore, ::testing::ValuesIn(SpanCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The charger's mode is decoded when the port is written: a store after a later mode write
+// takes the later mode, and a store after the charger is switched off reaches one plane.
+TEST_F(MachineTest, SpanStoreTakesTheModeLastWritten) {
+  outp(0x7C, 0xC0);
+  for (uint8_t tile : {0xFF, 0xFF, 0xFF, 0xFF}) outp(0x7E, tile);
+  outp(0x7C, 0x8E);  // tile write, R G I protected; the tiles stay
+  poke_span(0xA800, 0, 0x0000, 0x0000, 1, 0x0000);
+  outp(0x7C, 0);
+  poke_span(0xB000, 80, 0x2211, 0x4433, 1, 0x6655);
+  const auto& page = pc98().graphics.planes[0];
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(page[0][i], 0xFF) << i;
+    EXPECT_EQ(page[1][i], 0x00) << i;
+    EXPECT_EQ(page[1][80 + i], 0x11 * (i + 1)) << i;
+    EXPECT_EQ(page[0][80 + i], 0x00) << i;
+  }
+}
+
+}  // namespace
