@@ -5,11 +5,10 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-// `extra`: a folder whose files join the game directory; `args`: more host options.
-export function runNative(talmorix, dataDir, script, date, { extra = null, args = [] } = {}) {
+// A fresh game directory of the game's data files (and those of `extra`, a folder).
+function gameDirectory(dataDir, extra) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-native-'));
   const game = path.join(work, 'game');
-  const shots = path.join(work, 'shots');
   fs.mkdirSync(game);
   for (const name of fs.readdirSync(dataDir)) {
     if (/^TALMORIX\.(FNT|C64|PRF)$|\.MAP$/.test(name)) fs.copyFileSync(path.join(dataDir, name), path.join(game, name));
@@ -17,15 +16,36 @@ export function runNative(talmorix, dataDir, script, date, { extra = null, args 
   if (extra) {
     for (const name of fs.readdirSync(extra)) fs.copyFileSync(path.join(extra, name), path.join(game, name));
   }
+  return { work, game };
+}
+
+function environment() {
   const env = { ...process.env };
   delete env.TALMORIX_SCORES;
+  return env;
+}
+
+// `extra`: a folder whose files join the game directory; `args`: more host options.
+export function runNative(talmorix, dataDir, script, date, { extra = null, args = [] } = {}) {
+  const { work, game } = gameDirectory(dataDir, extra);
+  const shots = path.join(work, 'shots');
   const run = spawnSync(talmorix, ['--headless', '--data', game, '--script', script, '--shots', shots,
-    '--date', date, ...args], { env, encoding: 'utf8' });
+    '--date', date, ...args], { env: environment(), encoding: 'utf8' });
   return {
     status: run.status,
     stdout: run.stdout,
     shot: (name, ext) => fs.readFileSync(path.join(shots, `${name}.${ext}`)),
     file: (name) => fs.readFileSync(path.join(game, name)),
+    has: (name) => fs.existsSync(path.join(game, name)),
     remove: () => fs.rmSync(work, { recursive: true, force: true }),
   };
+}
+
+// `talmorix --verify` of a recording on a fresh game directory: its status and its lines.
+export function verifyNative(talmorix, dataDir, recording, { extra = null } = {}) {
+  const { work, game } = gameDirectory(dataDir, extra);
+  const run = spawnSync(talmorix, ['--verify', '--data', game, recording],
+    { env: environment(), encoding: 'utf8' });
+  fs.rmSync(work, { recursive: true, force: true });
+  return { status: run.status, stdout: run.stdout, stderr: run.stderr };
 }
