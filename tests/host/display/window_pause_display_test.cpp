@@ -7,7 +7,6 @@
 #include <csignal>
 
 #include <chrono>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,12 +20,27 @@ using Wall = std::chrono::steady_clock;
 
 constexpr double FRAMES_A_SECOND = 56.42;
 
-// The race clock of a shot's text (":01.28", "1:02.28") in frames: two hundredths each.
+// The race clock of a shot's text (":01.28", "1:02.28") in frames: two hundredths each. (Read
+// by hand: the regular expressions' header sets off a false uninitialised-use warning of
+// g++ 12 at -O1, the sanitizer build's.)
 int race_frames(const std::string& text) {
-  std::smatch found;
-  if (!std::regex_search(text, found, std::regex("(\\d*):(\\d\\d)\\.(\\d\\d)"))) return -1;
-  const int minutes = found[1].length() > 0 ? std::stoi(found[1]) : 0;
-  return ((minutes * 60 + std::stoi(found[2])) * 100 + std::stoi(found[3])) / 2;
+  auto digit = [&text](size_t at) {
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+  };
+  for (size_t colon = text.find(':'); colon != std::string::npos;
+       colon = text.find(':', colon + 1)) {
+    if (!digit(colon + 1) || !digit(colon + 2) || colon + 3 >= text.size() ||
+        text[colon + 3] != '.' || !digit(colon + 4) || !digit(colon + 5)) {
+      continue;
+    }
+    size_t first = colon;
+    while (first > 0 && digit(first - 1)) --first;
+    const int minutes = first < colon ? std::stoi(text.substr(first, colon - first)) : 0;
+    const int seconds = std::stoi(text.substr(colon + 1, 2));
+    const int hundredths = std::stoi(text.substr(colon + 4, 2));
+    return ((minutes * 60 + seconds) * 100 + hundredths) / 2;
+  }
+  return -1;
 }
 
 double seconds_since(Wall::time_point start) {
