@@ -75,6 +75,15 @@ const CourseGrid = (() => {
       this.moved();
     }
 
+    // The top of a course just opened: the marker back at its place below the start.
+    reset() {
+      this.markerOffset = Math.min(12, this.linesInSight - 1);
+      this.cursor = { row: 0, column: 0 };
+      this.selection = null;
+      this.scroll.scrollTop = 0;
+      this.layout();
+    }
+
     keepCursorInSight() {
       const { row } = this.cursor;
       if (row < this.top) this.scroll.scrollTop = row * CELL_H;

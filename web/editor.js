@@ -96,7 +96,7 @@
     const said = findings.opened(bytes, name);
     $('file-name').textContent = name;
     course.commit(CourseModel.cleanTitle(read.title), rows);
-    grid.showRow(0);
+    grid.reset();
     say(said.length ? `${name}: the checker found ${said.length} thing${said.length > 1 ? 's' : ''} in the file as it came (below)` : `${name} opened`, said.length > 0);
     return true;
   };
@@ -119,7 +119,7 @@
     findings.name = 'COURSE.MAP';
     $('opened').hidden = true;
     course.commit('NEW COURSE', CourseModel.blankRows(count));
-    grid.showRow(0);
+    grid.reset();
     say(`A new course of ${count} rows`);
   });
 
