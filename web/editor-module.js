@@ -5,7 +5,11 @@
 const EditorModule = (() => {
   const COLUMNS = 40;
   const latin1 = (bytes) => Array.from(bytes, (b) => String.fromCharCode(b)).join('');
-  const bytesOf = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff);
+  const bytesOf = (text) => {
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  };
 
   async function load() {
     const m = await TalmorixEditor();

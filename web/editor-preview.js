@@ -1,6 +1,6 @@
 // The race's view at the marked row, drawn by the module from the course as it is now. An
-// edit, a scroll or the camera's move asks for a picture; it is drawn at the next frame of
-// the browser, once however many asked, so it follows an edit within a frame.
+// edit draws it at once; a scroll or the camera's move asks for a picture at the browser's
+// next frame, drawn once however many asked.
 'use strict';
 
 const CoursePreview = (() => {
@@ -21,6 +21,12 @@ const CoursePreview = (() => {
       this.ask();
     }
 
+    // After an edit: now, so that the picture follows the hand.
+    now(row) {
+      this.row = row;
+      this.draw();
+    }
+
     camera(x) {
       this.cameraX = x;
       this.ask();
@@ -29,11 +35,13 @@ const CoursePreview = (() => {
     ask() {
       if (this.pending) return;
       this.pending = true;
-      requestAnimationFrame(() => this.draw());
+      requestAnimationFrame(() => {
+        this.pending = false;
+        this.draw();
+      });
     }
 
     draw() {
-      this.pending = false;
       this.context.putImageData(this.module.view(this.course.rows, this.row, this.cameraX), 0, 0);
       this.rowOutput.value = String(this.row);
       this.drawn += 1;

@@ -76,7 +76,7 @@
     const found = findings.update(course.bytes());
     grid.flagged = new Set(found.map((f) => f.row).filter((row) => row >= 0));
     grid.draw();
-    preview.at(grid.viewRow);
+    preview.now(grid.viewRow);
     if (document.activeElement !== $('title')) $('title').value = course.title;
     $('undo').disabled = !course.canUndo();
     $('redo').disabled = !course.canRedo();
