@@ -24,7 +24,7 @@ const ObjectSlot* slot_at(int16_t x) {
 
 TEST_F(RaceTest, TheViewAtARowHoldsItAndTheTwelveRowsBeforeAtTheirDepths) {
   std::vector<std::string> rows(30, "");
-  rows[0] = "Q";                       // never placed, as in the race
+  rows[0] = "Q";                         // never placed, as in the race
   rows[5] = std::string(20, ' ') + "Q";  // x 320
   rows[6] = std::string(10, ' ') + "A";  // x 160, a pair's first on an even row
   rows[7] = std::string(12, ' ') + "A";  // x 192, on an odd row: the other colour
@@ -62,7 +62,7 @@ TEST_F(RaceTest, TheViewDrawsTheTreeOfARowTenRowsAhead) {
   EXPECT_EQ(pixel_colour_on(0, 320, 120), 12);
   EXPECT_EQ(pixel_colour_on(0, 360, 120), 7);  // snow beside it
   EXPECT_EQ(pixel_colour_on(0, 320, 50), 5);   // sky
-  draw_race_view(4, 320);  // before the tree's row: snow where it would stand
+  draw_race_view(4, 320);                      // before the tree's row: snow where it would stand
   EXPECT_EQ(pixel_colour_on(0, 320, 120), 7);
 }
 

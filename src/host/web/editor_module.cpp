@@ -201,8 +201,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* editor_draw_kind(int kind, int parity) {
   auto* out = reinterpret_cast<uint32_t*>(kind_picture.data());
   for (int y = 0; y < KIND_HEIGHT; ++y) {
     if (y % 2 == 0) convert((KIND_TOP + y) / 2, line.data(), colours);
-    std::memcpy(out + y * KIND_WIDTH, line.data() + KIND_ANCHOR_X - KIND_WIDTH / 2,
-                KIND_WIDTH * 4);
+    std::memcpy(out + y * KIND_WIDTH, line.data() + KIND_ANCHOR_X - KIND_WIDTH / 2, KIND_WIDTH * 4);
   }
   return kind_picture.data();
 }
