@@ -11,14 +11,14 @@ const CourseFiles = (() => {
   class FileError extends Error {}
 
   async function shippedNames() {
-    const response = await fetch('courses/TALMORIX.PRF');
+    const response = await fetch('TALMORIX.PRF');
     if (!response.ok) throw new FileError('the site carries no course index');
     const text = new TextDecoder('latin1').decode(await response.arrayBuffer());
     return text.split(/\r?\n/).map((line) => line.trim()).filter((line) => line && !line.startsWith(';'));
   }
 
   async function shipped(name) {
-    const response = await fetch(`courses/${encodeURIComponent(name)}`);
+    const response = await fetch(encodeURIComponent(name));
     if (!response.ok) throw new FileError(`the site has no course ${name}`);
     return new Uint8Array(await response.arrayBuffer());
   }

@@ -99,10 +99,11 @@ foreach(size 32 192 512)
     VERBATIM)
   list(APPEND site_files icon-${size}.png)
 endforeach()
-# The shipped courses and their index, as plain files that the course editor opens.
+# The shipped courses and their index, as plain files beside the pages, that the course
+# editor opens.
 foreach(file TALMORIX.PRF ${maps})
-  configure_file(${TALMORIX_DATA_DIR}/${file} ${site_dir}/courses/${file} COPYONLY)
-  list(APPEND site_files courses/${file})
+  configure_file(${TALMORIX_DATA_DIR}/${file} ${site_dir}/${file} COPYONLY)
+  list(APPEND site_files ${file})
 endforeach()
 # The module's files come with the target talmorix.
 list(TRANSFORM site_files PREPEND ${site_dir}/ OUTPUT_VARIABLE site_paths)
