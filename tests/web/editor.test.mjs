@@ -1,6 +1,7 @@
 // The course editor in the installed Chromium: a course built by clicks from a blank one, the
 // race view changing where an object was placed, the checker's findings on a flagged course
-// (the same lines as talmorix-pack check-map prints) each taking the grid to its row, the
+// (the same lines as talmorix-pack check-map prints) each taking the grid to its row, rows
+// copied, pasted, inserted and deleted, the view's marker dragged and scrolled, the
 // saved .MAP byte for byte what was edited and what the checker reads, a link that opens the
 // same bytes in another browser profile, and undo and redo back and forth.
 //
@@ -137,6 +138,56 @@ describe('the course editor', () => {
     for (let i = 0; i < steps; i++) await page.keyboard.down('Control'), await page.keyboard.press('y'), await page.keyboard.up('Control');
     assert.equal(latin1(await mapBytes(page)), built);
     assert.equal(await page.$eval('#redo', (b) => b.disabled), true);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  it('copies, pastes, inserts and deletes rows, and moves the view with the marker', async () => {
+    const { page, problems } = await openEditor(chromium.browser);
+    await page.$eval('#new-rows', (input) => { input.value = '20'; });
+    await page.click('#new');
+    await chooseKind(page, 'Q');
+    await clickCell(page, 4, 5);
+    await clickCell(page, 5, 6);
+    const box = await (await page.$('#grid')).boundingBox();
+    const gutter = (row, options) => page.mouse.click(box.x + GUTTER / 2, box.y + row * CELL_H + CELL_H / 2, options);
+    const rows = async () => latin1(await mapBytes(page)).split('\r\n').slice(1, -1);
+    const [four, five] = (await rows()).slice(4, 6);
+    await gutter(4);
+    await page.keyboard.down('Shift');
+    await gutter(5);
+    await page.keyboard.up('Shift');
+    const ctrl = async (key) => {
+      await page.keyboard.down('Control');
+      await page.keyboard.press(key);
+      await page.keyboard.up('Control');
+    };
+    await ctrl('c');
+    await gutter(10);
+    await ctrl('v');
+    let now = await rows();
+    assert.equal(now.length, 22);
+    assert.deepEqual(now.slice(10, 12), [four, five]);
+    await page.keyboard.press('Insert');
+    now = await rows();
+    assert.equal(now.length, 23);
+    assert.deepEqual(now.slice(10, 13), [' '.repeat(40), four, five]);
+    await gutter(11);
+    await ctrl('Delete');
+    now = await rows();
+    assert.equal(now.length, 22);
+    assert.deepEqual(now.slice(10, 12), [' '.repeat(40), five]);
+
+    // The marker (the margin's ▶ at row 12) dragged up to row 3: the view of row 3.
+    await page.mouse.move(box.x + 6, box.y + 12 * CELL_H + CELL_H / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 6, box.y + 3 * CELL_H + CELL_H / 2, { steps: 4 });
+    await page.mouse.up();
+    assert.equal(await page.evaluate(() => window.talmorixEditor.grid.viewRow), 3);
+    await page.waitForFunction(() => document.getElementById('view-row').value === '3');
+    // Scrolling the grid by two rows takes the marker and the view along.
+    await page.$eval('#grid-scroll', (scroll) => { scroll.scrollTop = 2 * 14; });
+    await page.waitForFunction(() => document.getElementById('view-row').value === '5');
     assert.deepEqual(problems, []);
     await page.close();
   });
