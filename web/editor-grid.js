@@ -35,6 +35,9 @@ const CourseGrid = (() => {
         c.getContext('2d').putImageData(picture, 0, 0);
         return c;
       }));
+      // The grid's ground is the snow the figures were drawn on.
+      const [red, green, blue] = kinds[0].pictures[0].data;
+      this.snow = `rgb(${red}, ${green}, ${blue})`;
       canvas.width = GUTTER + CELL_W * CourseModel.COLUMNS;
       canvas.height = scroll.clientHeight;
       this.context.imageSmoothingEnabled = true;
@@ -191,7 +194,7 @@ const CourseGrid = (() => {
       const top = this.top;
       const view = this.viewRow;
       const [selFrom, selTo] = this.selection ? this.selectedRows() : [-1, -2];
-      g.fillStyle = '#dde';
+      g.fillStyle = this.snow;
       g.fillRect(0, 0, this.canvas.width, this.canvas.height);
       g.font = '10px monospace';
       g.textBaseline = 'middle';
@@ -237,7 +240,7 @@ const CourseGrid = (() => {
           }
           g.drawImage(this.figures[kind][r % 2], 14, 6, 44, 34, x, y, CELL_W, CELL_H);
         }
-        g.strokeStyle = r % 10 === 0 ? '#99a' : '#c8c8d4';
+        g.strokeStyle = r % 10 === 0 ? '#99a' : '#d8d8e0';
         g.beginPath();
         g.moveTo(GUTTER, y + 0.5);
         g.lineTo(this.canvas.width, y + 0.5);
