@@ -150,6 +150,7 @@ TEST_F(WatchOnDisplay, ALinkedRaceWatchedAtEightTimesEndsAsItRanAndWritesNothing
   write_ppm((root / "over.ppm").string(), image);
   EXPECT_GT(heading, 100) << "no mark of the run's end over the picture";
 
+  EXPECT_FALSE(has(said(), "the replay ended")) << said();
   EXPECT_EQ(files_below(player), before) << "watching wrote among the player's scores";
   EXPECT_FALSE(fs::exists(root / "data")) << "watching wrote the player's data";
   EXPECT_FALSE(fs::exists(shots)) << "watching wrote the recording's shots";
