@@ -28,11 +28,12 @@ class Watch : public ::testing::Test {
   // The program's status and standard error, with neither a display nor a video driver.
   int run(std::vector<std::string> arguments, std::string& said) {
     arguments.insert(arguments.begin(), talmorix());
-    const int status =
-        run_program(arguments,
-                    {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""},
-                     {"TALMORIX_SCORES", (root / "scores").string()}},
-                    (root / "run.out").string(), (root / "run.err").string(), 120);
+    const int status = run_program(arguments,
+                                   {{"DISPLAY", ""},
+                                    {"WAYLAND_DISPLAY", ""},
+                                    {"SDL_VIDEODRIVER", ""},
+                                    {"TALMORIX_SCORES", (root / "scores").string()}},
+                                   (root / "run.out").string(), (root / "run.err").string(), 120);
     said = read_file(root / "run.err");
     return status;
   }

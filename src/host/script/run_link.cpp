@@ -101,15 +101,15 @@ bool is_run_link(const std::string& text) {
   return payload_start(trimmed(text)) != std::string::npos;
 }
 
-bool decode_run_link(const std::string& given, std::string& recording, std::string& error) {
+bool decode_run_link(const std::string& text, std::string& recording, std::string& error) {
   recording.clear();
-  const std::string text = trimmed(given);
-  const size_t from = payload_start(text);
+  const std::string link = trimmed(text);
+  const size_t from = payload_start(link);
   if (from == std::string::npos) {
     error = "the link is damaged: it carries no run (#run=)";
     return false;
   }
-  const size_t length = text.size() - from;
+  const size_t length = link.size() - from;
   if (length > RUN_LINK_MOST_PAYLOAD) {
     error = "the link is too long (" + std::to_string(length) + " characters)";
     return false;
@@ -119,7 +119,7 @@ bool decode_run_link(const std::string& given, std::string& recording, std::stri
     return false;
   }
   std::vector<uint8_t> packed;
-  if (!unbase64url(text, from, packed)) {
+  if (!unbase64url(link, from, packed)) {
     error = "the link is damaged: its payload is not base64url";
     return false;
   }

@@ -28,6 +28,7 @@
 
 #include "host/picture/picture_inputs.h"
 #include "host/picture/shot.h"
+#include "host/run/replay_drive.h"
 #include "host/run/session.h"
 #include "host/run/stop_signals.h"
 #include "host/script/record.h"
@@ -36,7 +37,6 @@
 #include "host/window/gamepad.h"
 #include "host/window/pause_overlay.h"
 #include "host/window/present_pacing.h"
-#include "host/run/replay_drive.h"
 #include "host/window/watch_controls.h"
 #include "host/window/window_icon.h"
 #include "host/window/window_input.h"
@@ -215,7 +215,7 @@ class Window : public HostBody {
   double next_retrace() const { return static_cast<double>(machine_retraces() + 1) / refresh_hz_; }
 
   SDL_Window* window_ = nullptr;
-  const bool watching_;
+  bool watching_;
   WatchControls watch_;
   uint64_t watched_retraces_ = 0;  // the recording's, 0 when it does not say
   // The watch's pace: the wall moment at which the machine stood at `pace_machine_` seconds,
@@ -838,8 +838,8 @@ void Window::pace_watch(uint64_t k) {
     set_pace();
     return;
   }
-  const auto due =
-      pace_wall_ + std::chrono::duration_cast<SteadyClock::duration>(
+  const auto due = pace_wall_ +
+                   std::chrono::duration_cast<SteadyClock::duration>(
                        std::chrono::duration<double>((t - pace_machine_) / pace_speed_));
   for (;;) {
     const auto now = SteadyClock::now();

@@ -60,8 +60,8 @@ class WatchOnDisplay : public WindowOnDisplay {
  protected:
   int xdotool(std::vector<std::string> words, const std::string& out = "/dev/null") {
     words.insert(words.begin(), "xdotool");
-    return run_program(words, {{"DISPLAY", display.name()}, {"XAUTHORITY", ""}}, out,
-                       "/dev/null", 30);
+    return run_program(words, {{"DISPLAY", display.name()}, {"XAUTHORITY", ""}}, out, "/dev/null",
+                       30);
   }
   // The watching window's title ("" while there is none).
   std::string title() {
@@ -100,9 +100,9 @@ TEST_F(WatchOnDisplay, ALinkedRaceWatchedAtEightTimesEndsAsItRanAndWritesNothing
   const std::string game = game_directory("watch");
   const fs::path recording = root / "race.recording";
   ASSERT_EQ(run_program({Executable, "--headless", "--data", game, "--script",
-                         TALMORIX_SOURCE_DIR "/tests/scenarios/replay_race.script", "--shots",
-                         (root / "record-shots").string(), "--date", "2026-12-24", "--record",
-                         recording.string()},
+                         std::string(TALMORIX_SOURCE_DIR) + "/tests/scenarios/replay_race.script",
+                         "--shots", (root / "record-shots").string(), "--date", "2026-12-24",
+                         "--record", recording.string()},
                         {{"TALMORIX_SCORES", (root / "record-scores").string()}},
                         (root / "record.out").string(), (root / "record.err").string(), 120),
             0)
@@ -118,21 +118,19 @@ TEST_F(WatchOnDisplay, ALinkedRaceWatchedAtEightTimesEndsAsItRanAndWritesNothing
   const fs::path shots = root / "watch-shots";
 
   ChildProcess window;
-  ASSERT_TRUE(window.start({Executable, "--watch", link.string(), "--data", game, "--scale", "1",
-                            "--shots", shots.string()},
-                           [&] {
-                             auto environment = window_environment();
-                             environment.push_back({"TALMORIX_SCORES", player.string()});
-                             environment.push_back({"XDG_DATA_HOME", (root / "data").string()});
-                             return environment;
-                           }(),
-                           (root / "watch.out").string(), (root / "watch.err").string()));
-  auto said = [&] {
-    return last_title + "\n" + read_text_file((root / "watch.err").string());
-  };
+  ASSERT_TRUE(window.start(
+      {Executable, "--watch", link.string(), "--data", game, "--scale", "1", "--shots",
+       shots.string()},
+      [&] {
+        auto environment = window_environment();
+        environment.push_back({"TALMORIX_SCORES", player.string()});
+        environment.push_back({"XDG_DATA_HOME", (root / "data").string()});
+        return environment;
+      }(),
+      (root / "watch.out").string(), (root / "watch.err").string()));
+  auto said = [&] { return last_title + "\n" + read_text_file((root / "watch.err").string()); };
   ASSERT_TRUE(title_comes([](const std::string& t) { return !t.empty(); }, 60)) << said();
-  ASSERT_TRUE(title_comes([](const std::string& t) { return has(t, ", 8x"); }, 30, "8"))
-      << said();
+  ASSERT_TRUE(title_comes([](const std::string& t) { return has(t, ", 8x"); }, 30, "8")) << said();
   ASSERT_TRUE(title_comes([](const std::string& t) { return has(t, "the run is over"); }, 120))
       << said();
   EXPECT_TRUE(has(last_title, "1:02.15 / 1:02.15, retrace 3507 of 3507, 8x, the run is over"))
@@ -156,14 +154,13 @@ TEST_F(WatchOnDisplay, ALinkedRaceWatchedAtEightTimesEndsAsItRanAndWritesNothing
   EXPECT_FALSE(fs::exists(shots)) << "watching wrote the recording's shots";
 
   // Home: the run again from power-on, in the same window, still at 8x.
-  ASSERT_TRUE(title_comes(
-      [](const std::string& t) { return has(t, ", 8x") && !has(t, "the run is over"); }, 30,
-      "Home"))
+  ASSERT_TRUE(
+      title_comes([](const std::string& t) { return has(t, ", 8x") && !has(t, "the run is over"); },
+                  30, "Home"))
       << said();
   int status = -1;
   EXPECT_FALSE(window.wait(0.5, status)) << "the window ended with " << status;
-  ASSERT_TRUE(title_comes([](const std::string& t) { return t.empty(); }, 30, "Escape"))
-      << said();
+  ASSERT_TRUE(title_comes([](const std::string& t) { return t.empty(); }, 30, "Escape")) << said();
   ASSERT_TRUE(window.wait(30, status)) << "watching did not end";
   EXPECT_EQ(status, 0) << said();
   EXPECT_EQ(files_below(player), before);

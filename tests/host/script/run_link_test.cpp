@@ -14,8 +14,7 @@ namespace {
 // way the page's CompressionStream('deflate-raw') makes it.
 const std::string GoodPayload =
     "U7ZSKEpNzi9KycxLVzBUsC1JzMnNL8qsUDUyMNQz0DPgKk_MLFEwM-BKzslMzlbISU0r4SoszSzhAgA";
-const std::string GoodRecording =
-    "#: recording 1 =talmorix%201.0.0\nwait 60\nclick left\nquit\n";
+const std::string GoodRecording = "#: recording 1 =talmorix%201.0.0\nwait 60\nclick left\nquit\n";
 
 // `size` zero bytes as a payload, compressed here (zeros pack a thousand to one).
 std::string zeros_payload(size_t size) {
@@ -99,7 +98,8 @@ TEST(RunLink, TheBoundsLetThroughWhatTheyBound) {
       << error;
   EXPECT_EQ(recording.size(), RUN_LINK_MOST_RECORDING);
   // A payload at the length bound is decoded (and found damaged), not refused as too long.
-  EXPECT_FALSE(decode_run_link("#run=" + std::string(RUN_LINK_MOST_PAYLOAD, 'A'), recording, error));
+  EXPECT_FALSE(decode_run_link("#run=" + std::string(RUN_LINK_MOST_PAYLOAD, 'A'), recording,
+                               error));
   EXPECT_EQ(error, "the link is damaged: its payload does not inflate");
 }
 

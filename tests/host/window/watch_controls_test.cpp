@@ -112,7 +112,8 @@ TEST(WatchControls, TheStatusSaysWhereTheRunStands) {
   controls.press(WatchKey::speed_4);
   controls.press(WatchKey::pause);
   // 2530 retraces at 60 Hz: 42.1666 s, cut to 42.16; 10270: 171.1666 s.
-  EXPECT_EQ(controls.status(2530, 10270, 60), "0:42.16 / 2:51.16, retrace 2530 of 10270, 4x, paused");
+  EXPECT_EQ(controls.status(2530, 10270, 60),
+            "0:42.16 / 2:51.16, retrace 2530 of 10270, 4x, paused");
   controls.run_ended();
   EXPECT_EQ(controls.status(10270, 10270, 60),
             "2:51.16 / 2:51.16, retrace 10270 of 10270, 4x, the run is over");
