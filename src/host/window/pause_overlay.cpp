@@ -90,14 +90,19 @@ std::vector<std::string> overlay_lines(PauseShows shows, HelpDevice device) {
 
 namespace {
 
-// The box of `lines` across the middle of `out`, centred, or from line `top` down.
-void draw_box(uint32_t* out, const std::vector<std::string>& lines, int top) {
+enum class Place : uint8_t { middle, bottom };
+
+// The box of `lines` in the middle of `out`, or along its bottom (where the game's screens
+// keep least: the race's clock and marks stand at the top).
+void draw_box(uint32_t* out, const std::vector<std::string>& lines, Place place) {
   if (lines.empty()) return;
   size_t columns = 0;
   for (const std::string& line : lines) columns = std::max(columns, line.size());
   const int width = static_cast<int>(columns) * GLYPH_WIDTH + 2 * MARGIN;
   const int height = static_cast<int>(lines.size()) * GLYPH_HEIGHT + 2 * MARGIN;
-  const int x = (MONITOR_WIDTH - width) / 2, y = top >= 0 ? top : (MONITOR_HEIGHT - height) / 2;
+  const int x = (MONITOR_WIDTH - width) / 2;
+  const int y = place == Place::middle ? (MONITOR_HEIGHT - height) / 2
+                                       : MONITOR_HEIGHT - height - MARGIN;
   fill(out, x - 1, y - 1, width + 2, height + 2, FRAME);
   fill(out, x, y, width, height, BOX);
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -110,13 +115,14 @@ void draw_box(uint32_t* out, const std::vector<std::string>& lines, int top) {
 
 void draw_overlay(const uint32_t* picture, uint32_t* out, PauseShows shows, HelpDevice device) {
   for (int i = 0; i < MONITOR_PIXELS; ++i) out[i] = dimmed(picture[i]);
-  draw_box(out, overlay_lines(shows, device), -1);
+  draw_box(out, overlay_lines(shows, device), Place::middle);
 }
 
 std::vector<std::string> watch_overlay_lines(WatchShows shows, const std::string& status) {
   switch (shows) {
     case WatchShows::paused:
-      return {"PAUSED", status, "Space goes on, . or Right one frame, F1 the controls."};
+      // Two lines, to cover as little of the picture stepped through as it can.
+      return {"PAUSED  " + status, "Space goes on, . or Right one frame, F1 the controls."};
     case WatchShows::over:
       return {"THE RUN IS OVER", status, "Home or R watches it again, Esc ends watching."};
     case WatchShows::help: break;
@@ -140,5 +146,6 @@ void draw_watch_overlay(const uint32_t* picture, uint32_t* out, WatchShows shows
   for (int i = 0; i < MONITOR_PIXELS; ++i) {
     out[i] = shows == WatchShows::help ? dimmed(picture[i]) : picture[i];
   }
-  draw_box(out, watch_overlay_lines(shows, status), shows == WatchShows::help ? -1 : MARGIN);
+  draw_box(out, watch_overlay_lines(shows, status),
+           shows == WatchShows::help ? Place::middle : Place::bottom);
 }

@@ -136,13 +136,13 @@ TEST_F(WatchOnDisplay, ALinkedRaceWatchedAtEightTimesEndsAsItRanAndWritesNothing
   EXPECT_TRUE(has(last_title, "1:02.15 / 1:02.15, retrace 3507 of 3507, 8x, the run is over"))
       << said();
 
-  // The end's mark across the top of the last picture, in the heading's colour.
+  // The end's mark along the bottom of the last picture, in the heading's colour.
   std::vector<ShownWindow> windows = shown_windows(display.name());
   ASSERT_EQ(windows.size(), 1u);
   ScreenImage image;
   ASSERT_TRUE(capture_screen(display.name(), image));
   int heading = 0;
-  for (int y = windows[0].y; y < windows[0].y + 80; ++y) {
+  for (int y = windows[0].y + 320; y < windows[0].y + 400; ++y) {
     for (int x = windows[0].x; x < windows[0].x + 640; ++x) heading += image.at(x, y) == 0xFFE060u;
   }
   write_ppm((root / "over.ppm").string(), image);
