@@ -25,6 +25,7 @@ struct HostOptions {
   int key_rate = MouseAdapter::DEFAULT_KEY_RATE;  // counts a tick at full turn
   std::string record;      // "" for none
   bool verify = false;     // the game's arguments are recordings to verify (verify.h)
+  std::string watch;       // a recording or a run's link to watch in the window; "" for none
   bool save_settings = false;  // write the settings file from this run's options
   std::vector<std::string> game_arguments;
   // The options that the command line gave ("data", "shots", ...), whatever their values.

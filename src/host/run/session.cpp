@@ -12,6 +12,9 @@
 #include "host/picture/shot.h"
 #include "host/run/replay_drive.h"
 #include "host/run/stop_signals.h"
+#ifndef __EMSCRIPTEN__
+#include "host/script/run_link.h"
+#endif
 
 namespace {
 
@@ -120,6 +123,14 @@ HostOptions replay_options(const HostOptions& options, const RecordingHeading& h
 
 }  // namespace
 
+std::string replayed_name(const HostOptions& options) {
+  if (options.watch.empty()) return escaped(options.script);
+#ifndef __EMSCRIPTEN__  // the page watches no file (host_command_line.cpp)
+  if (is_run_link(options.watch)) return "the link";
+#endif
+  return escaped(options.watch);
+}
+
 int run_session(const HostOptions& given_options, std::optional<Script> script, ProgramEntry entry,
                 HostBody& body) {
   const RecordingHeading* heading = script ? script->recording() : nullptr;
@@ -130,7 +141,7 @@ int run_session(const HostOptions& given_options, std::optional<Script> script, 
   ReplayDrive replay_drive;
   if (heading != nullptr) {
     if (std::string problem = replay_drive.make(*heading, options.data); !problem.empty()) {
-      std::fprintf(stderr, "talmorix: %s: %s\n", escaped(options.script).c_str(), problem.c_str());
+      std::fprintf(stderr, "talmorix: %s: %s\n", replayed_name(options).c_str(), problem.c_str());
       return 2;
     }
   }
@@ -138,7 +149,10 @@ int run_session(const HostOptions& given_options, std::optional<Script> script, 
   RecordingHooks recorder;
   std::optional<ScriptPlayer> player;
   if (script) {
-    player.emplace(std::move(*script), shot_taker(options.shots, body.monitor(), recorder),
+    // A watched run writes nothing of the player's: its shots are not taken.
+    ScriptPlayer::ShotTaker take_shot = [](const std::string&) {};
+    if (options.watch.empty()) take_shot = shot_taker(options.shots, body.monitor(), recorder);
+    player.emplace(std::move(*script), std::move(take_shot),
                    body.traits().power_off_when_script_used_up);
   }
   HostHooks* hooks = nullptr;

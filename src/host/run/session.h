@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "host/options/options.h"
 #include "host/picture/monitor.h"
@@ -74,5 +75,9 @@ class HostBody : public HostHooks {
 // recording cannot be made or a recording's game files differ from its run's (said on
 // standard error; the program does not start then) or could not be written whole (said on
 // standard error after the run).
+// What a replayed run is called in messages: the script's file, the watched recording's, or
+// "the link".
+std::string replayed_name(const HostOptions& options);
+
 int run_session(const HostOptions& options, std::optional<Script> script, ProgramEntry entry,
                 HostBody& body);
