@@ -365,9 +365,9 @@ def descent():
     quiet(c, 6)
     # Closed rows in the forests and the open stretches; the canyon's barriers and the flag
     # slalom's gates ask enough of their own.
-    plan = alternate(30, 45, 36, 80, stops=4)
+    plan = alternate(30, 45, 41, 80, stops=4)
     closed = Closings({k: x for k, x in plan.items() if (k // 180) % 4 in (0, 3)}, 20)
-    for k in range(1620):
+    for k in range(1860):
         part = (k // 180) % 4
         left, right = descent_walls(k)
         if part == 0:      # a tight forest
