@@ -95,6 +95,9 @@ const OptionEntry Options[] = {
      .high = MouseAdapter::MAX_KEY_RATE, .setting = "key-rate"},
     {.name = "record", .kind = Kind::text, .value_name = "FILE", .target = &HostOptions::record,
      .help = "write the input of the run as a script"},
+    {.name = "keep-runs", .kind = Kind::text, .value_name = "DIR",
+     .target = &HostOptions::keep_runs,
+     .help = "keep each race that enters the top 10 as a recording in DIR"},
     {.name = "verify", .kind = Kind::flag, .target = &HostOptions::verify,
      .help = "replay each recording FILE given after the options and check its races"},
     {.name = "save-settings", .kind = Kind::flag, .target = &HostOptions::save_settings,
@@ -183,7 +186,8 @@ bool parse_date(const std::string& text, long first_year, long last_year, DosDat
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
   long year = 0, month = 0, day = 0;
   if (!parse_whole(text.substr(0, 4), first_year, last_year, year) ||
-      !parse_whole(text.substr(5, 2), 1, 12, month) || !parse_whole(text.substr(8, 2), 1, 31, day)) {
+      !parse_whole(text.substr(5, 2), 1, 12, month) ||
+      !parse_whole(text.substr(8, 2), 1, 31, day)) {
     return false;
   }
   const std::chrono::year_month_day real{std::chrono::year{static_cast<int>(year)},
