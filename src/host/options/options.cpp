@@ -186,8 +186,7 @@ bool parse_date(const std::string& text, long first_year, long last_year, DosDat
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
   long year = 0, month = 0, day = 0;
   if (!parse_whole(text.substr(0, 4), first_year, last_year, year) ||
-      !parse_whole(text.substr(5, 2), 1, 12, month) ||
-      !parse_whole(text.substr(8, 2), 1, 31, day)) {
+      !parse_whole(text.substr(5, 2), 1, 12, month) || !parse_whole(text.substr(8, 2), 1, 31, day)) {
     return false;
   }
   const std::chrono::year_month_day real{std::chrono::year{static_cast<int>(year)},
