@@ -38,12 +38,13 @@ class KeptRuns : public ::testing::Test {
   void TearDown() override { fs::remove_all(root); }
 
   int play(const std::vector<std::string>& more, const std::string& script) {
-    std::vector<std::string> argv{talmorix(), "--headless", "--data", (root / "game").string(),
-                                  "--script", script, "--shots", (root / "shots").string(),
-                                  "--date", "2026-12-24"};
+    std::vector<std::string> argv{talmorix(), "--headless", "--data",  (root / "game").string(),
+                                  "--script", script,       "--shots", (root / "shots").string(),
+                                  "--date",   "2026-12-24"};
     argv.insert(argv.end(), more.begin(), more.end());
     return run_program(argv,
-                       {{"TALMORIX_SCORES", ""}, {"HOME", (root / "home").string()},
+                       {{"TALMORIX_SCORES", ""},
+                        {"HOME", (root / "home").string()},
                         {"XDG_DATA_HOME", (root / "home" / "data").string()}},
                        (root / "play.out").string(), (root / "play.err").string(), 120);
   }
@@ -80,8 +81,8 @@ TEST_F(KeptRuns, TwoRankedRacesAreKeptAndEachVerifiesWithItsPlace) {
   EXPECT_EQ(status, 0) << out;
   const std::string race = " BUNNY.MAP BUNNY HILL 0\u203217\u203308 ";
   EXPECT_EQ(out, files[0] + " race 1:" + race + "1st SKI 12/24/26 verified\n" + files[1] +
-                     " race 1:" + race + "1st SKI 12/24/26 verified\n" + files[1] + " race 2:" +
-                     race + "2nd SKI 12/24/26 verified\n");
+                     " race 1:" + race + "1st SKI 12/24/26 verified\n" + files[1] +
+                     " race 2:" + race + "2nd SKI 12/24/26 verified\n");
 
   // Replaying a kept run keeps nothing, even when asked; a run without the option keeps
   // nothing in the player's data directory.

@@ -79,7 +79,9 @@ std::optional<std::string> read_part(const std::string& path, int64_t offset, si
   if (size < 0) return std::nullopt;
   int64_t from = offset >= 0 ? std::min(offset, size) : std::max<int64_t>(0, size + offset);
   in.seekg(from);
-  std::string bytes(static_cast<size_t>(std::min<int64_t>(size - from, int64_t(count))), '\0');
+  std::string bytes(static_cast<size_t>(std::min<int64_t>(size - from,
+                                                          static_cast<int64_t>(count))),
+                    '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!in) return std::nullopt;
   return bytes;
@@ -153,7 +155,8 @@ std::vector<ScoreRow> score_file_rows(const std::string& bytes) {
 
 std::optional<RaceClaim> kept_run_claim(const std::string& path) {
   const std::optional<std::string> head = read_part(path, 0, HEAD_BYTES);
-  const std::optional<std::string> tail = read_part(path, -int64_t(TAIL_BYTES), TAIL_BYTES);
+  const std::optional<std::string> tail = read_part(path, -static_cast<int64_t>(TAIL_BYTES),
+                                                    TAIL_BYTES);
   if (!head || !tail || ("\n" + *head).find(RecordingMark) == std::string::npos) return {};
   const size_t race = ("\n" + *tail).rfind(RaceMark);
   if (race == std::string::npos) return {};
@@ -221,8 +224,7 @@ void RunKeeper::prune(const std::string& course) {
   std::map<std::tuple<std::string, uint32_t, std::string, std::string>, std::vector<Kept>> alike;
   for (Kept& run : runs) {
     if (!course.empty() && run.claim.course != course) continue;
-    alike[{run.claim.course, run.claim.hundredths, run.claim.name, run.claim.date}].push_back(
-        run);
+    alike[{run.claim.course, run.claim.hundredths, run.claim.name, run.claim.date}].push_back(run);
   }
   std::map<std::string, std::optional<std::vector<ScoreRow>>> rows_of;
   for (auto& [key, group] : alike) {
@@ -299,8 +301,7 @@ bool RunKeeper::keep(const RaceClaim& claim, const std::string& text, std::strin
   return true;
 }
 
-void RunKeeper::race_ended(const RaceClaim& claim,
-                           const std::function<std::string()>& recording) {
+void RunKeeper::race_ended(const RaceClaim& claim, const std::function<std::string()>& recording) {
   if (!claim.finished || claim.rank < 1 || claim.rank > 10) return;
   std::string problem;
   if (!keep(claim, recording(), problem)) {

@@ -51,8 +51,9 @@ class RunKeeper {
   // `directory`: where the runs go (made when missing). `score_directories`: where the drive
   // finds a course's score file, the first that holds it first (the score overlay, then the
   // game directory). `now`: the wall clock that dates a kept run.
-  RunKeeper(std::string directory, std::vector<std::string> score_directories,
-            std::function<std::time_t()> now = [] { return std::time(nullptr); });
+  RunKeeper(
+      std::string directory, std::vector<std::string> score_directories,
+      std::function<std::time_t()> now = [] { return std::time(nullptr); });
 
   void set_observer(KeptRunsObserver observer) { observer_ = std::move(observer); }
 

@@ -40,7 +40,8 @@ RaceClaim ranked(int rank, uint32_t hundredths, const std::string& name,
 std::string recording_of(const RaceClaim& claim) {
   return "# talmorix input\n" +
          recording_opening_lines("talmorix 1.0.0", DosDate{2026, 12, 21}, 512, 56.42, {}) +
-         std::string(2000, '\n') + "wait 100\n" + race_claim_line(claim) + "quit\n" + recording_end_line(3, 100);
+         std::string(2000, '\n') + "wait 100\n" + race_claim_line(claim) + "quit\n" +
+         recording_end_line(3, 100);
 }
 
 // A score file as the game writes it.
@@ -112,7 +113,8 @@ TEST(KeptRunName, TheGridsCharactersNeverMakeAPathOrAHiddenFile) {
       {"BUNNY.MAP", 1, "KAZ", "BUNNY-01-2026-12-21T0415-KAZ.recording"},
       {"DESCENT.MAP", 10, "A B", "DESCENT-10-2026-12-21T0415-A_B.recording"},
       {"BUNNY.MAP", 2, "../..", "BUNNY-02-2026-12-21T0415-%2E%2E%2F%2E%2E.recording"},
-      {"BUNNY.MAP", 3, "*?\"<>|\\:%", "BUNNY-03-2026-12-21T0415-%2A%3F%22%3C%3E%7C%5C%3A%25.recording"},
+      {"BUNNY.MAP", 3, "*?\"<>|\\:%",
+       "BUNNY-03-2026-12-21T0415-%2A%3F%22%3C%3E%7C%5C%3A%25.recording"},
       {"BUNNY.MAP", 4, "", "BUNNY-04-2026-12-21T0415-NAMELESS.recording"},
       {".HIDDEN", 5, "\xE3\x83\xBB", "COURSE-05-2026-12-21T0415-%E3%83%BB.recording"},
       {"A$B.MAP", 6, "x", "A%24B-06-2026-12-21T0415-x.recording"},
@@ -130,9 +132,10 @@ TEST(KeptRunName, TheGridsCharactersNeverMakeAPathOrAHiddenFile) {
 }
 
 TEST(ScoreFileRows, RowsAsTheDriveWroteThemAndDamagedLinesLeftOut) {
-  const std::string bytes = "KAZ         1234 12/21/26\r\nA B        65535 1/2\r\n"
-                            "SHORT\r\nNOKEY      abc 12/21/26\r\nBIG        99999 12/21/26\r\n"
-                            "LAST          17 26/12/21";
+  const std::string bytes =
+      "KAZ         1234 12/21/26\r\nA B        65535 1/2\r\n"
+      "SHORT\r\nNOKEY      abc 12/21/26\r\nBIG        99999 12/21/26\r\n"
+      "LAST          17 26/12/21";
   const std::vector<ScoreRow> rows = score_file_rows(bytes);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].name, "KAZ");
@@ -182,7 +185,8 @@ TEST_F(Keeper, ARunPushedOutOfTheTopTenIsRemoved) {
   RunKeeper keeping = keeper();
   std::vector<RaceClaim> table;
   for (int i = 0; i < 10; ++i) {
-    const RaceClaim claim = ranked(i + 1, 1000 + 10 * static_cast<uint32_t>(i), "R" + std::to_string(i));
+    const RaceClaim claim = ranked(i + 1, 1000 + 10 * static_cast<uint32_t>(i),
+                                   "R" + std::to_string(i));
     table.push_back(claim);
     race(keeping, claim, table);
   }
@@ -246,8 +250,8 @@ TEST_F(Keeper, ARunThatCannotBeWrittenIsSaidAndLeavesNothing) {
   sigaction(SIGXFSZ, &previous, nullptr);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(keeping.failed());
-  EXPECT_EQ(said, "talmorix: cannot keep the run of BUNNY.MAP (KAZ, place 1) in " +
-                      runs.string() + ": File too large\n");
+  EXPECT_EQ(said, "talmorix: cannot keep the run of BUNNY.MAP (KAZ, place 1) in " + runs.string() +
+                      ": File too large\n");
   EXPECT_TRUE(files().empty());
   EXPECT_TRUE(kept_names.empty());
 
