@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "host/options/escaped_text.h"
+#include "platform/unwind.h"
 
 namespace fs = std::filesystem;
 
@@ -169,9 +170,16 @@ std::optional<RaceClaim> kept_run_claim(const std::string& path) {
     return {};
   const RaceClaim claim = reader.heading().claims.back();
   if (!claim.finished || claim.rank < 1 || claim.rank > 10) return {};
-  // A whole recording: its end after its last race.
-  if (rest.find("\n#: end ") == std::string::npos) return {};
-  return claim;
+  // A recording ended at its last race, as the keeper ends one: after that race nothing of
+  // the recording's own but the end of a run switched off there.
+  for (size_t at = rest.find('\n'); at != std::string::npos && at + 1 < rest.size();
+       at = rest.find('\n', at + 1)) {
+    if (rest.compare(at + 1, 2, "#:") != 0) continue;
+    const std::string end = "#: end " + std::to_string(MACHINE_OFF) + " ";
+    if (rest.compare(at + 1, end.size(), end) != 0) return {};
+    return claim;
+  }
+  return {};
 }
 
 RunKeeper::RunKeeper(std::string directory, std::vector<std::string> score_directories,

@@ -86,6 +86,7 @@ class RunKeeper {
   bool failed_ = false;
 };
 
-// The last race claim of a kept run's file, when the file is one (a recording this keeper
-// wrote, its last race finished in the top 10); nullopt for any other file.
+// The last race claim of a kept run's file, when the file is one (a recording as this keeper
+// writes it: its last race finished in the top 10, and after it only the input and the end
+// of a run switched off there); nullopt for any other file, such as a --record file.
 std::optional<RaceClaim> kept_run_claim(const std::string& path);

@@ -36,12 +36,13 @@ RaceClaim ranked(int rank, uint32_t hundredths, const std::string& name,
   return claim;
 }
 
-// A recording whose last race is `claim`, as the recorder hands it over.
-std::string recording_of(const RaceClaim& claim) {
+// A recording whose last race is `claim`, as the recorder hands it over; `rest` what a
+// whole run's recording (--record) has after it instead.
+std::string recording_of(const RaceClaim& claim,
+                         const std::string& rest = "quit\n" + recording_end_line(3, 100)) {
   return "# talmorix input\n" +
          recording_opening_lines("talmorix 1.0.0", DosDate{2026, 12, 21}, 512, 56.42, {}) +
-         std::string(2000, '\n') + "wait 100\n" + race_claim_line(claim) + "quit\n" +
-         recording_end_line(3, 100);
+         std::string(2000, '\n') + "wait 100\n" + race_claim_line(claim) + rest;
 }
 
 // A score file as the game writes it.
@@ -192,6 +193,11 @@ TEST_F(Keeper, ARunPushedOutOfTheTopTenIsRemoved) {
   }
   ASSERT_EQ(kept_names.size(), 10u);
   write_file(runs / "BUNNY-01-notes.recording", "#: recording 1 =mine\n");
+  // The player's own --record file of the race that goes, ended by EXIT.
+  const std::string recorded = recording_of(table[9], "wait 100\n#: file BUNNY.SCR " +
+                                                          std::string(64, 'a') + "\n" +
+                                                          recording_end_line(0, 300));
+  write_file(runs / "BUNNY-10-recorded.recording", recorded);
   EXPECT_TRUE(removed_names.empty());
   // A faster time takes 1st: the slowest row (R9) leaves the file.
   const RaceClaim fastest = ranked(1, 500, "TOP");
@@ -203,6 +209,7 @@ TEST_F(Keeper, ARunPushedOutOfTheTopTenIsRemoved) {
   for (int i = 0; i < 9; ++i) EXPECT_TRUE(fs::exists(runs / kept_names[i])) << i;
   EXPECT_TRUE(fs::exists(runs / kept_names[10]));
   EXPECT_TRUE(fs::exists(runs / "BUNNY-01-notes.recording"));
+  EXPECT_EQ(read_file(runs / "BUNNY-10-recorded.recording"), recorded);
 }
 
 // The player cleared the score file: its course's runs go at the next start, another
