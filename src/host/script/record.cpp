@@ -315,7 +315,8 @@ void RecordingHooks::write_run_lines() {
   const std::vector<RaceClaim> claims = races_.take();
   for (const RaceClaim& claim : claims) lines += race_claim_line(claim);
   for (const std::string& problem : files_->take_problems()) {
-    std::fprintf(stderr, "talmorix: %s%s\n", file_ != nullptr ? "--record: " : "", problem.c_str());
+    std::fprintf(stderr, "talmorix: %s: %s\n", file_ != nullptr ? "--record" : "the kept runs",
+                 problem.c_str());
   }
   write(lines);
   if (keeper_ == nullptr) return;
