@@ -16,14 +16,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Two rounds of the play cycle's race on the first course, each named SKI, then EXIT.
+// Two rounds of the play cycle's race on the first course, then EXIT: the first named SKI,
+// the second SKI and the grid's heart, which the score file holds as the byte of its glyph.
 std::string two_ranked_races() {
   const std::string cycle =
       read_file(fs::path(TALMORIX_SOURCE_DIR) / "tests" / "scenarios" / "play_cycle.script");
   const size_t from = cycle.find("shot title\n") + std::string("shot title\n").size();
   const size_t to = cycle.find("move 0 60\n");
   const std::string race = cycle.substr(from, to - from);
-  return "wait 60\n" + race + race + cycle.substr(to);
+  std::string hearted = race;
+  const std::string to_the_end = "move 150 10\n";
+  hearted.replace(hearted.find(to_the_end), to_the_end.size(),
+                  "move 40 10\nwait 4\nclick left\nwait 10\nmove 110 0\n");
+  return "wait 60\n" + race + hearted + cycle.substr(to);
 }
 
 class KeptRuns : public ::testing::Test {
@@ -64,12 +69,13 @@ TEST_F(KeptRuns, TwoRankedRacesAreKeptAndEachVerifiesWithItsPlace) {
       << read_file(root / "play.err");
   const std::set<std::string> kept = runs(root / "runs");
   ASSERT_EQ(kept.size(), 2u);
-  const std::regex named(R"(BUNNY-0([12])-\d{4}-\d\d-\d\dT\d{4}-SKI\.recording)");
+  const std::regex named(R"(BUNNY-0([12])-\d{4}-\d\d-\d\dT\d{4}-SKI(%E2%99%A5)?\.recording)");
   std::vector<std::string> files;
   for (const std::string& name : kept) {
     std::smatch place;
     ASSERT_TRUE(std::regex_match(name, place, named)) << name;
     EXPECT_EQ(place[1], std::to_string(files.size() + 1)) << name;
+    EXPECT_EQ(place[2].matched, files.size() == 1) << name;
     files.push_back((root / "runs" / name).string());
   }
 
@@ -82,7 +88,7 @@ TEST_F(KeptRuns, TwoRankedRacesAreKeptAndEachVerifiesWithItsPlace) {
   const std::string race = " BUNNY.MAP BUNNY HILL 0\u203217\u203308 ";
   EXPECT_EQ(out, files[0] + " race 1:" + race + "1st SKI 12/24/26 verified\n" + files[1] +
                      " race 1:" + race + "1st SKI 12/24/26 verified\n" + files[1] +
-                     " race 2:" + race + "2nd SKI 12/24/26 verified\n");
+                     " race 2:" + race + "2nd SKI\u2665 12/24/26 verified\n");
 
   // Replaying a kept run keeps nothing, even when asked; a run without the option keeps
   // nothing in the player's data directory.
@@ -101,7 +107,7 @@ TEST_F(KeptRuns, ARunThatCannotBeKeptIsSaidAndEndsWithStatusFive) {
   EXPECT_NE(said.find("talmorix: cannot keep the run of BUNNY.MAP (SKI, place 1) in "),
             std::string::npos)
       << said;
-  EXPECT_NE(said.find("(SKI, place 2)"), std::string::npos) << said;
+  EXPECT_NE(said.find("(SKI\u2665, place 2)"), std::string::npos) << said;
   EXPECT_EQ(read_file(root / "runs"), "not a directory");
   EXPECT_EQ(score_file_fault(read_file(root / "game" / "BUNNY.SCR")), "") << "the game went on";
 }

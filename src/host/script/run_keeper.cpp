@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "host/options/escaped_text.h"
+#include "host/picture/glyph_text.h"
 #include "platform/unwind.h"
 
 namespace fs = std::filesystem;
@@ -57,6 +58,17 @@ std::string name_part(const std::string& text, const char* fallback) {
 std::string trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
+}
+
+// Bytes of a score file as the ranking shows them: each byte is the code of its glyph, which
+// reads as the font's table says (0x60 is a heart), as the race watch reads the screen.
+std::string as_shown(const std::string& bytes) {
+  std::string text;
+  for (char c : bytes) {
+    const std::optional<std::string>& shown = font_glyph_texts()[static_cast<unsigned char>(c)];
+    text += shown ? *shown : ".";
+  }
+  return trimmed(text);
 }
 
 // The score file of a course map: the part of its name before the first dot, and .SCR.
@@ -138,7 +150,7 @@ std::vector<ScoreRow> score_file_rows(const std::string& bytes) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() < SCORE_NAME_LENGTH + 2) continue;
     ScoreRow row;
-    row.name = trimmed(line.substr(0, SCORE_NAME_LENGTH));
+    row.name = as_shown(line.substr(0, SCORE_NAME_LENGTH));
     size_t p = SCORE_NAME_LENGTH;
     while (p < line.size() && line[p] == ' ') ++p;
     uint32_t key = 0;
@@ -148,7 +160,7 @@ std::vector<ScoreRow> score_file_rows(const std::string& bytes) {
     if (digits == 0 || digits > 5 || key > 65535) continue;
     while (p < line.size() && line[p] == ' ') ++p;
     row.hundredths = key;
-    row.date = trimmed(line.substr(p));
+    row.date = as_shown(line.substr(p));
     rows.push_back(row);
   }
   return rows;
@@ -312,10 +324,11 @@ bool RunKeeper::keep(const RaceClaim& claim, const std::string& text, std::strin
 void RunKeeper::race_ended(const RaceClaim& claim, const std::function<std::string()>& recording) {
   if (!claim.finished || claim.rank < 1 || claim.rank > 10) return;
   std::string problem;
+  // The name as the ranking showed it: the font's own glyph texts, no byte of a stranger's.
   if (!keep(claim, recording(), problem)) {
     failed_ = true;
     std::fprintf(stderr, "talmorix: cannot keep the run of %s (%s, place %d) in %s: %s\n",
-                 escaped(claim.course).c_str(), escaped(claim.name).c_str(), claim.rank,
+                 escaped(claim.course).c_str(), claim.name.c_str(), claim.rank,
                  escaped(directory_).c_str(), problem.c_str());
   }
   prune(claim.course);

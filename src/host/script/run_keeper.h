@@ -34,7 +34,8 @@ std::string kept_run_name(const RaceClaim& claim, const std::tm& kept_at);
 
 // A row of a score file as the drive wrote it: "NAME______ KEY__ DATE" and CR LF, the name
 // padded with blanks to ten, the key the time in hundredths. Lines that do not read as one
-// are left out; names and dates lose their trailing blanks.
+// are left out. The name and the date are given as the ranking shows them, as a claim has
+// them: each byte the glyph of that code (UTF-8), trailing blanks dropped.
 struct ScoreRow {
   std::string name;
   uint32_t hundredths = 0;

@@ -134,12 +134,12 @@ TEST(KeptRunName, TheGridsCharactersNeverMakeAPathOrAHiddenFile) {
 
 TEST(ScoreFileRows, RowsAsTheDriveWroteThemAndDamagedLinesLeftOut) {
   const std::string bytes =
-      "KAZ         1234 12/21/26\r\nA B        65535 1/2\r\n"
+      "KAZ`        1234 12/21/26\r\nA B        65535 1/2\r\n"
       "SHORT\r\nNOKEY      abc 12/21/26\r\nBIG        99999 12/21/26\r\n"
       "LAST          17 26/12/21";
   const std::vector<ScoreRow> rows = score_file_rows(bytes);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].name, "KAZ");
+  EXPECT_EQ(rows[0].name, "KAZ\u2665");  // the grid's heart, as the ranking shows it
   EXPECT_EQ(rows[0].hundredths, 1234u);
   EXPECT_EQ(rows[0].date, "12/21/26");
   EXPECT_EQ(rows[1].name, "A B");
