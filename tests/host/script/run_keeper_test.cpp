@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -272,5 +273,57 @@ TEST_F(Keeper, ARunThatCannotBeWrittenIsSaidAndLeavesNothing) {
   EXPECT_TRUE(blocked.failed());
   EXPECT_EQ(read_file(runs), "a file where runs/ would be");
 }
+
+#ifdef TALMORIX_HAVE_SDL
+int ends_at_once(int, char**) { return 0; }
+
+// The window keeps the runs of its games in runs/ of the player's data directory, and at its
+// start the kept runs there that the score files no longer hold go; a script's replay in the
+// window keeps nothing and removes nothing.
+TEST(KeptRunsWindow, AWindowGameKeepsInThePlayersRunsAndAReplayDoesNot) {
+  const fs::path dir = fs::temp_directory_path() /
+                       ("talmorix-kept-window-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  const fs::path runs = dir / "data" / "talmorix" / "runs";
+  fs::create_directories(runs);
+  fs::create_directories(dir / "game");
+  write_file(dir / "wait.script", "wait 1\n");
+  const RaceClaim claim = ranked(1, 1000, "KAZ");
+  const fs::path kept = runs / "BUNNY-01-2026-12-21T0415-KAZ.recording";
+  write_file(kept, recording_of(claim));
+  const struct {
+    const char* name;
+    std::string value;
+  } Environment[] = {{"SDL_VIDEODRIVER", "dummy"},
+                     {"XDG_DATA_HOME", (dir / "data").string()},
+                     {"XDG_CONFIG_HOME", (dir / "config").string()},
+                     {"TALMORIX_SCORES", (dir / "scores").string()}};
+  std::vector<std::optional<std::string>> before;
+  for (const auto& variable : Environment) {
+    const char* value = std::getenv(variable.name);
+    before.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    setenv(variable.name, variable.value.c_str(), 1);
+  }
+  auto run = [&](std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    return host_main(static_cast<int>(argv.size()), argv.data(), ends_at_once);
+  };
+  EXPECT_EQ(run({"talmorix", "--data", (dir / "game").string(), "--script",
+                 (dir / "wait.script").string()}),
+            0);
+  EXPECT_TRUE(fs::exists(kept)) << "a replay removed a kept run";
+  EXPECT_EQ(run({"talmorix", "--data", (dir / "game").string()}), 0);
+  EXPECT_FALSE(fs::exists(kept)) << "BUNNY.SCR does not hold it";
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i]) {
+      setenv(Environment[i].name, before[i]->c_str(), 1);
+    } else {
+      unsetenv(Environment[i].name);
+    }
+  }
+  fs::remove_all(dir);
+}
+#endif
 
 }  // namespace
