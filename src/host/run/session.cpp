@@ -18,6 +18,8 @@
 
 namespace {
 
+KeptRunsObserver kept_runs_observer;
+
 // Where the game directory cannot be written, the files the game writes go to the score
 // directory.
 // A recording's replay runs on its own drive, which holds no score directory.
@@ -145,8 +147,20 @@ int run_session(const HostOptions& given_options, std::optional<Script> script, 
       return 2;
     }
   }
-  machine_reset(session_config(options, body.traits().virtual_time, replay_drive.directory()));
+  const MachineConfig config = session_config(options, body.traits().virtual_time,
+                                              replay_drive.directory());
+  machine_reset(config);
   RecordingHooks recorder;
+  // A replay keeps nothing: its races were the run's.
+  std::optional<RunKeeper> keeper;
+  if (!options.keep_runs.empty() && heading == nullptr) {
+    std::vector<std::string> scores{config.drive_root};
+    if (!config.score_overlay.empty()) scores.insert(scores.begin(), config.score_overlay);
+    keeper.emplace(options.keep_runs, scores);
+    if (kept_runs_observer) keeper->set_observer(kept_runs_observer);
+    keeper->prune();
+    recorder.set_keeper(&*keeper);
+  }
   std::optional<ScriptPlayer> player;
   if (script) {
     // A watched run writes nothing of the player's: its shots are not taken.
@@ -171,5 +185,8 @@ int run_session(const HostOptions& given_options, std::optional<Script> script, 
     std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
     return 2;
   }
+  if (status == 0 && keeper && keeper->failed()) return RUN_NOT_KEPT;
   return status;
 }
+
+void set_kept_runs_observer(KeptRunsObserver observer) { kept_runs_observer = std::move(observer); }

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/options/user_directories.h"
 #include "host/picture/picture_inputs.h"
 #include "host/picture/shot.h"
 #include "host/run/replay_drive.h"
@@ -998,8 +999,13 @@ int run_window(const HostOptions& options, std::optional<Script> script, Program
     WindowHost window(options);
     std::string error;
     if (window.open(options, error)) {
+      // A game played in the window keeps its ranked races; a script's replay and a watched
+      // run keep none.
+      HostOptions played = options;
+      if (played.keep_runs.empty() && played.script.empty())
+        played.keep_runs = runs_directory(process_environment());
       status = watched ? watch_runs(options, *script, entry, window)
-                       : run_session(options, std::move(script), entry, window);
+                       : run_session(played, std::move(script), entry, window);
     } else {
       std::fprintf(stderr, "talmorix: cannot open a window: %s (run with --headless)\n",
                    error.c_str());
