@@ -40,5 +40,10 @@ void plane_fill(int plane, uint16_t offset, uint16_t value, uint16_t word_count)
 // plane window (offset + 2 x (count + 2) <= 8000h).
 void plane_span(int plane, uint16_t offset, uint16_t first, uint16_t fill, uint16_t count,
                 uint16_t last);
+// The runs from the first, for as long as each lies within the plane window from offset 0
+// (offset + 2 x words <= 8000h), as plane_write_word or plane_span would store each; returns
+// how many it stored.
+struct WordRun;
+uint16_t plane_runs(int plane, const WordRun* runs, uint16_t count, uint16_t fill);
 void plane_write_bytes(int plane, uint16_t offset, const uint8_t* source, uint16_t count);
 void plane_read_bytes(int plane, uint16_t offset, uint8_t* target, uint16_t count);

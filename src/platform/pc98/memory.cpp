@@ -223,6 +223,55 @@ void poke_span(uint16_t segment, uint16_t offset, uint16_t first, uint16_t fill,
   store_span(segment, offset, first, fill, count, last);
 }
 
+namespace {
+
+// A run the plane window of its segment does not hold whole: word by word, as its own stores.
+[[gnu::noinline]] void store_run_by_words(uint16_t segment, const WordRun& run, uint16_t fill) {
+  if (run.words == 1) {
+    store_word(segment, run.offset, run.first);
+  } else if (run.words > 1) {
+    store_span_by_words(segment, run.offset, run.first, fill, static_cast<uint16_t>(run.words - 2),
+                        run.last);
+  }
+}
+
+[[gnu::noinline, gnu::cold]] void told_runs(uint16_t segment, const WordRun* runs, uint16_t count,
+                                            uint16_t fill) {
+  for (uint16_t i = 0; i < count; ++i) {
+    const WordRun& run = runs[i];
+    if (run.words == 1) {
+      poke(segment, run.offset, run.first);
+    } else if (run.words > 1) {
+      poke_span(segment, run.offset, run.first, fill, static_cast<uint16_t>(run.words - 2),
+                run.last);
+    }
+  }
+}
+
+}  // namespace
+
+// The segment is decoded once for all the runs: where it starts a plane window, the planes
+// take every run that lies within the window in one pass, and a run that does not (it wraps
+// in the segment or leaves the window) goes word by word before the pass goes on.
+void poke_runs(uint16_t segment, const WordRun* runs, uint16_t count, uint16_t fill) {
+  if (store_observer != nullptr) [[unlikely]] {
+    return told_runs(segment, runs, count, fill);
+  }
+  const uint32_t base = linear(segment, 0);
+  const int plane = (base & (PLANE_WINDOW - 1)) == 0 ? PlaneOfWindow.plane[base / PLANE_WINDOW]
+                                                     : -1;
+  uint16_t done = 0;
+  while (done < count) {
+    if (plane >= 0) {
+      done = static_cast<uint16_t>(done + plane_runs(plane, runs + done,
+                                                     static_cast<uint16_t>(count - done), fill));
+      if (done == count) return;
+    }
+    store_run_by_words(segment, runs[done], fill);
+    ++done;
+  }
+}
+
 void poke_bytes(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
   if (store_observer != nullptr) [[unlikely]] {
     return told_store<store_bytes>(count, segment, offset, source, count);
