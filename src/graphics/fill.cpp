@@ -4,6 +4,7 @@
 #include "graphics/fill.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "graphics/display.h"
 #include "graphics/grcg.h"
@@ -118,7 +119,8 @@ void enter_next_edge(EdgeWalker& w, const Outline& outline) {
   w.error_reload = dy;
   w.error = static_cast<int16_t>(dy >> 1);
   if (dy != 0) {
-    const int16_t q = static_cast<int16_t>(dx / dy);
+    // Most edges are steeper than 45 degrees: their quotient is 0 and the division is skipped.
+    const int16_t q = std::abs(dx) < std::abs(dy) ? int16_t{0} : static_cast<int16_t>(dx / dy);
     w.x_step = static_cast<int16_t>(16 * q);
     const int16_t rest = static_cast<int16_t>(dx - q * dy);
     w.error_step = static_cast<int16_t>(rest < 0 ? -rest : rest);

@@ -12,7 +12,6 @@
 
 #include <cstring>
 
-#include "platform/face/cpu.h"
 #include "platform/pc98/display.h"
 
 namespace {
@@ -318,52 +317,32 @@ void plane_span(int plane, uint16_t offset, uint16_t first, uint16_t fill, uint1
   }
 }
 
-namespace {
-
-inline bool within_window(const WordRun& run) { return run.offset + 2u * run.words <= PLANE_BYTES; }
-
-}  // namespace
-
-// The game's polygons: read-modify-write into all four planes with a fill of all ones. The
-// tiles and the page are read once for all the runs; each run is stored as plane_span or
-// plane_write_word stores it, end words read before anything of the run is written.
-uint16_t plane_runs(int plane, const WordRun* runs, uint16_t count, uint16_t fill) {
-  uint16_t i = 0;
-  if (grcg_state.writes == GrcgWrites::charged && grcg_state.reached == 0x0F && fill == 0xFFFF)
-      [[likely]] {
-    uint64_t patterns[4];
-    std::memcpy(patterns, grcg_state.tile_bytes, sizeof patterns);
-    const uint64_t tiles = grcg_state.tile_words;
-    uint8_t* const page = graphics_state.planes[graphics_state.draw_page & 1][0];
-    for (; i < count; ++i) {
-      const WordRun& run = runs[i];
-      if (!within_window(run)) break;
-      uint8_t* bytes = page + run.offset;
-      if (run.words == 1) {
-        store_four(bytes, charged_four(load_four(bytes), tiles, memory_word(run.first)));
-      } else if (run.words > 1) {
-        const size_t middle = 2u * (run.words - 2u);
-        uint8_t* tail = bytes + 2 + middle;
-        const uint64_t heads = load_four(bytes);
-        const uint64_t tails = load_four(tail);
-        cover_four(bytes + 2, patterns, middle);
-        store_four(bytes, charged_four(heads, tiles, memory_word(run.first)));
-        store_four(tail, charged_four(tails, tiles, memory_word(run.last)));
-      }
-    }
-    return i;
+bool charged_page(uint16_t fill, ChargedPage& page) {
+  if (grcg_state.writes != GrcgWrites::charged || grcg_state.reached != 0x0F || fill != 0xFFFF) {
+    return false;
   }
-  for (; i < count; ++i) {
-    const WordRun& run = runs[i];
-    if (!within_window(run)) break;
-    if (run.words == 1) {
-      plane_write_word(plane, run.offset, run.first);
-    } else if (run.words > 1) {
-      plane_span(plane, run.offset, run.first, fill, static_cast<uint16_t>(run.words - 2),
-                 run.last);
-    }
+  std::memcpy(page.patterns, grcg_state.tile_bytes, sizeof page.patterns);
+  page.tiles = grcg_state.tile_words;
+  page.bytes = graphics_state.planes[graphics_state.draw_page & 1][0];
+  return true;
+}
+
+// As plane_span and plane_write_word store it: the end words of every plane read before
+// anything of the span is written.
+void charged_span(const ChargedPage& page, uint16_t offset, uint16_t words, uint16_t first,
+                  uint16_t last) {
+  uint8_t* bytes = page.bytes + offset;
+  if (words == 1) {
+    store_four(bytes, charged_four(load_four(bytes), page.tiles, memory_word(first)));
+    return;
   }
-  return i;
+  const size_t middle = 2u * (words - 2u);
+  uint8_t* tail = bytes + 2 + middle;
+  const uint64_t heads = load_four(bytes);
+  const uint64_t tails = load_four(tail);
+  cover_four(bytes + 2, page.patterns, middle);
+  store_four(bytes, charged_four(heads, page.tiles, memory_word(first)));
+  store_four(tail, charged_four(tails, page.tiles, memory_word(last)));
 }
 
 void plane_write_bytes(int plane, uint16_t offset, const uint8_t* source, uint16_t count) {

@@ -250,25 +250,44 @@ namespace {
 
 }  // namespace
 
-// The segment is decoded once for all the runs: where it starts a plane window, the planes
-// take every run that lies within the window in one pass, and a run that does not (it wraps
-// in the segment or leaves the window) goes word by word before the pass goes on.
-void poke_runs(uint16_t segment, const WordRun* runs, uint16_t count, uint16_t fill) {
+// The segment is decoded once for all the runs, and the charger too where it is set as the
+// game's polygons set it: a run within the plane window is stored in one pass, one that is
+// not (it wraps in the segment or leaves the window) goes word by word.
+// Flattened, so that the charger's store of each run is made in the loop and not by a call
+// (link-time optimisation reaches across the files).
+[[gnu::flatten]] void poke_runs(uint16_t segment, const WordRun* runs, uint16_t count,
+                                uint16_t fill) {
   if (store_observer != nullptr) [[unlikely]] {
     return told_runs(segment, runs, count, fill);
   }
   const uint32_t base = linear(segment, 0);
   const int plane = (base & (PLANE_WINDOW - 1)) == 0 ? PlaneOfWindow.plane[base / PLANE_WINDOW]
                                                      : -1;
-  uint16_t done = 0;
-  while (done < count) {
-    if (plane >= 0) {
-      done = static_cast<uint16_t>(done + plane_runs(plane, runs + done,
-                                                     static_cast<uint16_t>(count - done), fill));
-      if (done == count) return;
+  auto within_window = [&](const WordRun& run) {
+    return plane >= 0 && run.offset + 2u * run.words <= PLANE_WINDOW;
+  };
+  ChargedPage charged;
+  if (plane >= 0 && charged_page(fill, charged)) [[likely]] {
+    for (uint16_t i = 0; i < count; ++i) {
+      const WordRun& run = runs[i];
+      if (!within_window(run)) [[unlikely]] {
+        store_run_by_words(segment, run, fill);
+      } else if (run.words != 0) {
+        charged_span(charged, run.offset, run.words, run.first, run.last);
+      }
     }
-    store_run_by_words(segment, runs[done], fill);
-    ++done;
+    return;
+  }
+  for (uint16_t i = 0; i < count; ++i) {
+    const WordRun& run = runs[i];
+    if (!within_window(run)) {
+      store_run_by_words(segment, run, fill);
+    } else if (run.words == 1) {
+      plane_write_word(plane, run.offset, run.first);
+    } else if (run.words > 1) {
+      plane_span(plane, run.offset, run.first, fill, static_cast<uint16_t>(run.words - 2),
+                 run.last);
+    }
   }
 }
 
