@@ -29,7 +29,7 @@ constexpr uint16_t WORDS_PER_LINE = BYTES_PER_LINE / 2;
 
 // Pixels xl..xr (0 <= xl <= xr <= 639) of the line at byte offset line_offset, with the
 // charger already set up.
-[[gnu::always_inline]] inline void span_write(uint16_t line_offset, int16_t xl, int16_t xr) {
+inline void span_write(uint16_t line_offset, int16_t xl, int16_t xr) {
   const int16_t wl = xl >> 4;
   const int16_t wr = xr >> 4;
   const uint16_t first = static_cast<uint16_t>(line_offset + 2 * wl);
