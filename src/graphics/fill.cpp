@@ -53,8 +53,8 @@ class SpanRuns {
 
   // Pixels xl..xr (0 <= xl <= xr <= 639) of the line at byte offset line_offset.
   [[gnu::always_inline]] void add(uint16_t line_offset, int16_t xl, int16_t xr) {
-    const int16_t wl = xl >> 4;
-    const int16_t wr = xr >> 4;
+    const auto wl = static_cast<int16_t>(xl >> 4);
+    const auto wr = static_cast<int16_t>(xr >> 4);
     WordRun& run = runs_[count_];
     run.offset = static_cast<uint16_t>(line_offset + 2 * wl);
     run.words = static_cast<uint16_t>(wr - wl + 1);
@@ -169,7 +169,7 @@ EdgeWalker start_walker(int16_t direction, int16_t top, const Outline& outline) 
   const int16_t xl = static_cast<int16_t>(x_left >> 4);
   const int16_t xr = static_cast<int16_t>(x_right >> 4);
   if (y >= 0 && xl <= LAST_PIXEL && xr >= 0) {
-    const int16_t from = xl < 0 ? 0 : xl;
+    const int16_t from = xl < 0 ? int16_t{0} : xl;
     const int16_t to = xr > LAST_PIXEL ? LAST_PIXEL : xr;
     // Sides that cross (an outline listed clockwise, or not convex) leave the line undrawn.
     if (from <= to) spans.add(static_cast<uint16_t>(line_offset), from, to);

@@ -24,8 +24,8 @@ namespace {
 namespace reference {
 
 void span_write(uint16_t line_offset, int16_t xl, int16_t xr) {
-  const int16_t wl = xl >> 4;
-  const int16_t wr = xr >> 4;
+  const auto wl = static_cast<int16_t>(xl >> 4);
+  const auto wr = static_cast<int16_t>(xr >> 4);
   const uint16_t first = static_cast<uint16_t>(line_offset + 2 * wl);
   if (wl == wr) {
     poke(PLANE_B, first, LeftMask[xl & 15] & RightMask[xr & 15]);
@@ -117,8 +117,8 @@ void fill_polygon(int16_t n, const Point* vertices, int16_t colour, uint8_t patt
     const int16_t xl = static_cast<int16_t>(l.x >> 4);
     const int16_t xr = static_cast<int16_t>(r.x >> 4);
     if (l.y >= 0 && xl <= 639 && xr >= 0) {
-      const int16_t from = xl < 0 ? 0 : xl;
-      const int16_t to = xr > 639 ? 639 : xr;
+      const int16_t from = xl < 0 ? int16_t{0} : xl;
+      const int16_t to = xr > 639 ? int16_t{639} : xr;
       if (from <= to) span_write(static_cast<uint16_t>(l.line_offset), from, to);
     }
     if (l.y == o.last_line) break;
