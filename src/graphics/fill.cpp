@@ -3,6 +3,9 @@
 // paints 16 pixels of every plane and the 0 bits of the mask leave their pixels alone.
 #include "graphics/fill.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "graphics/display.h"
 #include "graphics/grcg.h"
 #include "platform/face/cpu.h"
@@ -37,6 +40,41 @@ inline void span_write(uint16_t line_offset, int16_t xl, int16_t xr) {
   poke_span(PLANE_B, first, LeftMask[xl & 15], 0xFFFF, static_cast<uint16_t>(wr - wl - 1),
             RightMask[xr & 15]);
 }
+
+// A polygon's spans, gathered and handed to the processor's string stores together: nothing
+// else is stored nor any port reached between them, so that the machine sees the same stores
+// in the same order as if each were made on its own line.
+class SpanRuns {
+ public:
+  SpanRuns() = default;
+  SpanRuns(const SpanRuns&) = delete;
+  SpanRuns& operator=(const SpanRuns&) = delete;
+  ~SpanRuns() { flush(); }
+
+  // Pixels xl..xr (0 <= xl <= xr <= 639) of the line at byte offset line_offset.
+  [[gnu::always_inline]] void add(uint16_t line_offset, int16_t xl, int16_t xr) {
+    const auto wl = static_cast<int16_t>(xl >> 4);
+    const auto wr = static_cast<int16_t>(xr >> 4);
+    WordRun& run = runs_[count_];
+    run.offset = static_cast<uint16_t>(line_offset + 2 * wl);
+    run.words = static_cast<uint16_t>(wr - wl + 1);
+    // A span within one word is that word alone, both masks in one.
+    run.first = wl == wr ? LeftMask[xl & 15] & RightMask[xr & 15] : LeftMask[xl & 15];
+    run.last = RightMask[xr & 15];
+    if (++count_ == RUNS) flush();
+  }
+
+  void flush() {
+    if (count_ == 0) return;
+    poke_runs(PLANE_B, runs_, count_, 0xFFFF);
+    count_ = 0;
+  }
+
+ private:
+  static constexpr uint16_t RUNS = 128;
+  WordRun runs_[RUNS];
+  uint16_t count_ = 0;
+};
 
 // One side of a polygon, walked a line at a time with an integer error term: x carries the
 // pixel scaled by 16, so that its high byte is the word index and bits 4..7 the pixel within
@@ -81,7 +119,8 @@ void enter_next_edge(EdgeWalker& w, const Outline& outline) {
   w.error_reload = dy;
   w.error = static_cast<int16_t>(dy >> 1);
   if (dy != 0) {
-    const int16_t q = static_cast<int16_t>(dx / dy);
+    // Most edges are steeper than 45 degrees: their quotient is 0 and the division is skipped.
+    const int16_t q = std::abs(dx) < std::abs(dy) ? int16_t{0} : static_cast<int16_t>(dx / dy);
     w.x_step = static_cast<int16_t>(16 * q);
     const int16_t rest = static_cast<int16_t>(dx - q * dy);
     w.error_step = static_cast<int16_t>(rest < 0 ? -rest : rest);
@@ -120,6 +159,73 @@ EdgeWalker start_walker(int16_t direction, int16_t top, const Outline& outline) 
   w.line_offset = static_cast<int16_t>(w.y * BYTES_PER_LINE);
   enter_next_edge(w, outline);
   return w;
+}
+
+// The line at `y` (byte offset `line_offset`) between the sides at x_left and x_right (pixels
+// scaled by 16). Lines above the page are walked but not drawn; each drawn line is clipped to
+// the page.
+[[gnu::always_inline]] inline void draw_line(SpanRuns& spans, int16_t y, int16_t line_offset,
+                                             int16_t x_left, int16_t x_right) {
+  const int16_t xl = static_cast<int16_t>(x_left >> 4);
+  const int16_t xr = static_cast<int16_t>(x_right >> 4);
+  if (y >= 0 && xl <= LAST_PIXEL && xr >= 0) {
+    const int16_t from = xl < 0 ? int16_t{0} : xl;
+    const int16_t to = xr > LAST_PIXEL ? LAST_PIXEL : xr;
+    // Sides that cross (an outline listed clockwise, or not convex) leave the line undrawn.
+    if (from <= to) spans.add(static_cast<uint16_t>(line_offset), from, to);
+  }
+}
+
+// How many lines, from the current one, both sides may be drawn and stepped down without
+// either reaching the end of its edge or the left side the outline's last line: on those
+// lines the walk needs no tests of its own. Sides that do not both run downwards get none.
+int16_t plain_lines(const EdgeWalker& left, const EdgeWalker& right, const Outline& outline) {
+  if (left.y_step != 1 || right.y_step != 1) return 0;
+  int lines = outline.last_line - left.y;
+  if (left.end_y != outline.last_line) lines = std::min(lines, left.end_y - left.y - 1);
+  if (right.end_y != outline.last_line) lines = std::min(lines, right.end_y - right.y - 1);
+  return static_cast<int16_t>(lines < 0 ? 0 : lines);
+}
+
+// Those lines drawn and both sides stepped down, with the sides held in locals: the steps are
+// the error-term steps of step_walker, without its end-of-edge test, which none of these lines
+// meets.
+void walk_plain_lines(SpanRuns& spans, EdgeWalker& left, EdgeWalker& right, int16_t lines) {
+  int16_t xl = left.x, error_l = left.error;
+  int16_t xr = right.x, error_r = right.error;
+  const int16_t step_l = left.x_step, error_step_l = left.error_step;
+  const int16_t reload_l = left.error_reload, carry_l = left.x_carry;
+  const int16_t step_r = right.x_step, error_step_r = right.error_step;
+  const int16_t reload_r = right.error_reload, carry_r = right.x_carry;
+  int16_t y = left.y;
+  int16_t line_offset = left.line_offset;
+  for (int16_t i = 0; i < lines; ++i) {
+    draw_line(spans, y, line_offset, xl, xr);
+    xl = static_cast<int16_t>(xl + step_l);
+    if (error_l < error_step_l) {
+      error_l = static_cast<int16_t>(error_l - error_step_l + reload_l);
+      xl = static_cast<int16_t>(xl + carry_l);
+    } else {
+      error_l = static_cast<int16_t>(error_l - error_step_l);
+    }
+    xr = static_cast<int16_t>(xr + step_r);
+    if (error_r < error_step_r) {
+      error_r = static_cast<int16_t>(error_r - error_step_r + reload_r);
+      xr = static_cast<int16_t>(xr + carry_r);
+    } else {
+      error_r = static_cast<int16_t>(error_r - error_step_r);
+    }
+    line_offset = static_cast<int16_t>(line_offset + BYTES_PER_LINE);
+    ++y;
+  }
+  left.x = xl;
+  left.error = error_l;
+  left.y = y;
+  left.line_offset = line_offset;
+  right.x = xr;
+  right.error = error_r;
+  right.y = static_cast<int16_t>(right.y + lines);
+  right.line_offset = static_cast<int16_t>(right.line_offset + lines * BYTES_PER_LINE);
 }
 
 }  // namespace
@@ -167,18 +273,14 @@ void fill_polygon(int16_t n, const Point* vertices, int16_t colour, uint8_t patt
   EdgeWalker right_walker = start_walker(-1, top, outline);
 
   GrcgMode grcg(GRCG_READ_MODIFY_WRITE, colour, pattern);
+  // Stored before the charger is turned off again.
+  SpanRuns spans;
   for (;;) {
     cross_horizontal_edge(left_walker, outline);
     cross_horizontal_edge(right_walker, outline);
-    // Lines above the page are walked but not drawn; each drawn line is clipped to the page.
-    const int16_t xl = static_cast<int16_t>(left_walker.x >> 4);
-    const int16_t xr = static_cast<int16_t>(right_walker.x >> 4);
-    if (left_walker.y >= 0 && xl <= LAST_PIXEL && xr >= 0) {
-      const int16_t from = xl < 0 ? 0 : xl;
-      const int16_t to = xr > LAST_PIXEL ? LAST_PIXEL : xr;
-      // Sides that cross (an outline listed clockwise, or not convex) leave the line undrawn.
-      if (from <= to) span_write(static_cast<uint16_t>(left_walker.line_offset), from, to);
-    }
+    const int16_t plain = plain_lines(left_walker, right_walker, outline);
+    if (plain > 0) walk_plain_lines(spans, left_walker, right_walker, plain);
+    draw_line(spans, left_walker.y, left_walker.line_offset, left_walker.x, right_walker.x);
     if (left_walker.y == outline.last_line) break;
     step_walker(left_walker, outline);
     step_walker(right_walker, outline);

@@ -2,7 +2,8 @@
 // word store, the word fill and the word store it stands for leave and tell, made one after
 // the other: in every mode of the charger, with planes protected, with end words of partial
 // masks and a fill of all ones or not, in each plane window, at the end of a window (where the
-// span leaves it) and across the end of its segment.
+// span leaves it) and across the end of its segment; and runs of spans and words handed over
+// together (poke_runs) as each on its own.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -105,6 +106,46 @@ TEST_P(SpanStore, TellsAToolOfItsThreeStores) {
   machine_set_memory_store_observer(nullptr);
   ASSERT_EQ(of_three.size(), 3u);
   EXPECT_EQ(told, of_three);
+}
+
+// The span among runs of one word, of none, at the start of the plane window and at the end
+// of the segment (which the game never reaches and the stand-in stores word by word), handed
+// over together: as the poke or poke_span of each, one after the other.
+TEST_P(SpanStore, RunsTogetherAsEachOnItsOwn) {
+  const SpanCase& c = GetParam();
+  const WordRun runs[] = {
+      {static_cast<uint16_t>(c.offset - 80), 1, 0x0FF0, 0},
+      {c.offset, static_cast<uint16_t>(c.count + 2), c.first, c.last},
+      {static_cast<uint16_t>(c.offset + 80), 0, 0x1111, 0x2222},
+      {0, 2, 0x7F00, 0x00FE},
+      {static_cast<uint16_t>(c.offset + 160), 1, 0xFF00, 0xABCD},
+      {0xFFFE, 3, 0x8001, 0x1234},
+      {static_cast<uint16_t>(c.offset + 1), 4, 0x3C3C, 0xC3C3},
+  };
+  const uint16_t n = sizeof runs / sizeof runs[0];
+  auto each_on_its_own = [&] {
+    for (const WordRun& run : runs) {
+      if (run.words == 1) poke(c.segment, run.offset, run.first);
+      if (run.words > 1) {
+        poke_span(c.segment, run.offset, run.first, c.fill, static_cast<uint16_t>(run.words - 2),
+                  run.last);
+      }
+    }
+  };
+  machine_set_memory_store_observer(note);
+  each_on_its_own();
+  const std::vector<Told> told_each = told;
+  auto by_each = std::make_unique<GraphicsState>(pc98().graphics);
+  std::memcpy(pc98().graphics.planes, before->planes, sizeof before->planes);
+  told.clear();
+  poke_runs(c.segment, runs, n, c.fill);
+  EXPECT_EQ(told, told_each);
+  machine_set_memory_store_observer(nullptr);
+  EXPECT_EQ(std::memcmp(by_each->planes, pc98().graphics.planes, sizeof by_each->planes), 0);
+  std::memcpy(pc98().graphics.planes, before->planes, sizeof before->planes);
+  poke_runs(c.segment, runs, n, c.fill);
+  EXPECT_EQ(std::memcmp(by_each->planes, pc98().graphics.planes, sizeof by_each->planes), 0);
+  EXPECT_NE(std::memcmp(before->planes, pc98().graphics.planes, sizeof before->planes), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SpanStore, ::testing::ValuesIn(SpanCases),

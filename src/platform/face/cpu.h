@@ -35,6 +35,17 @@ void poke_bytes(uint16_t segment, uint16_t offset, const uint8_t* source, uint16
 // word `last`; the same effects as poke, poke_fill and poke one after the other.
 void poke_span(uint16_t segment, uint16_t offset, uint16_t first, uint16_t fill, uint16_t count,
                uint16_t last);
+// Runs of words one after the other in one segment, as a loop of string stores makes them:
+// each the word `first` at `offset`, then `words` - 2 words of the shared `fill`, then the
+// word `last`, the same effects as poke_span; a run of one word is the store of `first` alone,
+// as poke. A run of no words stores nothing.
+struct WordRun {
+  uint16_t offset;
+  uint16_t words;
+  uint16_t first;
+  uint16_t last;
+};
+void poke_runs(uint16_t segment, const WordRun* runs, uint16_t count, uint16_t fill);
 void peek_bytes(uint16_t segment, uint16_t offset, uint8_t* target, uint16_t count);
 
 // ---- the interrupt flag --------------------------------------------------------------------

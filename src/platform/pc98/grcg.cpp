@@ -317,6 +317,34 @@ void plane_span(int plane, uint16_t offset, uint16_t first, uint16_t fill, uint1
   }
 }
 
+bool charged_page(uint16_t fill, ChargedPage& page) {
+  if (grcg_state.writes != GrcgWrites::charged || grcg_state.reached != 0x0F || fill != 0xFFFF) {
+    return false;
+  }
+  std::memcpy(page.patterns, grcg_state.tile_bytes, sizeof page.patterns);
+  page.tiles = grcg_state.tile_words;
+  page.bytes = graphics_state.planes[graphics_state.draw_page & 1][0];
+  return true;
+}
+
+// As plane_span and plane_write_word store it: the end words of every plane read before
+// anything of the span is written.
+void charged_span(const ChargedPage& page, uint16_t offset, uint16_t words, uint16_t first,
+                  uint16_t last) {
+  uint8_t* bytes = page.bytes + offset;
+  if (words == 1) {
+    store_four(bytes, charged_four(load_four(bytes), page.tiles, memory_word(first)));
+    return;
+  }
+  const size_t middle = 2u * (words - 2u);
+  uint8_t* tail = bytes + 2 + middle;
+  const uint64_t heads = load_four(bytes);
+  const uint64_t tails = load_four(tail);
+  cover_four(bytes + 2, page.patterns, middle);
+  store_four(bytes, charged_four(heads, page.tiles, memory_word(first)));
+  store_four(tail, charged_four(tails, page.tiles, memory_word(last)));
+}
+
 void plane_write_bytes(int plane, uint16_t offset, const uint8_t* source, uint16_t count) {
   const Charger grcg;
   if (grcg.writes == GrcgWrites::plane) {

@@ -40,5 +40,17 @@ void plane_fill(int plane, uint16_t offset, uint16_t value, uint16_t word_count)
 // plane window (offset + 2 x (count + 2) <= 8000h).
 void plane_span(int plane, uint16_t offset, uint16_t first, uint16_t fill, uint16_t count,
                 uint16_t last);
+// The charger as the game's polygons have it (read-modify-write into all four planes, a fill
+// of all ones), read once for many spans; false, and nothing read, where it is set otherwise.
+struct ChargedPage {
+  uint64_t patterns[4];  // each tile in all eight bytes
+  uint64_t tiles;        // as GrcgState::tile_words
+  uint8_t* bytes;        // plane B of the drawing page, the other planes 32 KB apart
+};
+bool charged_page(uint16_t fill, ChargedPage& page);
+// Of such a page, `words` >= 1 words at `offset` (offset + 2 x words <= 8000h): `first`, the
+// fill between, `last`; one word is `first` alone. The charger must not have changed since.
+void charged_span(const ChargedPage& page, uint16_t offset, uint16_t words, uint16_t first,
+                  uint16_t last);
 void plane_write_bytes(int plane, uint16_t offset, const uint8_t* source, uint16_t count);
 void plane_read_bytes(int plane, uint16_t offset, uint8_t* target, uint16_t count);

@@ -223,6 +223,74 @@ void poke_span(uint16_t segment, uint16_t offset, uint16_t first, uint16_t fill,
   store_span(segment, offset, first, fill, count, last);
 }
 
+namespace {
+
+// A run the plane window of its segment does not hold whole: word by word, as its own stores.
+[[gnu::noinline]] void store_run_by_words(uint16_t segment, const WordRun& run, uint16_t fill) {
+  if (run.words == 1) {
+    store_word(segment, run.offset, run.first);
+  } else if (run.words > 1) {
+    store_span_by_words(segment, run.offset, run.first, fill, static_cast<uint16_t>(run.words - 2),
+                        run.last);
+  }
+}
+
+[[gnu::noinline, gnu::cold]] void told_runs(uint16_t segment, const WordRun* runs, uint16_t count,
+                                            uint16_t fill) {
+  for (uint16_t i = 0; i < count; ++i) {
+    const WordRun& run = runs[i];
+    if (run.words == 1) {
+      poke(segment, run.offset, run.first);
+    } else if (run.words > 1) {
+      poke_span(segment, run.offset, run.first, fill, static_cast<uint16_t>(run.words - 2),
+                run.last);
+    }
+  }
+}
+
+}  // namespace
+
+// The segment is decoded once for all the runs, and the charger too where it is set as the
+// game's polygons set it: a run within the plane window is stored in one pass, one that is
+// not (it wraps in the segment or leaves the window) goes word by word.
+// Flattened, so that the charger's store of each run is made in the loop and not by a call
+// (link-time optimisation reaches across the files).
+[[gnu::flatten]] void poke_runs(uint16_t segment, const WordRun* runs, uint16_t count,
+                                uint16_t fill) {
+  if (store_observer != nullptr) [[unlikely]] {
+    return told_runs(segment, runs, count, fill);
+  }
+  const uint32_t base = linear(segment, 0);
+  const int plane = (base & (PLANE_WINDOW - 1)) == 0 ? PlaneOfWindow.plane[base / PLANE_WINDOW]
+                                                     : -1;
+  auto within_window = [&](const WordRun& run) {
+    return plane >= 0 && run.offset + 2u * run.words <= PLANE_WINDOW;
+  };
+  ChargedPage charged;
+  if (plane >= 0 && charged_page(fill, charged)) [[likely]] {
+    for (uint16_t i = 0; i < count; ++i) {
+      const WordRun& run = runs[i];
+      if (!within_window(run)) [[unlikely]] {
+        store_run_by_words(segment, run, fill);
+      } else if (run.words != 0) {
+        charged_span(charged, run.offset, run.words, run.first, run.last);
+      }
+    }
+    return;
+  }
+  for (uint16_t i = 0; i < count; ++i) {
+    const WordRun& run = runs[i];
+    if (!within_window(run)) {
+      store_run_by_words(segment, run, fill);
+    } else if (run.words == 1) {
+      plane_write_word(plane, run.offset, run.first);
+    } else if (run.words > 1) {
+      plane_span(plane, run.offset, run.first, fill, static_cast<uint16_t>(run.words - 2),
+                 run.last);
+    }
+  }
+}
+
 void poke_bytes(uint16_t segment, uint16_t offset, const uint8_t* source, uint16_t count) {
   if (store_observer != nullptr) [[unlikely]] {
     return told_store<store_bytes>(count, segment, offset, source, count);

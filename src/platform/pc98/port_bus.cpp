@@ -15,6 +15,12 @@
 namespace {
 
 void write_port(uint16_t port, uint8_t value) {
+  // The charger's tiles are written four times for each mode write, before every primitive:
+  // the port written most often is tested first.
+  if (port == PORT_GRCG_TILE) {
+    grcg_write_tile(value);
+    return;
+  }
   switch (port) {
     case PORT_PIC_MASTER_COMMAND:
     case PORT_PIC_MASTER_MASK:
