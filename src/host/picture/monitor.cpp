@@ -145,8 +145,10 @@ const LineColours& black() {
 
 // Display lines 16 row..16 row + 15: the graphics (`colours` null while they are off) with
 // the row's text blended in as each line is converted, so every pixel is stored once. A VRAM
-// line goes straight onto the next display line that repeats it as well.
-void draw_row(uint32_t* pixels, const LineColours* colours, int row, const RowText& text) {
+// line goes straight onto the next display line that repeats it as well. With `marks`, only
+// the marked display lines (and the line that repeats a marked one: the same pixels) are drawn.
+void draw_row(uint32_t* pixels, const LineColours* colours, int row, const RowText& text,
+              const bool* marks) {
   static const uint8_t Clear[BYTES_PER_LINE] = {};
   const GraphicsState& graphics = pc98().graphics;
   const int repeat = graphics.lines_per_row == 0 ? 1 : graphics.lines_per_row;
@@ -160,6 +162,10 @@ void draw_row(uint32_t* pixels, const LineColours* colours, int row, const RowTe
         lit ? page[0] + offset : Clear, lit ? page[1] + offset : Clear,
         lit ? page[2] + offset : Clear, lit ? page[3] + offset : Clear};
     const bool twice = display_line + 1 < to && (display_line + 1) / repeat == vram_line;
+    if (marks != nullptr && !marks[display_line] && !(twice && marks[display_line + 1])) {
+      display_line += twice ? 2 : 1;
+      continue;
+    }
     const int y = display_line - from;
     LineText line_text;
     line_text.ink = text.ink;
@@ -190,14 +196,24 @@ void Monitor::update_palette() {
 
 // Text row by text row: the row's dots gathered, then its 16 display lines converted with
 // them.
-void Monitor::draw(uint32_t* pixels) {
+void Monitor::draw(uint32_t* pixels) { draw_marked(pixels, nullptr); }
+
+void Monitor::draw_lines(uint32_t* pixels, const MonitorLines& lines) {
+  draw_marked(pixels, lines.data());
+}
+
+void Monitor::draw_marked(uint32_t* pixels, const bool* marks) {
   const bool shown = pc98().graphics.shown;
   if (shown) update_palette();
   const LineColours colours(colours_);
   SinglePatterns singles;
   RowText text;
   for (int row = 0; row < TEXT_ROWS; ++row) {
+    if (marks != nullptr) {
+      const bool* first = marks + row * CELL_LINES;
+      if (std::find(first, first + CELL_LINES, true) == first + CELL_LINES) continue;
+    }
     take_text_row(text, row, singles);
-    draw_row(pixels, shown ? &colours : nullptr, row, text);
+    draw_row(pixels, shown ? &colours : nullptr, row, text, marks);
   }
 }

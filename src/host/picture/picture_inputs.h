@@ -2,16 +2,24 @@
 // text screen's 80 x 25 cells, the palette and the user glyphs (by their write counts), and
 // the display's settings (graphics shown, the page, display lines per VRAM line). A host
 // keeps a copy, so that it can tell for a few kilobytes' comparison whether the picture can
-// have changed since it last drew it, without drawing it.
+// have changed since it last drew it, without drawing it, and which of its display lines.
 #pragma once
 
 #include <cstdint>
+
+#include "host/picture/monitor.h"
 
 class PictureInputs {
  public:
   // Takes the machine's state as it is now; true when it differs from the last take (the
   // first take always does).
   bool changed();
+  // The same, and marks in `lines` each display line whose picture can differ from the last
+  // take's (every line at the first take, or when a setting, the palette or a glyph changed):
+  // a VRAM line's bytes mark the display lines that show it, a text row's cells its 16 lines.
+  // Lines already marked stay marked. A change nothing shows (past the last shown VRAM line)
+  // marks none.
+  bool changed(MonitorLines& lines);
 
  private:
   static constexpr int PLANE_BYTES = 32768;

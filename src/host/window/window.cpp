@@ -169,13 +169,10 @@ class Window : public HostBody {
   SDL_Texture* texture_ = nullptr;
   std::unique_ptr<PictureInputs> inputs_ = std::make_unique<PictureInputs>();
   std::vector<uint32_t> scratch_;  // for a texture whose lines are not packed
-  // The window's image: the picture on the screen (or about to be), the one drawn before it,
-  // and the lines that changed since the last present.
-  std::vector<uint32_t> shown_, drawn_;
-  std::array<bool, MONITOR_HEIGHT> changed_lines_{};
-  int uncompared_ = 0;  // pictures still to be taken as changed everywhere without comparing
-  static constexpr int MOSTLY_CHANGED_LINES = MONITOR_HEIGHT * 7 / 8;
-  static constexpr int COMPARE_EVERY = 8;
+  // The window's image: the picture on the screen (or about to be), and the lines that changed
+  // since the last present.
+  std::vector<uint32_t> shown_;
+  MonitorLines changed_lines_{};
   // The waits: when the input that ended the last one came (the hooks of earlier moments run
   // late and hand over nothing new), and the retraces since the picture last changed or
   // input last came.
@@ -248,7 +245,6 @@ bool Window::open(const HostOptions& options, std::string& error) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (takes_monitor_pixels(SDL_GetWindowSurface(window_))) {
       shown_.assign(MONITOR_PIXELS, 0);
-      drawn_.assign(MONITOR_PIXELS, 0);
       redraw_ = true;
     } else {
       way_ = PictureWay::renderer;  // SDL's software renderer converts into that image
@@ -378,37 +374,17 @@ void Window::take_frame() {
   frame_retrace_ = machine_retraces();
 }
 
-// The picture is drawn beside the one on the screen, and only the lines that differ go to the
-// window's image at the present: a picture that changes in a few lines (the title's cursor, a
-// menu's marker) costs the widening and the server's copy of those lines alone, and one that
-// does not change at all is no frame.
-//
-// A picture that changes almost everywhere (a race) would pay the comparison for nothing: after
-// one that changed in nearly every line, the next few are taken as changed in all of them, and
-// every COMPARE_EVERY-th is compared again.
+// Only the lines whose inputs changed are drawn, straight into the picture the window's image
+// is made from, and only they go to the window's image at the present: a picture that changes
+// in a few lines (the title's cursor, a menu's marker) costs the drawing, the widening and the
+// server's copy of those lines alone, and one that does not change at all is no frame.
 void Window::take_surface_frame() {
-  if (!inputs_->changed()) return;
-  monitor().draw(drawn_.data());
-  bool changed = false;
-  if (uncompared_ > 0) {
-    --uncompared_;
-    changed_lines_.fill(true);
-    changed = true;
-  } else {
-    int lines = 0;
-    for (int y = 0; y < MONITOR_HEIGHT; ++y) {
-      const size_t at = static_cast<size_t>(y) * MONITOR_WIDTH;
-      if (std::memcmp(&drawn_[at], &shown_[at], MONITOR_WIDTH * sizeof(uint32_t)) != 0) {
-        changed_lines_[y] = true;
-        ++lines;
-      }
-    }
-    changed = lines > 0;
-    if (lines >= MOSTLY_CHANGED_LINES) uncompared_ = COMPARE_EVERY - 1;
+  MonitorLines lines{};
+  if (!inputs_->changed(lines) || std::find(lines.begin(), lines.end(), true) == lines.end()) {
+    return;
   }
-  // The lines that did not change are the same in both.
-  std::swap(drawn_, shown_);
-  if (!changed) return;
+  monitor().draw_lines(shown_.data(), lines);
+  for (int y = 0; y < MONITOR_HEIGHT; ++y) changed_lines_[y] = changed_lines_[y] || lines[y];
   if (frame_pending_) dropped_ = true;
   frame_pending_ = true;
   frame_retrace_ = machine_retraces();
@@ -591,7 +567,7 @@ void Window::hold() {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, 100) != 0) handle(event);
   }
-  // The picture as it was: the next one is compared with it.
+  // The picture as it was; the lines changed since the last take are drawn at the next.
   if (way_ == PictureWay::surface)
     std::copy(held_picture_.begin(), held_picture_.end(), shown_.begin());
   show_picture(held_picture_.data());
