@@ -3,8 +3,8 @@
 
 #include "host/picture/char_rom.h"
 #include "host/picture/glyph_text.h"
-#include "platform/face/pc98.h"
 #include "platform/machine.h"
+#include "platform/face/pc98.h"
 
 namespace {
 
