@@ -60,6 +60,26 @@ struct RowText {
   uint32_t lines_with_dots;  // bit y: line y has a dot at all
 };
 
+// A pattern byte has its leftmost dot in bit 7; the line conversion takes a cell's dots with the
+// leftmost in bit 0, as a mask of its eight pixels: the bits swapped by halves, then quarters,
+// then pairs.
+#ifdef __SSE2__
+__m128i reversed_bits(__m128i bytes) {
+  const auto swap = [](__m128i v, int shift, char mask) {
+    const __m128i low = _mm_set1_epi8(mask);
+    return _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, shift), low),
+                        _mm_slli_epi16(_mm_and_si128(v, low), shift));
+  };
+  return swap(swap(swap(bytes, 4, 0x0F), 2, 0x33), 1, 0x55);
+}
+#else
+uint8_t reversed_bits(uint8_t b) {
+  b = static_cast<uint8_t>((b >> 4 & 0x0F) | (b & 0x0F) << 4);
+  b = static_cast<uint8_t>((b >> 2 & 0x33) | (b & 0x33) << 2);
+  return static_cast<uint8_t>((b >> 1 & 0x55) | (b & 0x55) << 1);
+}
+#endif
+
 // Which 8 dots of a pattern a cell shows: the 16 bytes of a single-width one, or the left
 // (even) or right (odd) bytes of the 32 of a double-width one.
 enum class Half { single, left, right };
@@ -88,6 +108,7 @@ void put_half(RowText& text, int column, const uint8_t* pattern, Half half, uint
     lines = _mm_packus_epi16(first, second);
   }
   lines = _mm_xor_si128(lines, _mm_set1_epi8(static_cast<char>(invert)));
+  lines = reversed_bits(lines);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(text.dots[column]), lines);
   lit = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lines, _mm_setzero_si128()))) &
         0xFFFFu;
@@ -96,7 +117,9 @@ void put_half(RowText& text, int column, const uint8_t* pattern, Half half, uint
   const uint8_t* first = pattern + (half == Half::right ? 1 : 0);
   // Read whole before the row is written: byte stores may alias any byte.
   uint8_t dots[CELL_LINES];
-  for (int y = 0; y < CELL_LINES; ++y) dots[y] = static_cast<uint8_t>(first[y * stride] ^ invert);
+  for (int y = 0; y < CELL_LINES; ++y) {
+    dots[y] = reversed_bits(static_cast<uint8_t>(first[y * stride] ^ invert));
+  }
   std::memcpy(text.dots[column], dots, sizeof dots);
   for (int y = 0; y < CELL_LINES; ++y) lit |= static_cast<uint32_t>(dots[y] != 0) << y;
 #endif

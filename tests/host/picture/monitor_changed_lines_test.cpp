@@ -53,9 +53,9 @@ void varied_text(uint32_t seed) {
   const uint16_t Attributes[] = {0xE1, 0x41, 0x25, 0x03, 0x00, 0x85, 0xA1, 0x63};
   for (int cell = 0; cell < TEXT_ROWS * TEXT_COLUMNS; ++cell) {
     const uint32_t r = next_random(seed);
-    uint16_t word = static_cast<uint16_t>(0x20 + r % 0x5F);  // single width
+    uint16_t word = static_cast<uint16_t>(0x20 + r % 0x5F);                         // single width
     if (r % 7 == 0) word = static_cast<uint16_t>(0x2100 | (r >> 8 & 0x3F) | 0x01);  // JIS
-    if (r % 11 == 0) word = static_cast<uint16_t>((r >> 4 & 0x7F) << 8 | 0x56);    // user
+    if (r % 11 == 0) word = static_cast<uint16_t>((r >> 4 & 0x7F) << 8 | 0x56);     // user
     pc98().text.cells[cell] = word;
     pc98().text.attributes[cell] = Attributes[r >> 12 & 7];
   }
@@ -94,8 +94,8 @@ const Screen Screens[] = {
        pc98().graphics.lines_per_row = 1;
      },
      [] { pc98().graphics.planes[0][0][300 * 80 + 79] ^= 0x01; }, 1},
-    {"graphics only, past the last shown VRAM line",
-     [] { random_planes(3); }, [] { pc98().graphics.planes[0][3][32767] ^= 0x80; }, 0},
+    {"graphics only, past the last shown VRAM line", [] { random_planes(3); },
+     [] { pc98().graphics.planes[0][3][32767] ^= 0x80; }, 0},
     {"text only, graphics off",
      [] {
        pc98().graphics.shown = false;
@@ -108,8 +108,8 @@ const Screen Screens[] = {
        varied_text(5);
      },
      [] { pc98().text.attributes[24 * 80 + 79] ^= 0xC0; }, 16},
-    {"reverse on a blank cell",
-     [] { random_planes(6); }, [] { pc98().text.attributes[3 * 80] = 0x25; }, 16},
+    {"reverse on a blank cell", [] { random_planes(6); },
+     [] { pc98().text.attributes[3 * 80] = 0x25; }, 16},
     {"blink",
      [] {
        random_planes(7);
@@ -156,8 +156,8 @@ const Screen Screens[] = {
        ++pc98().glyphs.generation;
      },
      MONITOR_HEIGHT},
-    {"the other page shown",
-     [] { random_planes(13); }, [] { pc98().graphics.display_page = 1; }, MONITOR_HEIGHT},
+    {"the other page shown", [] { random_planes(13); }, [] { pc98().graphics.display_page = 1; },
+     MONITOR_HEIGHT},
 };
 
 class MonitorChangedLines : public MachineTest, public ::testing::WithParamInterface<Screen> {
@@ -237,8 +237,7 @@ TEST_F(MachineTest, DrawLinesLeavesTheUnmarkedLinesAlone) {
     } else {
       // A marked line's partner shows the same VRAM line, and may go with it.
       const bool partner = lines[static_cast<size_t>(y ^ 1)];
-      EXPECT_TRUE(partner || kept[static_cast<size_t>(at)] == 0x12345678u)
-          << "display line " << y;
+      EXPECT_TRUE(partner || kept[static_cast<size_t>(at)] == 0x12345678u) << "display line " << y;
     }
     drawn += same;
   }
