@@ -108,6 +108,16 @@ bool takes_monitor_pixels(const SDL_Surface* surface) {
          surface->format->Bmask == 0x000000FFu && (surface->pitch % 4) == 0;
 }
 
+// At scale 1 with no bars the window's image is laid out as the picture is, so the monitor
+// draws into it and nothing is widened or copied; null for any other image.
+uint32_t* picture_in(const SDL_Surface* surface) {
+  if (!takes_monitor_pixels(surface) || surface->w != MONITOR_WIDTH ||
+      surface->h != MONITOR_HEIGHT || surface->pitch != MONITOR_WIDTH * 4) {
+    return nullptr;
+  }
+  return static_cast<uint32_t*>(surface->pixels);
+}
+
 // A body with input of its own: the host's mouse and keyboard reach the machine beside the
 // script's player, and the machine stays on when the script is used up.
 class Window : public HostBody {
@@ -141,6 +151,12 @@ class Window : public HostBody {
   void take_surface_frame();
   void present(PresentWay way);
   bool present_on_surface();
+  void draw_whole_picture(uint32_t* target);
+  // The window's own copy of the picture, made when first needed: at scale 1 it is not.
+  uint32_t* own_picture() {
+    if (shown_.empty()) shown_.resize(MONITOR_PIXELS);
+    return shown_.data();
+  }
   void handle(const SDL_Event& event);
   void pump();
   void hold();
@@ -170,8 +186,10 @@ class Window : public HostBody {
   std::unique_ptr<PictureInputs> inputs_ = std::make_unique<PictureInputs>();
   std::vector<uint32_t> scratch_;  // for a texture whose lines are not packed
   // The window's image: the picture on the screen (or about to be), and the lines that changed
-  // since the last present.
+  // since the last present. The picture is drawn into shown_, or into the image itself where
+  // picture_in gives it; drawn_into_ is the one that holds it now.
   std::vector<uint32_t> shown_;
+  uint32_t* drawn_into_ = nullptr;
   MonitorLines changed_lines_{};
   // The waits: when the input that ended the last one came (the hooks of earlier moments run
   // late and hand over nothing new), and the retraces since the picture last changed or
@@ -244,7 +262,6 @@ bool Window::open(const HostOptions& options, std::string& error) {
     // Straight into the window system's shared-memory image, not through a GL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (takes_monitor_pixels(SDL_GetWindowSurface(window_))) {
-      shown_.assign(MONITOR_PIXELS, 0);
       redraw_ = true;
     } else {
       way_ = PictureWay::renderer;  // SDL's software renderer converts into that image
@@ -380,10 +397,16 @@ void Window::take_frame() {
 // server's copy of those lines alone, and one that does not change at all is no frame.
 void Window::take_surface_frame() {
   MonitorLines lines{};
-  if (!inputs_->changed(lines) || std::find(lines.begin(), lines.end(), true) == lines.end()) {
+  const bool changed = inputs_->changed(lines);
+  uint32_t* image = picture_in(SDL_GetWindowSurface(window_));
+  uint32_t* target = image != nullptr ? image : own_picture();
+  if (target != drawn_into_) {  // a new image, or back to the window's own copy: all of it
+    lines.fill(true);
+    drawn_into_ = target;
+  } else if (!changed || std::find(lines.begin(), lines.end(), true) == lines.end()) {
     return;
   }
-  monitor().draw_lines(shown_.data(), lines);
+  monitor().draw_lines(target, lines);
   for (int y = 0; y < MONITOR_HEIGHT; ++y) changed_lines_[y] = changed_lines_[y] || lines[y];
   if (frame_pending_) dropped_ = true;
   frame_pending_ = true;
@@ -399,10 +422,18 @@ bool Window::present_on_surface() {
   const int scale = where.width / MONITOR_WIDTH;
   auto* target = static_cast<uint32_t*>(surface->pixels);
   const int pitch = surface->pitch / 4;
+  uint32_t* image = picture_in(surface);
+  // An image drawn into that lost its picture (or a new one), or a copy not yet drawn whole.
+  if ((redraw_ && image != nullptr) || (image != nullptr ? image : own_picture()) != drawn_into_) {
+    draw_whole_picture(image != nullptr ? image : own_picture());
+    redraw_ = true;
+  }
   if (redraw_) {
-    SDL_FillRect(surface, nullptr, 0);
-    put_picture_lines(shown_.data(), 0, MONITOR_HEIGHT, where, target, surface->w, surface->h,
-                      pitch);
+    if (image == nullptr) {
+      SDL_FillRect(surface, nullptr, 0);
+      put_picture_lines(shown_.data(), 0, MONITOR_HEIGHT, where, target, surface->w, surface->h,
+                        pitch);
+    }
     changed_lines_.fill(false);
     return SDL_UpdateWindowSurface(window_) == 0;
   }
@@ -416,7 +447,9 @@ bool Window::present_on_surface() {
     }
     int end = y;
     while (end < MONITOR_HEIGHT && changed_lines_[end]) changed_lines_[end++] = false;
-    put_picture_lines(shown_.data(), y, end, where, target, surface->w, surface->h, pitch);
+    if (image == nullptr) {
+      put_picture_lines(shown_.data(), y, end, where, target, surface->w, surface->h, pitch);
+    }
     const int top = std::max(0, where.y + y * scale);
     const int bottom = std::min(surface->h, where.y + end * scale);
     if (top < bottom && left < right) bands.push_back({left, top, right - left, bottom - top});
@@ -424,6 +457,14 @@ bool Window::present_on_surface() {
   }
   if (bands.empty()) return true;
   return SDL_UpdateWindowSurfaceRects(window_, bands.data(), static_cast<int>(bands.size())) == 0;
+}
+
+// The picture as the machine's state is now, all of it, with the copy of its inputs taken now.
+void Window::draw_whole_picture(uint32_t* target) {
+  MonitorLines ignored{};
+  inputs_->changed(ignored);
+  monitor().draw(target);
+  drawn_into_ = target;
 }
 
 void Window::set_vsync(bool on) {
@@ -568,7 +609,7 @@ void Window::hold() {
     if (SDL_WaitEventTimeout(&event, 100) != 0) handle(event);
   }
   // The picture as it was; the lines changed since the last take are drawn at the next.
-  if (way_ == PictureWay::surface)
+  if (way_ == PictureWay::surface && !shown_.empty())
     std::copy(held_picture_.begin(), held_picture_.end(), shown_.begin());
   show_picture(held_picture_.data());
   still_retraces_ = 0;
