@@ -29,11 +29,15 @@ bool PictureInputs::changed(MonitorLines& lines) {
   const GraphicsState& graphics = machine.graphics;
   Settings now{graphics.shown, static_cast<uint8_t>(graphics.display_page & 1),
                graphics.lines_per_row, machine.palette.generation, machine.glyphs.generation};
-  const bool everything = !taken_ || !(now == settings_);
+  Whole whole{now.shown, now.lines_per_row, {}, now.glyph_generation};
+  std::memcpy(whole.colours[0], machine.palette.green, 16);
+  std::memcpy(whole.colours[1], machine.palette.red, 16);
+  std::memcpy(whole.colours[2], machine.palette.blue, 16);
+  bool differs = !taken_ || !(now == settings_);
+  if (!taken_ || !(whole == whole_)) lines.fill(true);
   settings_ = now;
+  whole_ = whole;
   taken_ = true;
-  if (everything) lines.fill(true);
-  bool differs = everything;
   // Every part is taken even once a difference is found, so that the copy is whole.
   const int repeat = now.lines_per_row == 0 ? 1 : now.lines_per_row;
   for (int plane = 0; plane < 4; ++plane) {

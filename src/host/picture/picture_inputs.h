@@ -15,10 +15,13 @@ class PictureInputs {
   // first take always does).
   bool changed();
   // The same, and marks in `lines` each display line whose picture can differ from the last
-  // take's (every line at the first take, or when a setting, the palette or a glyph changed):
-  // a VRAM line's bytes mark the display lines that show it, a text row's cells its 16 lines.
-  // Lines already marked stay marked. A change nothing shows (past the last shown VRAM line)
-  // marks none.
+  // take's (every line at the first take, when the graphics are switched on or off, the lines
+  // per VRAM line change, a colour of the palette changes or a glyph is written): a VRAM
+  // line's bytes mark the display lines that show it, a text row's cells its 16 lines. The
+  // shown page's bytes are compared with those of the page shown before, so a page flip marks
+  // only the lines the two pages differ in, and a palette written with the colours it had
+  // marks none. Lines already marked stay marked. A change nothing shows (past the last shown
+  // VRAM line) marks none.
   bool changed(MonitorLines& lines);
 
  private:
@@ -34,8 +37,18 @@ class PictureInputs {
     bool operator==(const Settings&) const = default;
   };
 
+  // What makes every line of the picture change.
+  struct Whole {
+    bool shown;
+    uint8_t lines_per_row;
+    uint8_t colours[3][16];
+    uint32_t glyph_generation;
+    bool operator==(const Whole&) const = default;
+  };
+
   bool taken_ = false;
   Settings settings_{};
+  Whole whole_{};
   uint8_t planes_[4][PLANE_BYTES] = {};
   uint16_t cells_[TEXT_CELLS] = {};
   uint16_t attributes_[TEXT_CELLS] = {};

@@ -22,7 +22,8 @@ uint32_t next_random(uint32_t& seed) {
 void random_planes(uint32_t seed) {
   for (auto& page : pc98().graphics.planes) {
     for (auto& plane : page) {
-      for (auto& byte : plane) byte = static_cast<uint8_t>(next_random(seed));
+      // Bits 16..23 of the generator's state: its low bits repeat every 2^16 bytes.
+      for (auto& byte : plane) byte = static_cast<uint8_t>(next_random(seed) >> 8);
     }
   }
 }
@@ -158,6 +159,20 @@ const Screen Screens[] = {
      MONITOR_HEIGHT},
     {"the other page shown", [] { random_planes(13); }, [] { pc98().graphics.display_page = 1; },
      MONITOR_HEIGHT},
+    {"the other page shown, the same but for one VRAM line",
+     [] {
+       random_planes(14);
+       std::copy(&pc98().graphics.planes[0][0][0], &pc98().graphics.planes[0][0][0] + 4 * 32768,
+                 &pc98().graphics.planes[1][0][0]);
+       pc98().graphics.planes[1][2][150 * 80 + 40] ^= 0x01;
+     },
+     [] { pc98().graphics.display_page = 1; }, 2},
+    {"the palette written again with its colours",
+     [] {
+       random_planes(15);
+       varied_text(15);
+     },
+     [] { set_palette(99); }, 0},
 };
 
 class MonitorChangedLines : public MachineTest, public ::testing::WithParamInterface<Screen> {
