@@ -10,6 +10,7 @@
 
 #include "bench/bench_support.h"
 #include "host/picture/monitor.h"
+#include "host/picture/monitor_lines.h"
 
 namespace {
 
@@ -137,6 +138,57 @@ BENCHMARK(BM_MonitorEveryCell)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// The line conversion's forms side by side in one process, a line pair with a glyph dot pattern
+// in every cell on both lines, each form timed in turn so that the machine's load falls on all
+// of them alike: the time of a picture's worth (200 pairs) in each.
+void BM_LineFormsWithText(benchmark::State& state) {
+  struct Form {
+    const char* name;
+    void (*convert)(const uint8_t* const[4], const LineColours&, uint32_t*, uint32_t*,
+                    const LineText&);
+    bool available;
+  };
+  const Form Forms[] = {{"portable_us", convert_line_portable, true},
+                        {"wide_us", convert_line_wide, wide_lines_available()},
+                        {"masked_us", convert_line_masked, masked_lines_available()}};
+  uint8_t bytes[4][LINE_BYTES];
+  uint8_t dots[2][LINE_BYTES];
+  uint32_t ink[LINE_BYTES], colours[16];
+  for (int i = 0; i < LINE_BYTES; ++i) {
+    for (int p = 0; p < 4; ++p) bytes[p][i] = static_cast<uint8_t>(i * (p + 3) + p);
+    dots[0][i] = static_cast<uint8_t>(0x5A ^ i);
+    dots[1][i] = static_cast<uint8_t>(0xA5 ^ (i * 7));
+    ink[i] = monitor_rgb(static_cast<uint8_t>(i), 255, 0);
+  }
+  for (int i = 0; i < 16; ++i) colours[i] = monitor_rgb(static_cast<uint8_t>(17 * i), 0, 0);
+  const LineColours line_colours(colours);
+  const uint8_t* const planes[4] = {bytes[0], bytes[1], bytes[2], bytes[3]};
+  LineText text;
+  text.ink = ink;
+  text.out_dots = dots[0];
+  text.again_dots = dots[1];
+  std::vector<uint32_t> picture(MONITOR_PIXELS);
+  Clock::duration spent[3]{};
+  for (auto _ : state) {
+    for (int f = 0; f < 3; ++f) {
+      if (!Forms[f].available) continue;
+      const auto t0 = Clock::now();
+      for (int pair = 0; pair < MONITOR_HEIGHT / 2; ++pair) {
+        uint32_t* out = picture.data() + 2 * pair * MONITOR_WIDTH;
+        Forms[f].convert(planes, line_colours, out, out + MONITOR_WIDTH, text);
+      }
+      benchmark::ClobberMemory();
+      spent[f] += Clock::now() - t0;
+    }
+  }
+  for (int f = 0; f < 3; ++f) {
+    state.counters[Forms[f].name] =
+        benchmark::Counter(std::chrono::duration<double, std::micro>(spent[f]).count(),
+                           benchmark::Counter::kAvgIterations);
+  }
+}
+BENCHMARK(BM_LineFormsWithText)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -60,6 +60,26 @@ struct RowText {
   uint32_t lines_with_dots;  // bit y: line y has a dot at all
 };
 
+// A pattern byte has its leftmost dot in bit 7; the line conversion takes a cell's dots with the
+// leftmost in bit 0, as a mask of its eight pixels: the bits swapped by halves, then quarters,
+// then pairs.
+#ifdef __SSE2__
+__m128i reversed_bits(__m128i bytes) {
+  const auto swap = [](__m128i v, int shift, char mask) {
+    const __m128i low = _mm_set1_epi8(mask);
+    return _mm_or_si128(_mm_and_si128(_mm_srli_epi16(v, shift), low),
+                        _mm_slli_epi16(_mm_and_si128(v, low), shift));
+  };
+  return swap(swap(swap(bytes, 4, 0x0F), 2, 0x33), 1, 0x55);
+}
+#else
+uint8_t reversed_bits(uint8_t b) {
+  b = static_cast<uint8_t>((b >> 4 & 0x0F) | (b & 0x0F) << 4);
+  b = static_cast<uint8_t>((b >> 2 & 0x33) | (b & 0x33) << 2);
+  return static_cast<uint8_t>((b >> 1 & 0x55) | (b & 0x55) << 1);
+}
+#endif
+
 // Which 8 dots of a pattern a cell shows: the 16 bytes of a single-width one, or the left
 // (even) or right (odd) bytes of the 32 of a double-width one.
 enum class Half { single, left, right };
@@ -88,6 +108,7 @@ void put_half(RowText& text, int column, const uint8_t* pattern, Half half, uint
     lines = _mm_packus_epi16(first, second);
   }
   lines = _mm_xor_si128(lines, _mm_set1_epi8(static_cast<char>(invert)));
+  lines = reversed_bits(lines);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(text.dots[column]), lines);
   lit = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lines, _mm_setzero_si128()))) &
         0xFFFFu;
@@ -96,7 +117,9 @@ void put_half(RowText& text, int column, const uint8_t* pattern, Half half, uint
   const uint8_t* first = pattern + (half == Half::right ? 1 : 0);
   // Read whole before the row is written: byte stores may alias any byte.
   uint8_t dots[CELL_LINES];
-  for (int y = 0; y < CELL_LINES; ++y) dots[y] = static_cast<uint8_t>(first[y * stride] ^ invert);
+  for (int y = 0; y < CELL_LINES; ++y) {
+    dots[y] = reversed_bits(static_cast<uint8_t>(first[y * stride] ^ invert));
+  }
   std::memcpy(text.dots[column], dots, sizeof dots);
   for (int y = 0; y < CELL_LINES; ++y) lit |= static_cast<uint32_t>(dots[y] != 0) << y;
 #endif
@@ -145,8 +168,10 @@ const LineColours& black() {
 
 // Display lines 16 row..16 row + 15: the graphics (`colours` null while they are off) with
 // the row's text blended in as each line is converted, so every pixel is stored once. A VRAM
-// line goes straight onto the next display line that repeats it as well.
-void draw_row(uint32_t* pixels, const LineColours* colours, int row, const RowText& text) {
+// line goes straight onto the next display line that repeats it as well. With `marks`, only
+// the marked display lines (and the line that repeats a marked one: the same pixels) are drawn.
+void draw_row(uint32_t* pixels, const LineColours* colours, int row, const RowText& text,
+              const bool* marks) {
   static const uint8_t Clear[BYTES_PER_LINE] = {};
   const GraphicsState& graphics = pc98().graphics;
   const int repeat = graphics.lines_per_row == 0 ? 1 : graphics.lines_per_row;
@@ -160,6 +185,10 @@ void draw_row(uint32_t* pixels, const LineColours* colours, int row, const RowTe
         lit ? page[0] + offset : Clear, lit ? page[1] + offset : Clear,
         lit ? page[2] + offset : Clear, lit ? page[3] + offset : Clear};
     const bool twice = display_line + 1 < to && (display_line + 1) / repeat == vram_line;
+    if (marks != nullptr && !marks[display_line] && !(twice && marks[display_line + 1])) {
+      display_line += twice ? 2 : 1;
+      continue;
+    }
     const int y = display_line - from;
     LineText line_text;
     line_text.ink = text.ink;
@@ -190,14 +219,24 @@ void Monitor::update_palette() {
 
 // Text row by text row: the row's dots gathered, then its 16 display lines converted with
 // them.
-void Monitor::draw(uint32_t* pixels) {
+void Monitor::draw(uint32_t* pixels) { draw_marked(pixels, nullptr); }
+
+void Monitor::draw_lines(uint32_t* pixels, const MonitorLines& lines) {
+  draw_marked(pixels, lines.data());
+}
+
+void Monitor::draw_marked(uint32_t* pixels, const bool* marks) {
   const bool shown = pc98().graphics.shown;
   if (shown) update_palette();
   const LineColours colours(colours_);
   SinglePatterns singles;
   RowText text;
   for (int row = 0; row < TEXT_ROWS; ++row) {
+    if (marks != nullptr) {
+      const bool* first = marks + row * CELL_LINES;
+      if (std::find(first, first + CELL_LINES, true) == first + CELL_LINES) continue;
+    }
     take_text_row(text, row, singles);
-    draw_row(pixels, shown ? &colours : nullptr, row, text);
+    draw_row(pixels, shown ? &colours : nullptr, row, text, marks);
   }
 }

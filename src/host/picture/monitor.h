@@ -16,6 +16,7 @@
 // through; reverse (bit 2) swaps them, and a cell without bit 0 (secret) shows nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "platform/face/pc98.h"
@@ -23,6 +24,9 @@
 constexpr int MONITOR_WIDTH = DISPLAY_WIDTH;
 constexpr int MONITOR_HEIGHT = DISPLAY_LINES;
 constexpr int MONITOR_PIXELS = MONITOR_WIDTH * MONITOR_HEIGHT;
+
+// A mark for each display line of the picture.
+using MonitorLines = std::array<bool, MONITOR_HEIGHT>;
 
 // A pixel as 0xFFRRGGBB (SDL's ARGB8888 on any byte order).
 constexpr uint32_t monitor_rgb(uint8_t red, uint8_t green, uint8_t blue) {
@@ -33,9 +37,14 @@ class Monitor {
  public:
   // Draws the picture of pc98() as it is now into MONITOR_PIXELS pixels, row by row.
   void draw(uint32_t* pixels);
+  // The same, but only the display lines marked in `lines`: the others are left as they are.
+  // A host that knows which lines can have changed since it last drew (PictureInputs) keeps
+  // one picture and pays for those lines alone.
+  void draw_lines(uint32_t* pixels, const MonitorLines& lines);
 
  private:
   void update_palette();
+  void draw_marked(uint32_t* pixels, const bool* marks);
 
   bool palette_valid_ = false;
   uint32_t palette_generation_ = 0;

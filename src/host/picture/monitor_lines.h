@@ -2,7 +2,8 @@
 // (B R G I) become 640 pixels, each pixel's colour index (bit 0 from B, 1 from R, 2 from G,
 // 3 from I; bit 7 of a byte the leftmost pixel) looked up in the 16 colours of the palette.
 // Most of the picture's time goes here, so it has a wide form for processors with 256-bit
-// byte shuffles beside the portable one; both give the same pixels.
+// byte shuffles beside the portable one, and a masked one for those that also have mask
+// registers (which blend the text's dots in for half the work); all give the same pixels.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,9 @@ struct LineColours {
 
 // The text screen's dots over the lines that a conversion writes, blended in before the pixels
 // are stored, so that each pixel of the picture is written once: pixel 8c + i of a line takes
-// ink[c] where bit 7 - i of its dots[c * stride] is set. Null dots: no dot on that line.
+// ink[c] where bit i of its dots[c * stride] is set (the leftmost dot in bit 0, the reverse of
+// a pattern byte, so that a byte of dots is a mask of pixels as it is). Null dots: no dot on
+// that line.
 struct LineText {
   const uint32_t* ink = nullptr;        // LINE_BYTES colours, one a cell
   const uint8_t* out_dots = nullptr;    // over `out`
@@ -35,9 +38,13 @@ struct LineText {
 void convert_line(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
                   uint32_t* again, const LineText& text);
 
-// The two forms that convert_line chooses between; the wide one only where wide_lines_available.
+// The forms that convert_line chooses between; the wide one only where wide_lines_available,
+// the masked one only where masked_lines_available.
 void convert_line_portable(const uint8_t* const planes[4], const LineColours& colours,
                            uint32_t* out, uint32_t* again, const LineText& text);
 void convert_line_wide(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
                        uint32_t* again, const LineText& text);
 bool wide_lines_available();
+void convert_line_masked(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
+                         uint32_t* again, const LineText& text);
+bool masked_lines_available();

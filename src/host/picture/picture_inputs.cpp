@@ -1,6 +1,7 @@
 // The copy of what the monitor's picture is made of, taken and compared in one pass.
 #include "host/picture/picture_inputs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -17,16 +18,50 @@ bool take(void* to, const void* from, size_t bytes) {
 }  // namespace
 
 bool PictureInputs::changed() {
+  MonitorLines lines;
+  return changed(lines);
+}
+
+// Plane by plane, a whole plane compared first: a race changes most of the picture, a waiting
+// screen almost none, and either way most planes are found the same at once.
+bool PictureInputs::changed(MonitorLines& lines) {
   const Pc98State& machine = pc98();
   const GraphicsState& graphics = machine.graphics;
   Settings now{graphics.shown, static_cast<uint8_t>(graphics.display_page & 1),
                graphics.lines_per_row, machine.palette.generation, machine.glyphs.generation};
+  Whole whole{now.shown, now.lines_per_row, {}, now.glyph_generation};
+  std::memcpy(whole.colours[0], machine.palette.green, 16);
+  std::memcpy(whole.colours[1], machine.palette.red, 16);
+  std::memcpy(whole.colours[2], machine.palette.blue, 16);
   bool differs = !taken_ || !(now == settings_);
+  if (!taken_ || !(whole == whole_)) lines.fill(true);
   settings_ = now;
+  whole_ = whole;
   taken_ = true;
   // Every part is taken even once a difference is found, so that the copy is whole.
-  differs |= take(planes_, graphics.planes[now.page], sizeof planes_);
-  differs |= take(cells_, machine.text.cells, sizeof cells_);
-  differs |= take(attributes_, machine.text.attributes, sizeof attributes_);
+  const int repeat = now.lines_per_row == 0 ? 1 : now.lines_per_row;
+  for (int plane = 0; plane < 4; ++plane) {
+    const uint8_t* from = graphics.planes[now.page][plane];
+    uint8_t* to = planes_[plane];
+    if (std::memcmp(to, from, PLANE_BYTES) == 0) continue;
+    differs = true;
+    for (int line = 0; line * BYTES_PER_LINE < PLANE_BYTES; ++line) {
+      const int at = line * BYTES_PER_LINE;
+      const int bytes = std::min(BYTES_PER_LINE, PLANE_BYTES - at);
+      if (!take(to + at, from + at, static_cast<size_t>(bytes))) continue;
+      for (int y = line * repeat; y < (line + 1) * repeat && y < MONITOR_HEIGHT; ++y) {
+        lines[static_cast<size_t>(y)] = true;
+      }
+    }
+  }
+  for (int row = 0; row < TEXT_ROWS; ++row) {
+    const int at = row * TEXT_COLUMNS;
+    bool row_differs = take(cells_ + at, machine.text.cells + at, TEXT_COLUMNS * sizeof cells_[0]);
+    row_differs |= take(attributes_ + at, machine.text.attributes + at,
+                        TEXT_COLUMNS * sizeof attributes_[0]);
+    if (!row_differs) continue;
+    differs = true;
+    std::fill_n(lines.begin() + row * CELL_LINES, CELL_LINES, true);
+  }
   return differs;
 }

@@ -2,16 +2,27 @@
 // text screen's 80 x 25 cells, the palette and the user glyphs (by their write counts), and
 // the display's settings (graphics shown, the page, display lines per VRAM line). A host
 // keeps a copy, so that it can tell for a few kilobytes' comparison whether the picture can
-// have changed since it last drew it, without drawing it.
+// have changed since it last drew it, without drawing it, and which of its display lines.
 #pragma once
 
 #include <cstdint>
+
+#include "host/picture/monitor.h"
 
 class PictureInputs {
  public:
   // Takes the machine's state as it is now; true when it differs from the last take (the
   // first take always does).
   bool changed();
+  // The same, and marks in `lines` each display line whose picture can differ from the last
+  // take's (every line at the first take, when the graphics are switched on or off, the lines
+  // per VRAM line change, a colour of the palette changes or a glyph is written): a VRAM
+  // line's bytes mark the display lines that show it, a text row's cells its 16 lines. The
+  // shown page's bytes are compared with those of the page shown before, so a page flip marks
+  // only the lines the two pages differ in, and a palette written with the colours it had
+  // marks none. Lines already marked stay marked. A change nothing shows (past the last shown
+  // VRAM line) marks none.
+  bool changed(MonitorLines& lines);
 
  private:
   static constexpr int PLANE_BYTES = 32768;
@@ -26,8 +37,18 @@ class PictureInputs {
     bool operator==(const Settings&) const = default;
   };
 
+  // What makes every line of the picture change.
+  struct Whole {
+    bool shown;
+    uint8_t lines_per_row;
+    uint8_t colours[3][16];
+    uint32_t glyph_generation;
+    bool operator==(const Whole&) const = default;
+  };
+
   bool taken_ = false;
   Settings settings_{};
+  Whole whole_{};
   uint8_t planes_[4][PLANE_BYTES] = {};
   uint16_t cells_[TEXT_CELLS] = {};
   uint16_t attributes_[TEXT_CELLS] = {};

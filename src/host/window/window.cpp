@@ -141,6 +141,16 @@ std::optional<WatchKey> watch_key(SDL_Keycode code) {
   }
 }
 
+// At scale 1 with no bars the window's image is laid out as the picture is, so the monitor
+// draws into it and nothing is widened or copied; null for any other image.
+uint32_t* picture_in(const SDL_Surface* surface) {
+  if (!takes_monitor_pixels(surface) || surface->w != MONITOR_WIDTH ||
+      surface->h != MONITOR_HEIGHT || surface->pitch != MONITOR_WIDTH * 4) {
+    return nullptr;
+  }
+  return static_cast<uint32_t*>(surface->pixels);
+}
+
 // A body with input of its own: the host's mouse and keyboard reach the machine beside the
 // script's player, and the machine stays on when the script is used up.
 //
@@ -193,6 +203,12 @@ class Window : public HostBody {
   void take_surface_frame();
   void present(PresentWay way);
   bool present_on_surface();
+  void draw_whole_picture(uint32_t* target);
+  // The window's own copy of the picture, made when first needed: at scale 1 it is not.
+  uint32_t* own_picture() {
+    if (shown_.empty()) shown_.resize(MONITOR_PIXELS);
+    return shown_.data();
+  }
   void handle(const SDL_Event& event);
   void pump();
   void hold();
@@ -233,13 +249,12 @@ class Window : public HostBody {
   SDL_Texture* texture_ = nullptr;
   std::unique_ptr<PictureInputs> inputs_ = std::make_unique<PictureInputs>();
   std::vector<uint32_t> scratch_;  // for a texture whose lines are not packed
-  // The window's image: the picture on the screen (or about to be), the one drawn before it,
-  // and the lines that changed since the last present.
-  std::vector<uint32_t> shown_, drawn_;
-  std::array<bool, MONITOR_HEIGHT> changed_lines_{};
-  int uncompared_ = 0;  // pictures still to be taken as changed everywhere without comparing
-  static constexpr int MOSTLY_CHANGED_LINES = MONITOR_HEIGHT * 7 / 8;
-  static constexpr int COMPARE_EVERY = 8;
+  // The window's image: the picture on the screen (or about to be), and the lines that changed
+  // since the last present. The picture is drawn into shown_, or into the image itself where
+  // picture_in gives it; drawn_into_ is the one that holds it now.
+  std::vector<uint32_t> shown_;
+  uint32_t* drawn_into_ = nullptr;
+  MonitorLines changed_lines_{};
   // The waits: when the input that ended the last one came (the hooks of earlier moments run
   // late and hand over nothing new), and the retraces since the picture last changed or
   // input last came.
@@ -311,8 +326,6 @@ bool Window::open(const HostOptions& options, std::string& error) {
     // Straight into the window system's shared-memory image, not through a GL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (takes_monitor_pixels(SDL_GetWindowSurface(window_))) {
-      shown_.assign(MONITOR_PIXELS, 0);
-      drawn_.assign(MONITOR_PIXELS, 0);
       redraw_ = true;
     } else {
       way_ = PictureWay::renderer;  // SDL's software renderer converts into that image
@@ -442,37 +455,23 @@ void Window::take_frame() {
   frame_retrace_ = machine_retraces();
 }
 
-// The picture is drawn beside the one on the screen, and only the lines that differ go to the
-// window's image at the present: a picture that changes in a few lines (the title's cursor, a
-// menu's marker) costs the widening and the server's copy of those lines alone, and one that
-// does not change at all is no frame.
-//
-// A picture that changes almost everywhere (a race) would pay the comparison for nothing: after
-// one that changed in nearly every line, the next few are taken as changed in all of them, and
-// every COMPARE_EVERY-th is compared again.
+// Only the lines whose inputs changed are drawn, straight into the picture the window's image
+// is made from, and only they go to the window's image at the present: a picture that changes
+// in a few lines (the title's cursor, a menu's marker) costs the drawing, the widening and the
+// server's copy of those lines alone, and one that does not change at all is no frame.
 void Window::take_surface_frame() {
-  if (!inputs_->changed()) return;
-  monitor().draw(drawn_.data());
-  bool changed = false;
-  if (uncompared_ > 0) {
-    --uncompared_;
-    changed_lines_.fill(true);
-    changed = true;
-  } else {
-    int lines = 0;
-    for (int y = 0; y < MONITOR_HEIGHT; ++y) {
-      const size_t at = static_cast<size_t>(y) * MONITOR_WIDTH;
-      if (std::memcmp(&drawn_[at], &shown_[at], MONITOR_WIDTH * sizeof(uint32_t)) != 0) {
-        changed_lines_[y] = true;
-        ++lines;
-      }
-    }
-    changed = lines > 0;
-    if (lines >= MOSTLY_CHANGED_LINES) uncompared_ = COMPARE_EVERY - 1;
+  MonitorLines lines{};
+  const bool changed = inputs_->changed(lines);
+  uint32_t* image = picture_in(SDL_GetWindowSurface(window_));
+  uint32_t* target = image != nullptr ? image : own_picture();
+  if (target != drawn_into_) {  // a new image, or back to the window's own copy: all of it
+    lines.fill(true);
+    drawn_into_ = target;
+  } else if (!changed || std::find(lines.begin(), lines.end(), true) == lines.end()) {
+    return;
   }
-  // The lines that did not change are the same in both.
-  std::swap(drawn_, shown_);
-  if (!changed) return;
+  monitor().draw_lines(target, lines);
+  for (int y = 0; y < MONITOR_HEIGHT; ++y) changed_lines_[y] = changed_lines_[y] || lines[y];
   if (frame_pending_) dropped_ = true;
   frame_pending_ = true;
   frame_retrace_ = machine_retraces();
@@ -487,10 +486,18 @@ bool Window::present_on_surface() {
   const int scale = where.width / MONITOR_WIDTH;
   auto* target = static_cast<uint32_t*>(surface->pixels);
   const int pitch = surface->pitch / 4;
+  uint32_t* image = picture_in(surface);
+  // An image drawn into that lost its picture (or a new one), or a copy not yet drawn whole.
+  if ((redraw_ && image != nullptr) || (image != nullptr ? image : own_picture()) != drawn_into_) {
+    draw_whole_picture(image != nullptr ? image : own_picture());
+    redraw_ = true;
+  }
   if (redraw_) {
-    SDL_FillRect(surface, nullptr, 0);
-    put_picture_lines(shown_.data(), 0, MONITOR_HEIGHT, where, target, surface->w, surface->h,
-                      pitch);
+    if (image == nullptr) {
+      SDL_FillRect(surface, nullptr, 0);
+      put_picture_lines(shown_.data(), 0, MONITOR_HEIGHT, where, target, surface->w, surface->h,
+                        pitch);
+    }
     changed_lines_.fill(false);
     return SDL_UpdateWindowSurface(window_) == 0;
   }
@@ -504,7 +511,9 @@ bool Window::present_on_surface() {
     }
     int end = y;
     while (end < MONITOR_HEIGHT && changed_lines_[end]) changed_lines_[end++] = false;
-    put_picture_lines(shown_.data(), y, end, where, target, surface->w, surface->h, pitch);
+    if (image == nullptr) {
+      put_picture_lines(shown_.data(), y, end, where, target, surface->w, surface->h, pitch);
+    }
     const int top = std::max(0, where.y + y * scale);
     const int bottom = std::min(surface->h, where.y + end * scale);
     if (top < bottom && left < right) bands.push_back({left, top, right - left, bottom - top});
@@ -512,6 +521,14 @@ bool Window::present_on_surface() {
   }
   if (bands.empty()) return true;
   return SDL_UpdateWindowSurfaceRects(window_, bands.data(), static_cast<int>(bands.size())) == 0;
+}
+
+// The picture as the machine's state is now, all of it, with the copy of its inputs taken now.
+void Window::draw_whole_picture(uint32_t* target) {
+  MonitorLines ignored{};
+  inputs_->changed(ignored);
+  monitor().draw(target);
+  drawn_into_ = target;
 }
 
 void Window::set_vsync(bool on) {
@@ -659,8 +676,8 @@ void Window::hold() {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, 100) != 0) handle(event);
   }
-  // The picture as it was: the next one is compared with it.
-  if (way_ == PictureWay::surface)
+  // The picture as it was; the lines changed since the last take are drawn at the next.
+  if (way_ == PictureWay::surface && !shown_.empty())
     std::copy(held_picture_.begin(), held_picture_.end(), shown_.begin());
   show_picture(held_picture_.data());
   still_retraces_ = 0;
@@ -887,7 +904,7 @@ void Window::watch_hold() {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, 100) != 0) handle(event);
   }
-  if (way_ == PictureWay::surface)
+  if (way_ == PictureWay::surface && !shown_.empty())
     std::copy(held_picture_.begin(), held_picture_.end(), shown_.begin());
   show_picture(held_picture_.data());
   paced_ = false;
@@ -903,7 +920,7 @@ void Window::hold_run_over() {
 void Window::start_again() {
   watch_.restarted();
   inputs_ = std::make_unique<PictureInputs>();
-  uncompared_ = 0;
+  drawn_into_ = nullptr;
   paced_ = false;
   still_retraces_ = 0;
   redraw_ = true;

@@ -1,6 +1,7 @@
 // Both forms of the line conversion against the rule itself, pixel by pixel: the index takes
 // bit 0 from plane B, 1 from R, 2 from G, 3 from I, bit 7 of each byte the leftmost pixel; a
-// text dot over a pixel gives it its cell's ink instead, on each of the two lines its own.
+// text dot over a pixel (bit i of its cell's dots for pixel i) gives it its cell's ink instead,
+// on each of the two lines its own.
 #include "host/picture/monitor_lines.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ bool always() { return true; }
 const Form Forms[] = {
     {"portable", convert_line_portable, always},
     {"wide", convert_line_wide, wide_lines_available},
+    {"masked", convert_line_masked, masked_lines_available},
     {"chosen", convert_line, always},
 };
 
@@ -75,7 +77,7 @@ TEST_P(LineConversion, EveryPixelTakesTheColourOfItsIndex) {
       int index = 0;
       for (int p = 0; p < 4; ++p) index |= ((bytes[p][x / 8] >> (7 - x % 8)) & 1) << p;
       auto expected = [&](const uint8_t* line_dots) {
-        const bool dot = line_dots != nullptr && (line_dots[x / 8] >> (7 - x % 8)) & 1;
+        const bool dot = line_dots != nullptr && (line_dots[x / 8] >> (x % 8)) & 1;
         return dot ? ink[x / 8] : colours[index];
       };
       ASSERT_EQ(out[size_t(x)], expected(text.out_dots)) << "round " << round << " pixel " << x;
