@@ -11,7 +11,9 @@ const TalmorixRuns = (() => {
   const STORE = 'runs', DIRECTORY = '/runs';
   // Six courses of ten runs, and room for a course or two of the player's own.
   const KEPT_MAX = 80;
-  const NAME = /^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$/;
+  // The keeper names a run by its course, place, moment and name (a byte outside letters and
+  // digits as %HH), ending in .recording.
+  const NAME = /^[A-Za-z0-9][A-Za-z0-9._%-]{0,127}$/;
   let database = null;
   let FS = null;
   let report = (text) => console.warn(`talmorix: ${text}`);

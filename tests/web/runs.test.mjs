@@ -8,7 +8,6 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
@@ -157,6 +156,8 @@ describe('runs in the page', () => {
       await page.click('#watch-speed-8');
       assert.equal(await page.evaluate(() => window.talmorix.ended), 0);
       assert.ok((await page.$eval('#ended-text', (e) => e.textContent)).includes(CLAIM));
+      assert.deepEqual(await page.evaluate(() => [window.talmorix.fileExists('/scores/BUNNY.SCR'), window.talmorix.fileExists('/runs/MINE.recording')]),
+        [false, false], 'the watch reads nothing of the visitor\'s');
       assert.deepEqual(await dumpStores(page), before, 'the visitor\'s stores are untouched');
       assert.deepEqual(problems, []);
       await page.close();
@@ -224,6 +225,12 @@ describe('runs in the page', () => {
     const link = await page.$eval('#share-link', (e) => e.value);
     assert.ok(linkBytes(link).equals(recording), 'the list\'s link carries the run\'s bytes');
     assert.ok(link.startsWith(site.url), 'a link to this site');
+
+    // The longest shipped course's run makes a link well under 16 KB.
+    const descent = fs.readFileSync(path.join(checkout, 'bench/data/descent.recording'));
+    const long = await page.evaluate(async (bytes) => TalmorixLink.address('run', new Uint8Array(bytes)), Array.from(descent));
+    assert.ok(long.length < 16 * 1024, `the DESCENT run's link is ${long.length} characters`);
+    assert.ok(linkBytes(long).equals(descent));
 
     await page.evaluate((n) => Module.talmorixRunRemoved(n), name);
     assert.deepEqual((await dumpStores(page)).runs, [], 'the pruned run is gone');

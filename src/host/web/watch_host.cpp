@@ -23,7 +23,7 @@ EM_ASYNC_JS(void, watch_sleep, (int ms), {
   await new Promise(function(resolve) {
     const timer = ms >= 0 ? setTimeout(resolve, ms) : null;
     Module.talmorixWatch.wake = function() {
-      if (timer != = null) clearTimeout(timer);
+      if (timer) clearTimeout(timer);
       resolve();
     };
   });
