@@ -535,7 +535,10 @@
     document.body.append(element);
   }
 
-  if (watching) TalmorixWatch.attach(window.Module, { fail });
+  if (watching) {
+    TalmorixWatch.attach(window.Module, { fail });
+    fit();  // the controls below take their room from the picture
+  }
   if (!watching) TalmorixInput.attach(canvas, {
     toggleFullscreen,
     paused: () => pause !== null,
