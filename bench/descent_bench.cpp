@@ -39,7 +39,7 @@ double recording_seconds(const std::string& script) {
 }
 
 // The time the ranking took from the recorded race, which the last shot shows.
-constexpr char GoalTime[] = "3\u203204\u203376";
+constexpr char GoalTime[] = "3\u203202\u203354";
 
 // A game directory of the shipped courses and the recording, gone when the benchmark ends.
 class DescentDirectory {

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # ./setup.sh fuzz [SECONDS | --runs COUNT]: the libFuzzer targets, each for SECONDS (15) or
-# for COUNT executions, the four side by side, each on a core of its own, each from its seed
+# for COUNT executions, all side by side, each on a core of its own, each from its seed
 # corpus and what earlier campaigns added to it in build-fuzz/corpus/.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-targets=(image_load course_map course_index score_file recording)
+targets=(image_load course_map course_check course_index score_file recording settings)
 configure fuzz
 # The fuzz targets alone: the game's host and executable are not in them.
 cmake --build "$here/build-fuzz" -j "$jobs" --target "${targets[@]/#/fuzz_}"

@@ -149,6 +149,67 @@ def flag_gate(r, spare=0):
     r.put('U', -((-(r.line + r.keep + spare - 5)) // UNITS))
 
 
+def closing_row(r, left=0, right=39):
+    """Low barriers across the whole row between the walls but for the kept width round the
+    line, left-reaching ones on the even columns and right-reaching ones on the odd: an
+    object is drawn only while its anchor is on the screen, and with an anchor every 16 units
+    some barrier drawn covers the snow line under the skier out to both sides of the screen,
+    however near the row has come. A skier who runs into it sees no snow and is pushed to
+    the right, as far as the right wall, and stands there for good."""
+    for c in range(left + 1, right):
+        r.put('E' if c % 2 == 0 else 'G', c)
+
+
+class Closings:
+    """Rows closed across but for a gap round the line, and the line's way to each gap.
+
+    `plan` maps a stretch's row number to the x of its gap; the line heads for the next gap
+    `lead` rows before it is needed, at the stretch's own rate, and holds it till the row."""
+
+    def __init__(self, plan, rate, hold=8):
+        self.plan, self.rate, self.hold = dict(plan), rate, hold
+
+    def target(self, course, k, wanted):
+        ahead = [j for j in self.plan if j >= k]
+        if not ahead:
+            return wanted
+        j = min(ahead)
+        gap = self.plan[j]
+        rows_needed = abs(gap - course.x) / self.rate + self.hold
+        return gap if j - k <= rows_needed else wanted
+
+    def close(self, r, k, left=0, right=39):
+        """Closes row k if it is one of the plan's, and tells whether it is or comes before
+        the first: up to the first closed row nothing stands near the fall line, so that a
+        skier who never steers meets it where the start put them."""
+        if k in self.plan:
+            closing_row(r, left, right)
+            return True
+        return k < min(self.plan)
+
+    def thin(self, k, count):
+        """Fewer scattered objects in the rows on the course together with a closed row, which
+        takes some 36 of the race's 100 object slots."""
+        near = any(abs(j - k) < 13 for j in self.plan)
+        return count // 2 if near else count
+
+
+def alternate(first, every, count, margin, walls=lambda k: (0, 39), stops=2):
+    """Gaps from the left wall to the right and back in turn, `stops` steps each way,
+    `margin` units in from a wall at the ends, the first by the left: no skier who never
+    steers gets by the first (a skier stopped at a closed row is pushed to the right).
+    `walls` gives the columns of a stretch's walls at its row k."""
+    plan = {}
+    for i in range(count):
+        k = first + every * i
+        left, right = walls(k)
+        low, high = UNITS * left + margin, UNITS * right - margin
+        step = i % (2 * stops)
+        step = step if step <= stops else 2 * stops - step
+        plan[k] = low + (high - low) * step // stops
+    return plan
+
+
 # ---- the courses ---------------------------------------------------------------------------
 
 def bunny():
@@ -156,8 +217,12 @@ def bunny():
     quiet(c, 4)
     arch(c, c.new_row())
     quiet(c, 6)
-    for k in weave(c, 230, 320, 70, 120, 6):
+    closed = Closings(alternate(40, 80, 3, 130), 6)
+    for k in range(230):
+        c.steer(closed.target(c, k, 320 + 70 * math.sin(2 * math.pi * k / 120)), 6)
         r = c.new_row()
+        if closed.close(r, k):
+            continue
         if k % 18 == 9:
             flag_gate(r, 16)
         if k % 5 == 0:
@@ -174,8 +239,12 @@ def meadow():
     quiet(c, 4)
     arch(c, c.new_row(), 'I', 2)
     quiet(c, 6)
-    for k in weave(c, 300, 320, 150, 160, 8):
+    closed = Closings(alternate(36, 55, 5, 110), 8)
+    for k in range(300):
+        c.steer(closed.target(c, k, 320 + 150 * math.sin(2 * math.pi * k / 160)), 8)
         r = c.new_row()
+        if closed.close(r, k):
+            continue
         c.scatter(r, 'QQQT', 2)
         if k % 25 == 12:
             c.scatter(r, 'R', 2, 4, 35)
@@ -192,12 +261,15 @@ def slalom():
     quiet(c, 4)
     arch(c, c.new_row(), 'K')
     quiet(c, 6)
+    closed = Closings(alternate(41, 56, 7, 100), 10)
     side = 1
-    for k in weave(c, 420, 320, 0, 1, 10):
-        r = c.new_row()
+    for k in range(420):
         if k % 14 == 0:
             side = -side
-        c.steer(320 + side * 150, 10)
+        c.steer(closed.target(c, k, 320 + side * 150), 10)
+        r = c.new_row()
+        if closed.close(r, k):
+            continue
         if k % 14 == 7:
             # a gate of flags around the line, a hanging flag over it
             flag_gate(r)
@@ -219,18 +291,26 @@ def slalom():
     return 'SLALOM.MAP', 'RED FLAG SLALOM', c
 
 
+def canyon_narrow(k):
+    """How many columns each wall of the canyon stands in at its row k: the walls close in
+    and open out again in long waves."""
+    return int(round(7 * (1 - math.cos(2 * math.pi * k / 160)) / 2))
+
+
 def canyon():
     c = Course(seed=41, keep=44)
     quiet(c, 4)
     arch(c, c.new_row(), 'L')
     quiet(c, 6)
+    closed = Closings(alternate(25, 75, 8, 90, lambda k: (canyon_narrow(k), 39 - canyon_narrow(k))),
+                      14)
     width = 0
     for k in range(640):
-        # the walls close in and open out again in long waves
-        narrow = int(round(7 * (1 - math.cos(2 * math.pi * k / 160)) / 2))
+        narrow = canyon_narrow(k)
         left, right = narrow, 39 - narrow
         white = (k // 80) % 2 == 1
-        c.steer(320 + (right - left - 14) * 5 * math.sin(2 * math.pi * k / 53), 14)
+        c.steer(closed.target(c, k, 320 + (right - left - 14) * 5 * math.sin(2 * math.pi * k / 53)),
+                14)
         r = c.new_row(left, right, white)
         if narrow != width:
             # where the walls step in or out, a post marks the wall's end, in grey or white
@@ -238,6 +318,8 @@ def canyon():
             r.put('M' if grey else 'N', left + 1)
             r.put('O' if grey else 'P', right - 1)
             width = narrow
+        if closed.close(r, k, left, right):
+            continue
         if k % 16 == 7:
             for col in range(left + 4, right, 4):
                 r.put('E', col)
@@ -257,9 +339,13 @@ def forest():
     quiet(c, 4)
     arch(c, c.new_row(), 'K')
     quiet(c, 6)
-    for k in weave(c, 900, 320, 200, 110, 16):
+    closed = Closings(alternate(30, 60, 15, 90, stops=4), 16)
+    for k in range(900):
+        c.steer(closed.target(c, k, 320 + 200 * math.sin(2 * math.pi * k / 110)), 16)
         r = c.new_row()
-        c.scatter(r, 'QQQQR', 4)
+        if closed.close(r, k):
+            continue
+        c.scatter(r, 'QQQQR', closed.thin(k, 4))
         if k % 45 == 22:
             c.scatter(r, 'TU', 2)
     quiet(c, 6)
@@ -268,37 +354,52 @@ def forest():
     return 'FOREST.MAP', 'BLACK FOREST', c
 
 
+def descent_walls(k):
+    return (6, 33) if (k // 180) % 4 == 1 else (0, 39)
+
+
 def descent():
     c = Course(seed=67, keep=28)
     quiet(c, 4)
     arch(c, c.new_row(), 'K')
     quiet(c, 6)
-    for k in range(1620):
+    # Closed rows in the forests and the open stretches; the canyon's barriers and the flag
+    # slalom's gates ask enough of their own.
+    plan = alternate(30, 45, 41, 80, stops=4)
+    closed = Closings({k: x for k, x in plan.items() if (k // 180) % 4 in (0, 3)}, 20)
+    for k in range(1860):
         part = (k // 180) % 4
+        left, right = descent_walls(k)
         if part == 0:      # a tight forest
-            c.steer(320 + 210 * math.sin(2 * math.pi * k / 70), 20)
+            c.steer(closed.target(c, k, 320 + 210 * math.sin(2 * math.pi * k / 70)), 20)
             r = c.new_row()
-            c.scatter(r, 'QQQR', 4)
+            if not closed.close(r, k):
+                c.scatter(r, 'QQQR', closed.thin(k, 4))
         elif part == 1:    # a narrow canyon with barriers
-            narrow = 6
-            c.steer(320 + 100 * math.sin(2 * math.pi * k / 40), 20)
-            r = c.new_row(narrow, 39 - narrow, (k // 20) % 2 == 0)
+            c.steer(closed.target(c, k, 320 + 100 * math.sin(2 * math.pi * k / 40)), 20)
+            r = c.new_row(left, right, (k // 20) % 2 == 0)
+            if closed.close(r, k, left, right):
+                continue
             if k % 8 == 0:
-                for col in range(narrow + 4, 39 - narrow, 4):
+                for col in range(left + 4, right, 4):
                     r.put('F' if r.index % 2 == 0 else 'E', col)
             if k % 8 == 4:
-                for col in range(39 - narrow - 4, narrow, -4):
+                for col in range(right - 4, left, -4):
                     r.put('H' if r.index % 2 == 0 else 'G', col)
         elif part == 2:    # a flag slalom between gates
-            c.steer(320 + 230 * math.sin(2 * math.pi * k / 36), 22)
+            c.steer(closed.target(c, k, 320 + 230 * math.sin(2 * math.pi * k / 36)), 22)
             r = c.new_row()
+            if closed.close(r, k):
+                continue
             if k % 6 == 0:
                 flag_gate(r)
                 r.put('S', int(round(r.line / UNITS)), force=True)
-            c.scatter(r, 'RQ', 2)
+            c.scatter(r, 'RQ', closed.thin(k, 2))
         else:              # an open fast stretch under banners
-            c.steer(320 + 120 * math.sin(2 * math.pi * k / 90), 16)
+            c.steer(closed.target(c, k, 320 + 120 * math.sin(2 * math.pi * k / 90)), 16)
             r = c.new_row()
+            if closed.close(r, k):
+                continue
             if k % 30 == 15:
                 arch(c, r, 'KI' if r.index % 2 else 'LJ', 3)
             c.scatter(r, 'QT', 1)

@@ -7,7 +7,15 @@
 talmorix_room(host_input host/input LINKS platform_host)
 talmorix_room(host_options host/options LINKS host_input)
 target_compile_definitions(host_options PRIVATE TALMORIX_VERSION="${PROJECT_VERSION}")  # --version
-talmorix_room(host_script host/script LINKS host_options host_picture)
+# A run's link (run_link.cpp) is read with zlib on the desktop; the page reads its own links
+# with the browser's decompression (web/link.js).
+if(EMSCRIPTEN)
+  talmorix_room(host_script host/script LINKS host_options host_picture EXCLUDE run_link.cpp)
+else()
+  talmorix_room(host_script host/script LINKS host_options host_picture)
+  find_package(ZLIB REQUIRED)
+  target_link_libraries(host_script PUBLIC ZLIB::ZLIB)
+endif()
 talmorix_room(host_picture host/picture LINKS host_options)
 target_include_directories(host_picture PRIVATE ${CMAKE_BINARY_DIR}/generated)
 talmorix_room(host_run host/run LINKS host_script host_picture)

@@ -13,6 +13,7 @@
 #include "race/race_clock.h"
 #include "race/race_frame.h"
 #include "race/race_geometry.h"
+#include "race/race_view.h"
 #include "text/text_screen.h"
 
 namespace {
@@ -45,17 +46,6 @@ void flip_pages(RaceState& race) {
   draw_to_page(race.page);
 }
 
-void draw_scene(const RaceState& race) {
-  fill_band(Line{0}, SNOW_TOP, SKY_COLOUR, SOLID);
-  fill_band(Line{SNOW_TOP}, STRIP_TOP - SNOW_TOP, SNOW_COLOUR, SOLID);
-  paint_course_edges(race.x);
-  reset_draw_list();
-  collect_objects(race.x, race.advance);
-  sort_draw_list();
-  draw_objects(draw_skip);
-  fill_band(Line{STRIP_TOP}, VISIBLE_LINES - STRIP_TOP, STRIP_COLOUR, SOLID);
-}
-
 }  // namespace
 
 int16_t run_race(const ImageBlock* images) {
@@ -75,7 +65,7 @@ int16_t run_race(const ImageBlock* images) {
     move_sideways(race, left, right);
     move_forward(race);
     step_row(race);
-    draw_scene(race);
+    draw_race_scene(race.x, race.advance);
     test_snow(race);
     stamp_character_mask(ByteColumn{SKIER_COLUMN}, Line{SKIER_LINE}, SKIER_COLOUR,
                          static_cast<int16_t>(race.step + STRAIGHT_POSE), images);

@@ -29,10 +29,22 @@ std::string cmake_of_this_build() {
   return cache.substr(at, cache.find('\n', at) - at);
 }
 
-// The title, START, the first course, a finished race and an empty name: a score file.
-const char* const RaceScript =
-    "wait 60\nshot title\nclick left\nwait 120\nclick left\nwait 2300\n"
-    "move 185 35\nwait 4\nclick left\nwait 120\n";
+// The title, START, the first course, a finished race and an empty name: a score file. The
+// course is closed across but for an opening by the left wall, then one in the middle, then
+// one by the right wall, and the race is steered through them: six frames of the mouse
+// turning the skier one way (a lean of about 26 degrees), a hold, six frames back.
+std::string race_script() {
+  auto turn = [](int counts) {
+    std::string text;
+    for (int i = 0; i < 6; ++i) text += "move " + std::to_string(counts) + " 0\nwait 1\n";
+    return text;
+  };
+  return "wait 60\nshot title\nclick left\nwait 120\nclick left\nwait 211\n" + turn(-6) +
+         "wait 40\n" + turn(6) + "wait 60\n" + turn(6) + "wait 30\n" + turn(-6) + "wait 150\n" +
+         turn(6) + "wait 30\n" + turn(-6) +
+         "wait 1743\nmove 185 35\nwait 4\nclick left\nwait 120\n";
+}
+const std::string RaceScript = race_script();
 // The course selection, which shows the first course's ranking.
 const char* const LookScript = "wait 60\nclick left\nwait 120\nshot select\n";
 
@@ -121,7 +133,7 @@ class Installed : public ::testing::Test {
   void race_keeps_the_score_with_the_player(const std::string& game, const fs::path& share,
                                             const fs::path& kept,
                                             const std::string& data_home = "") {
-    ASSERT_EQ(play(game, "race", RaceScript, data_home), 3) << said("race");
+    ASSERT_EQ(play(game, "race", RaceScript.c_str(), data_home), 3) << said("race");
     fs::path built_title = root_ / "built" / "title.png";
     const std::string built_game = std::string(TALMORIX_BINARY_DIR) + "/talmorix";
     ASSERT_EQ(run_program({built_game, "--headless", "--data", TALMORIX_BINARY_DIR, "--script",

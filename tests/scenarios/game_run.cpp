@@ -56,13 +56,35 @@ fs::path fresh_directory(const std::string& what) {
   return dir;
 }
 
-void copy_game_data(const fs::path& dir) {
-  for (const char* name : {"TALMORIX.FNT", "TALMORIX.C64", "TALMORIX.PRF"}) {
+namespace {
+
+void copy_courses(const fs::path& from, const fs::path& dir) {
+  fs::copy_file(from / "TALMORIX.PRF", dir / "TALMORIX.PRF", fs::copy_options::overwrite_existing);
+  for (const auto& entry : fs::directory_iterator(from)) {
+    if (entry.path().extension() == ".MAP")
+      fs::copy_file(entry.path(), dir / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
+  }
+}
+
+void copy_pictures(const fs::path& dir) {
+  for (const char* name : {"TALMORIX.FNT", "TALMORIX.C64"}) {
     fs::copy_file(build_directory() / name, dir / name, fs::copy_options::overwrite_existing);
   }
-  for (const std::string& map : shipped_maps()) {
-    fs::copy_file(build_directory() / map, dir / map, fs::copy_options::overwrite_existing);
-  }
+}
+
+}  // namespace
+
+fs::path test_courses_directory() { return fs::path(TALMORIX_SOURCE_DIR) / "tests/data/courses"; }
+
+void copy_game_data(const fs::path& dir) {
+  copy_pictures(dir);
+  copy_courses(test_courses_directory(), dir);
+}
+
+void copy_shipped_game_data(const fs::path& dir) {
+  copy_pictures(dir);
+  copy_courses(build_directory(), dir);
 }
 
 std::vector<std::string> shipped_maps() {
@@ -92,7 +114,32 @@ GameRun run_game(const fs::path& dir, HostHooks* player, unsigned memory_kb) {
   return run(dir, player, nullptr, memory_kb);
 }
 
+namespace {
+
+// The script's hooks, and after them at every retrace a watcher's.
+class Watched : public HostHooks {
+ public:
+  Watched(ScriptPlayer& player, HostHooks& watcher) : player_(player), watcher_(watcher) {}
+  void on_retrace(uint64_t k) override {
+    player_.on_retrace(k);
+    watcher_.on_retrace(k);
+  }
+  void on_mouse_tick(uint64_t j) override { player_.on_mouse_tick(j); }
+  void wait_until(double t) override { player_.wait_until(t); }
+
+ private:
+  ScriptPlayer& player_;
+  HostHooks& watcher_;
+};
+
+}  // namespace
+
 GameRun run_game_script(const fs::path& dir, const std::string& script, unsigned memory_kb) {
+  return run_game_script_watched(dir, script, nullptr, memory_kb);
+}
+
+GameRun run_game_script_watched(const fs::path& dir, const std::string& script, HostHooks* watcher,
+                                unsigned memory_kb) {
   Script parsed;
   std::string error;
   if (!parse_script(script, parsed, error)) {
@@ -101,7 +148,26 @@ GameRun run_game_script(const fs::path& dir, const std::string& script, unsigned
     return bad;
   }
   ScriptPlayer player(std::move(parsed), nullptr, true);
-  return run(dir, &player, &player, memory_kb);
+  if (watcher == nullptr) return run(dir, &player, &player, memory_kb);
+  Watched hooks(player, *watcher);
+  return run(dir, &hooks, &player, memory_kb);
+}
+
+std::string documented_par(const std::string& map) {
+  std::istringstream doc(read_file(fs::path(TALMORIX_SOURCE_DIR) / "docs" / "courses.md"));
+  const std::string cell = "| `" + map + "` |";
+  for (std::string line; std::getline(doc, line);) {
+    if (line.rfind(cell, 0) != 0) continue;
+    // | `FILE` | TITLE | ROWS | PAR | what makes it hard |
+    std::vector<std::string> cells;
+    std::istringstream row(line);
+    for (std::string part; std::getline(row, part, '|');) {
+      size_t from = part.find_first_not_of(' '), to = part.find_last_not_of(' ');
+      cells.push_back(from == std::string::npos ? "" : part.substr(from, to - from + 1));
+    }
+    return cells.size() > 4 ? cells[4] : "";
+  }
+  return "";
 }
 
 std::string score_file_fault(const std::string& bytes) {

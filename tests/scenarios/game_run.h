@@ -18,9 +18,15 @@ std::filesystem::path build_directory();
 // A fresh, empty directory under the system's temporary directory, named after `what`.
 std::filesystem::path fresh_directory(const std::string& what);
 
-// The shipped data files (font, character images, course index, maps) copied into `dir`.
+// The tests' own courses (tests/data/courses), whose races reach their goal with the mouse
+// held still, as the shipped ones do not: index and maps, under the shipped files' names.
+std::filesystem::path test_courses_directory();
+// The shipped font and character images and the tests' own courses, copied into `dir`.
 void copy_game_data(const std::filesystem::path& dir);
-// The map file names of the shipped course index, in its order.
+// The shipped data files (font, character images, course index, maps) copied into `dir`.
+void copy_shipped_game_data(const std::filesystem::path& dir);
+// The map file names of the shipped course index, in its order; the tests' own index lists
+// the same names.
 std::vector<std::string> shipped_maps();
 
 void write_file(const std::filesystem::path& path, const std::string& bytes);
@@ -38,6 +44,12 @@ GameRun run_game(const std::filesystem::path& dir, HostHooks* player, unsigned m
 // The same with an input script; the machine is switched off when the script is used up.
 GameRun run_game_script(const std::filesystem::path& dir, const std::string& script,
                         unsigned memory_kb = 512);
+// The same, with `watcher`'s on_retrace called after the script's at every retrace.
+GameRun run_game_script_watched(const std::filesystem::path& dir, const std::string& script,
+                                HostHooks* watcher, unsigned memory_kb = 512);
+
+// The par that docs/courses.md gives the map (its table's fourth column, "m:ss.hh"), or "".
+std::string documented_par(const std::string& map);
 
 // "" when `bytes` is a complete score file as the game writes it: ten lines of a name of ten
 // printable characters, a blank, a key of 0..65535 right-aligned in five places, a blank and

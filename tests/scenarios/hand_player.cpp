@@ -28,6 +28,11 @@ constexpr int PATH_HALF_WIDTH = 26;
 // the drag, and a skier who stopped would stand for good.
 constexpr int TURN_STEP = 7;
 constexpr int KEEP_SIDE = 60;
+// A fence across the course (a line of the snow band with less than this many of its 640
+// pixels snow) is seen from the horizon on, and the player heads for its opening early.
+constexpr int FENCE_TOP = 107;
+constexpr int FENCE_SNOW = 200;
+constexpr int FENCE_AIM = 10;  // pixels off the opening's middle that count as on the way
 constexpr int STUCK_FRAMES = 30,
               COMMIT_FRAMES = 90;  // pixels nearer the other side's gap must be to change sides
 
@@ -89,6 +94,31 @@ int way_round(int page, int last_way) {
   if (last_way < 0 && left <= right + KEEP_SIDE) return -1;
   if (last_way > 0 && right <= left + KEEP_SIDE) return 1;
   return left <= right ? -1 : 1;
+}
+
+// Which way the opening of the nearest fence ahead lies: -1 left, 1 right, 0 straight on or no
+// fence in sight. The opening is the widest run of snow along the fence's line.
+int fence_way(int page) {
+  for (int y = LOOK_BOTTOM; y >= FENCE_TOP; --y) {
+    int snow = 0, best_from = 0, best_width = 0, run_from = 0;
+    for (int x = 0; x <= 640; x += 2) {
+      bool white = x < 640 && page_colour(page, x, y) == SNOW;
+      if (white) {
+        if (x == 0 || page_colour(page, x - 2, y) != SNOW) run_from = x;
+        snow += 2;
+      } else if (x > run_from && x - run_from > best_width && x > 0 &&
+                 page_colour(page, x - 2, y) == SNOW) {
+        best_width = x - run_from;
+        best_from = run_from;
+      }
+    }
+    if (snow >= FENCE_SNOW || best_width == 0) continue;
+    int middle = best_from + best_width / 2;
+    if (middle < MIDDLE_X - FENCE_AIM) return -1;
+    if (middle > MIDDLE_X + FENCE_AIM) return 1;
+    return 0;
+  }
+  return 0;
 }
 
 // The scene the player sees, the clock and the skier left out.
@@ -192,7 +222,11 @@ HandControls HandPlayer::race() {
     committed_ = COMMIT_FRAMES;
     stuck_ = 0;
   } else {
-    way_ = way_round(page, way_);
+    // Round what is near, keeping to the side of a fence's opening; with nothing near, on
+    // towards the opening.
+    int fence = fence_way(page);
+    way_ = way_round(page, fence != 0 ? fence : way_);
+    if (way_ == 0) way_ = fence;
   }
   int wanted = way_ * TURN_STEP;
   HandControls c;

@@ -142,12 +142,13 @@ std::map<std::string, std::string> score_files(const fs::path& dir) {
   return files;
 }
 
-// One visit of course `course` played by `hands`, recorded, and the recording replayed.
-void play_and_replay(int course, Hands& hands, const std::string& what) {
+// One visit of course `course` played by `hands`, recorded, and the recording replayed; the
+// race's time ("" when the test failed before it).
+std::string play_and_replay(int course, Hands& hands, const std::string& what) {
   fs::path live = fresh_directory(what + "-live");
   fs::path again = fresh_directory(what + "-replay");
-  copy_game_data(live);
-  copy_game_data(again);
+  copy_shipped_game_data(live);
+  copy_shipped_game_data(again);
   fs::path recording = live / "recording.script";
 
   HandPlayer player(course);
@@ -156,9 +157,15 @@ void play_and_replay(int course, Hands& hands, const std::string& what) {
   recorder.set_shipped_directory(build_directory().string());
   HostOptions options = default_options(live.string(), DosDate{2026, 12, 24});
   std::string problem;
-  ASSERT_TRUE(recorder.open(recording.string(), options, problem)) << problem;
+  if (!recorder.open(recording.string(), options, problem)) {
+    ADD_FAILURE() << problem;
+    return "";
+  }
   GameRun run = run_game(live, &recorder);
-  ASSERT_TRUE(recorder.finish(run.status, problem)) << problem;
+  if (!recorder.finish(run.status, problem)) {
+    ADD_FAILURE() << problem;
+    return "";
+  }
 
   const std::string map = shipped_maps()[static_cast<size_t>(course)];
   EXPECT_EQ(player.fault(), "") << map;
@@ -187,13 +194,17 @@ void play_and_replay(int course, Hands& hands, const std::string& what) {
   }
   fs::remove_all(live);
   fs::remove_all(again);
+  return player.time();
 }
 
 class KeySteered : public ::testing::TestWithParam<int> {};
 
-TEST_P(KeySteered, ThePlayerReachesTheGoalAndTheRecordingReplaysToTheSameTimeAndScores) {
+// The keys player's time is the course's par, which docs/courses.md gives.
+TEST_P(KeySteered, ThePlayerReachesTheGoalInTheParAndTheRecordingReplaysToTheSameTimeAndScores) {
   KeyHands hands;
-  play_and_replay(GetParam(), hands, "keys");
+  std::string time = play_and_replay(GetParam(), hands, "keys");
+  const std::string map = shipped_maps()[static_cast<size_t>(GetParam())];
+  EXPECT_EQ(time, documented_par(map)) << map << ": the par in docs/courses.md";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryShippedCourse, KeySteered,

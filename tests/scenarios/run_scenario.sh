@@ -39,6 +39,7 @@ scenario_dir=$3
 name=$4
 script="$scenario_dir/$name.script"
 golden="$scenario_dir/golden/$name"
+test_courses="$scenario_dir/../data/courses"
 update=${UPDATE_GOLDEN:-0}
 
 [ -f "$script" ] || { echo "no script $script" >&2; exit 2; }
@@ -80,13 +81,15 @@ fail() {
   failures=$((failures + 1))
 }
 
-# A fresh game directory: the built data files, then what the scenario brings.
+# A fresh game directory: the built font and character images, the tests' own courses
+# (tests/data/courses: races there reach their goal with the mouse held still, where the
+# shipped courses must be steered), then what the scenario brings.
 make_game_directory() {
   local dir=$1
   mkdir -p "$dir"
   local f
-  for f in "$data_dir"/TALMORIX.FNT "$data_dir"/TALMORIX.C64 "$data_dir"/TALMORIX.PRF \
-           "$data_dir"/*.MAP; do
+  for f in "$data_dir"/TALMORIX.FNT "$data_dir"/TALMORIX.C64 "$test_courses"/TALMORIX.PRF \
+           "$test_courses"/*.MAP; do
     [ -f "$f" ] && cp "$f" "$dir"/
   done
   if [ -d "$scenario_dir/data/$name" ]; then

@@ -77,26 +77,30 @@ TEST_F(Verify, ARecordedRaceVerifiesInAFreshGameDirectoryWithTheScoresThePlayerH
   EXPECT_EQ(read_file(root / "player" / "SLALOM.SCR").substr(0, 4), "FAST");
 }
 
-TEST_F(Verify, ACourseMapThatDiffersIsNamedAndNothingIsReplayed) {
+// The course index with a note more: the run read it as shipped, so the recording names it
+// by its digest. (The tests' own maps differ from the shipped ones, and the recording carries
+// them whole instead.)
+std::string another_index(const fs::path& game) {
+  return read_file(game / "TALMORIX.PRF") + "; a note of another index\r\n";
+}
+
+TEST_F(Verify, AnIndexThatDiffersIsNamedAndNothingIsReplayed) {
   const std::string recording = record("race.recording", scenario("replay_race"));
-  std::string map = read_file(root / "fresh" / "SLALOM.MAP");
-  map[map.find('Q')] = 'R';
-  write_file(root / "fresh" / "SLALOM.MAP", map);
+  write_file(root / "fresh" / "TALMORIX.PRF", another_index(root / "fresh"));
   const Verified result = verify({recording}, root / "fresh");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out,
-            recording + ": not verified: SLALOM.MAP differs from the one the run read\n");
+            recording + ": not verified: TALMORIX.PRF differs from the one the run read\n");
 }
 
-// Played as a script: a map that differs is named before anything plays (status 2); the same
-// recording without its own lines, as an older program wrote it, plays as the script it is.
+// Played as a script: a file that differs is named before anything plays (status 2); the
+// same recording without its own lines, as an older program wrote it, plays as the script it
+// is.
 TEST_F(Verify, AsAScriptARecordingStopsAtAFileThatDiffersAndAnOldOnePlaysOn) {
   const std::string recording = record("race.recording", scenario("replay_race"));
-  std::string map = read_file(root / "fresh" / "SLALOM.MAP");
-  map[map.find('Q')] = 'R';
   fs::create_directories(root / "changed");
   copy_game_data(root / "changed");
-  write_file(root / "changed" / "SLALOM.MAP", map);
+  write_file(root / "changed" / "TALMORIX.PRF", another_index(root / "changed"));
   auto play = [&](const std::string& script, const fs::path& data) {
     return run_program({talmorix(), "--headless", "--data", data.string(), "--script", script,
                         "--shots", (root / "replay-shots").string()},
@@ -105,7 +109,7 @@ TEST_F(Verify, AsAScriptARecordingStopsAtAFileThatDiffersAndAnOldOnePlaysOn) {
   };
   EXPECT_EQ(play(recording, root / "changed"), 2);
   EXPECT_EQ(read_file(root / "play.err"),
-            "talmorix: " + recording + ": SLALOM.MAP differs from the one the run read\n");
+            "talmorix: " + recording + ": TALMORIX.PRF differs from the one the run read\n");
   EXPECT_FALSE(fs::exists(root / "replay-shots"));
 
   std::string old_form;

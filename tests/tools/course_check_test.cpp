@@ -140,3 +140,30 @@ TEST(DosText, LinesEndInCarriageReturnAndLineFeed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The second of a pair is kept to even rows; on an odd row the race draws the next kind's
+// figure there, and the checker names the cell whatever else it finds.
+TEST(CourseCheck, ASecondOfAPairOnAnOddRowBreaksThePair) {
+  std::vector<std::string> rows = open_rows(14);
+  rows[2] = with(Open, 10, "B");  // even: its own figure
+  rows[3] = with(Open, 10, "D");  // odd: shows E's
+  rows[5] = with(Open, 12, "P");  // odd: the last pair's, shows the tree
+  rows[7] = with(Open, 14, "O");  // a first: changes colour, as it should
+  const std::vector<MapFault> faults = packer::check_course_map(map_of("PAIRS", rows));
+  ASSERT_EQ(faults.size(), 2u);
+  EXPECT_EQ(faults[0].line, 5);
+  EXPECT_EQ(faults[0].column, 10);
+  EXPECT_EQ(faults[0].message,
+            "'D' on an odd row breaks its pair: the race draws 'E''s figure here; use 'C', which "
+            "changes colour");
+  EXPECT_EQ(faults[1].line, 7);
+  EXPECT_EQ(faults[1].column, 12);
+  EXPECT_NE(faults[1].message.find("'Q''s figure"), std::string::npos);
+  EXPECT_EQ(packer::map_row_of_line(faults[0].line), 3);
+  EXPECT_EQ(packer::fault_text("X.MAP", faults[0]).substr(0, 12), "X.MAP:5:10: ");
+  EXPECT_EQ(packer::fault_text("X.MAP", {14, 0, "no gap"}), "X.MAP:14: no gap");
+}
+
+}  // namespace

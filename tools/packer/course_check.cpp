@@ -142,9 +142,34 @@ std::string to_dos_text(const std::string& bytes) {
   return out;
 }
 
-std::vector<MapFault> check_course_map(const std::string& bytes, const LineRules& rules) {
+std::string fault_text(const std::string& path, const MapFault& fault) {
+  std::string text = path + ":" + std::to_string(fault.line);
+  if (fault.column > 0) text += ":" + std::to_string(fault.column);
+  return text + ": " + fault.message;
+}
+
+namespace {
+
+// The second of a pair shows its own figure on even rows only: on an odd row the race draws
+// the next kind's figure in its place (a wall the other way, or the tree after the last pair).
+void check_pairs(const std::vector<std::string>& lines, std::vector<MapFault>& faults) {
+  for (size_t i = 2; i < lines.size(); i += 2) {  // file line i + 1 holds row i - 1, odd
+    const std::string& row = lines[i];
+    for (size_t c = 0; c < row.size() && c < ROW_COLUMNS; ++c) {
+      const int kind = kind_of_letter(row[c]);
+      if (kind < 0 || CourseKinds[kind].pairing != Pairing::second) continue;
+      const char shown = CourseKinds[shown_kind(kind, 1)].letter;
+      faults.push_back({static_cast<int>(i) + 1, static_cast<int>(c) + 1,
+                        quoted(row[c]) + " on an odd row breaks its pair: the race draws " +
+                            quoted(shown) + "'s figure here; use " +
+                            quoted(CourseKinds[kind - 1].letter) + ", which changes colour"});
+    }
+  }
+}
+
+std::vector<MapFault> check_map_lines(const std::vector<std::string>& lines,
+                                      const LineRules& rules) {
   std::vector<MapFault> faults;
-  const std::vector<std::string> lines = dos_text_lines(bytes);
   if (lines.empty()) {
     faults.push_back({1, 0, "the file is empty: it needs a title line and rows"});
     return faults;
@@ -215,6 +240,18 @@ std::vector<MapFault> check_course_map(const std::string& bytes, const LineRules
     }
     reach = widen(here, rules.reach);
   }
+  return faults;
+}
+
+}  // namespace
+
+std::vector<MapFault> check_course_map(const std::string& bytes, const LineRules& rules) {
+  const std::vector<std::string> lines = dos_text_lines(bytes);
+  std::vector<MapFault> faults = check_map_lines(lines, rules);
+  check_pairs(lines, faults);
+  std::stable_sort(faults.begin(), faults.end(), [](const MapFault& a, const MapFault& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
   return faults;
 }
 

@@ -23,6 +23,12 @@ struct LineRules {
 // Every fault of one map file's bytes (as read from disk; CR LF or LF line ends).
 std::vector<MapFault> check_course_map(const std::string& bytes, const LineRules& rules = {});
 
+// The course row a map file's line holds (0 the first after the title line), -1 for the title.
+constexpr int map_row_of_line(int line) { return line - 2; }
+
+// A fault as check-map reports it and the course editor lists it: "PATH:LINE[:COLUMN]: TEXT".
+std::string fault_text(const std::string& path, const MapFault& fault);
+
 // Every fault of a course index: `exists` tells whether a named map file is there.
 template <typename Exists>
 std::vector<MapFault> check_course_index(const std::string& bytes, Exists exists);

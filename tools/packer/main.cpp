@@ -177,10 +177,7 @@ int icon(const std::vector<std::string>& args) {
 
 int report(const std::string& path, const std::vector<MapFault>& faults) {
   for (const MapFault& f : faults) {
-    if (f.column > 0)
-      std::fprintf(stderr, "%s:%d:%d: %s\n", path.c_str(), f.line, f.column, f.message.c_str());
-    else
-      std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), f.line, f.message.c_str());
+    std::fprintf(stderr, "%s\n", fault_text(path, f).c_str());
   }
   return faults.empty() ? 0 : 1;
 }

@@ -95,8 +95,13 @@ const OptionEntry Options[] = {
      .high = MouseAdapter::MAX_KEY_RATE, .setting = "key-rate"},
     {.name = "record", .kind = Kind::text, .value_name = "FILE", .target = &HostOptions::record,
      .help = "write the input of the run as a script"},
+    {.name = "keep-runs", .kind = Kind::text, .value_name = "DIR",
+     .target = &HostOptions::keep_runs,
+     .help = "keep each race that enters the top 10 as a recording in DIR"},
     {.name = "verify", .kind = Kind::flag, .target = &HostOptions::verify,
      .help = "replay each recording FILE given after the options and check its races"},
+    {.name = "watch", .kind = Kind::text, .value_name = "FILE", .target = &HostOptions::watch,
+     .help = "watch a recording, or a run's link (or a file holding it), in the window"},
     {.name = "save-settings", .kind = Kind::flag, .target = &HostOptions::save_settings,
      .help = "keep this run's scale, full screen, grab, mouse scale, key rate and n in the settings file"},
     {.name = "help", .kind = Kind::request, .target = OptionsOutcome::help, .help = "this list"},
@@ -318,6 +323,7 @@ const char* options_help() {
     std::string t =
         "usage: talmorix [HOST OPTIONS] [n]\n"
         "       talmorix --verify [--data DIR] FILE...\n"
+        "       talmorix --watch FILE|LINK [--data DIR] [--scale N]\n"
         "  n: the game's mouse divisor (30 moves one to one)\n"
         "host options (every argument that starts with -- is the host's; a\n"
         "window run takes the settings file's first, the command line over it):\n";

@@ -24,7 +24,9 @@ struct HostOptions {
   double mouse_scale = 1.0;
   int key_rate = MouseAdapter::DEFAULT_KEY_RATE;  // counts a tick at full turn
   std::string record;      // "" for none
+  std::string keep_runs;   // where the run's ranked races are kept (run_keeper.h); "" nowhere
   bool verify = false;     // the game's arguments are recordings to verify (verify.h)
+  std::string watch;       // a recording or a run's link to watch in the window; "" for none
   bool save_settings = false;  // write the settings file from this run's options
   std::vector<std::string> game_arguments;
   // The options that the command line gave ("data", "shots", ...), whatever their values.

@@ -56,6 +56,11 @@ std::string data_home(const Environment& environment) {
   return home_or(environment, "XDG_DATA_HOME", ".local/share");
 }
 
+std::string runs_directory(const Environment& environment) {
+  const std::string data = data_home(environment);
+  return data.empty() ? "" : (fs::path(data) / "talmorix" / "runs").string();
+}
+
 std::string config_home(const Environment& environment) {
   return home_or(environment, "XDG_CONFIG_HOME", ".config");
 }

@@ -19,3 +19,8 @@ std::string config_home(const Environment& environment);
 // XDG_PICTURES_DIR line of user-dirs.dirs in the config home (`"$HOME/Pictures"`, $HOME
 // written out there), else $HOME itself; "" when none is known.
 std::string pictures_directory(const Environment& environment);
+
+// Where the runs a player's window keeps go (run_keeper.h): runs/ in the player's data
+// directory, talmorix/ under the data home, beside the score files an installed copy writes;
+// "" when no data home is known.
+std::string runs_directory(const Environment& environment);

@@ -7,6 +7,9 @@
 
 #include "host/options/escaped_text.h"
 #include "host/options/settings.h"
+#ifndef __EMSCRIPTEN__
+#include "host/script/run_link.h"  // zlib: the desktop's alone
+#endif
 
 std::optional<int> read_command_line(int argc, char** argv, const HostOptions& defaults,
                                      const std::string& settings, HostOptions& options,
@@ -23,6 +26,15 @@ std::optional<int> read_command_line(int argc, char** argv, const HostOptions& d
     case OptionsOutcome::error: std::fprintf(stderr, "%s\n", parsed.message.c_str()); return 2;
     case OptionsOutcome::run: break;
   }
+  // Watching plays a recording as it was and writes nothing of the player's.
+  if (!options.watch.empty() && (!options.script.empty() || !options.record.empty() ||
+                                 options.verify || options.save_settings || options.headless)) {
+    std::fprintf(stderr,
+                 "talmorix: --watch plays a recording in the window, and takes none of --script, "
+                 "--record, --verify, --save-settings and --headless (--verify FILE replays a "
+                 "recording headless)\n");
+    return 2;
+  }
   // MENDED M19: with no place for the file (neither XDG_CONFIG_HOME nor HOME), --save-settings
   // did nothing and said nothing; the run now ends before it starts, as any failed save does.
   if (options.save_settings && (keeps_settings || !settings.empty())) {
@@ -37,6 +49,17 @@ std::optional<int> read_command_line(int argc, char** argv, const HostOptions& d
     script.emplace();
     std::string problem;
     if (!load_script(options.script, *script, problem)) {
+      std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
+      return 2;
+    }
+  }
+  if (!options.watch.empty()) {
+    script.emplace();
+    std::string problem = "--watch is the desktop window's; the page watches a run from its link";
+#ifndef __EMSCRIPTEN__
+    if (!load_watched_run(options.watch, *script, problem))
+#endif
+    {
       std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
       return 2;
     }

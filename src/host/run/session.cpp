@@ -12,8 +12,13 @@
 #include "host/picture/shot.h"
 #include "host/run/replay_drive.h"
 #include "host/run/stop_signals.h"
+#ifndef __EMSCRIPTEN__
+#include "host/script/run_link.h"
+#endif
 
 namespace {
+
+KeptRunsObserver kept_runs_observer;
 
 // Where the game directory cannot be written, the files the game writes go to the score
 // directory.
@@ -120,6 +125,14 @@ HostOptions replay_options(const HostOptions& options, const RecordingHeading& h
 
 }  // namespace
 
+std::string replayed_name(const HostOptions& options) {
+  if (options.watch.empty()) return escaped(options.script);
+#ifndef __EMSCRIPTEN__  // the page watches no file (host_command_line.cpp)
+  if (is_run_link(options.watch)) return "the link";
+#endif
+  return escaped(options.watch);
+}
+
 int run_session(const HostOptions& given_options, std::optional<Script> script, ProgramEntry entry,
                 HostBody& body) {
   const RecordingHeading* heading = script ? script->recording() : nullptr;
@@ -130,15 +143,30 @@ int run_session(const HostOptions& given_options, std::optional<Script> script, 
   ReplayDrive replay_drive;
   if (heading != nullptr) {
     if (std::string problem = replay_drive.make(*heading, options.data); !problem.empty()) {
-      std::fprintf(stderr, "talmorix: %s: %s\n", escaped(options.script).c_str(), problem.c_str());
+      std::fprintf(stderr, "talmorix: %s: %s\n", replayed_name(options).c_str(), problem.c_str());
       return 2;
     }
   }
-  machine_reset(session_config(options, body.traits().virtual_time, replay_drive.directory()));
+  const MachineConfig config = session_config(options, body.traits().virtual_time,
+                                              replay_drive.directory());
+  machine_reset(config);
   RecordingHooks recorder;
+  // A replay keeps nothing: its races were the run's.
+  std::optional<RunKeeper> keeper;
+  if (!options.keep_runs.empty() && heading == nullptr) {
+    std::vector<std::string> scores{config.drive_root};
+    if (!config.score_overlay.empty()) scores.insert(scores.begin(), config.score_overlay);
+    keeper.emplace(options.keep_runs, scores);
+    if (kept_runs_observer) keeper->set_observer(kept_runs_observer);
+    keeper->prune();
+    recorder.set_keeper(&*keeper);
+  }
   std::optional<ScriptPlayer> player;
   if (script) {
-    player.emplace(std::move(*script), shot_taker(options.shots, body.monitor(), recorder),
+    // A watched run writes nothing of the player's: its shots are not taken.
+    ScriptPlayer::ShotTaker take_shot = [](const std::string&) {};
+    if (options.watch.empty()) take_shot = shot_taker(options.shots, body.monitor(), recorder);
+    player.emplace(std::move(*script), std::move(take_shot),
                    body.traits().power_off_when_script_used_up);
   }
   HostHooks* hooks = nullptr;
@@ -157,5 +185,8 @@ int run_session(const HostOptions& given_options, std::optional<Script> script, 
     std::fprintf(stderr, "talmorix: %s\n", problem.c_str());
     return 2;
   }
+  if (status == 0 && keeper && keeper->failed()) return RUN_NOT_KEPT;
   return status;
 }
+
+void set_kept_runs_observer(KeptRunsObserver observer) { kept_runs_observer = std::move(observer); }

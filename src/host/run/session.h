@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "host/options/options.h"
 #include "host/picture/monitor.h"
@@ -68,11 +69,20 @@ class HostBody : public HostHooks {
   RecordingHooks* recorder_ = nullptr;
 };
 
+// What a replayed run is called in messages: the script's file, the watched recording's, or
+// "the link".
+std::string replayed_name(const HostOptions& options);
+
 // Runs `entry` with the options and the script on `body`. A script that is a recording runs
 // with the options it names, on a drive of its own (replay_drive.h). Returns the exit status:
 // the program's own, MACHINE_OFF when the machine was switched off first, 2 when the
 // recording cannot be made or a recording's game files differ from its run's (said on
 // standard error; the program does not start then) or could not be written whole (said on
-// standard error after the run).
+// standard error after the run), RUN_NOT_KEPT when the program ended with 0 and a race could
+// not be kept (said on standard error when it happened).
 int run_session(const HostOptions& options, std::optional<Script> script, ProgramEntry entry,
                 HostBody& body);
+
+// Told of the runs kept and removed in the sessions that keep runs (--keep-runs): the page
+// stores them through it.
+void set_kept_runs_observer(KeptRunsObserver observer);

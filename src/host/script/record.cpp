@@ -242,10 +242,12 @@ RecordingHooks::~RecordingHooks() {
 
 bool RecordingHooks::open(const std::string& path, const HostOptions& options,
                           std::string& problem) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
-    problem = "--record: cannot create '" + path + "': " + std::strerror(errno);
-    return false;
+  if (!path.empty()) {
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr) {
+      problem = "--record: cannot create '" + path + "': " + std::strerror(errno);
+      return false;
+    }
   }
   char date[16];
   std::snprintf(date, sizeof date, "%04u-%02u-%02u", static_cast<unsigned>(options.date.year),
@@ -268,6 +270,7 @@ bool RecordingHooks::open(const std::string& path, const HostOptions& options,
   heading += recording_opening_lines(program, options.date, options.memory_kb, options.refresh_hz,
                                      options.game_arguments);
   path_ = path;
+  opened_ = true;
   files_ = std::make_unique<RunFiles>(shipped_,
                                       [this](const std::string& name) { races_.note_file(name); });
   files_->watch();
@@ -276,14 +279,16 @@ bool RecordingHooks::open(const std::string& path, const HostOptions& options,
     problem = "--record: cannot write '" + path + "': " + std::strerror(write_error_);
     std::fclose(file_);
     file_ = nullptr;
-    files_.reset();
+    if (keeper_ == nullptr) files_.reset();
     return false;
   }
   return true;
 }
 
 void RecordingHooks::write(const std::string& text) {
-  if (file_ == nullptr || text.empty()) return;
+  if (!opened_ || text.empty()) return;
+  if (keeper_ != nullptr) kept_ += text;
+  if (file_ == nullptr) return;
   // Line by line, so that a run that is killed keeps its recording up to that moment.
   if ((std::fputs(text.c_str(), file_) < 0 || std::fflush(file_) != 0) && write_error_ == 0) {
     write_error_ = errno != 0 ? errno : EIO;
@@ -300,18 +305,30 @@ void RecordingHooks::watch(const std::function<void()>& give_input) {
 }
 
 void RecordingHooks::note_shot(const std::string& name) {
-  if (file_ != nullptr) writer_.note_shot(machine_retraces(), name);
+  if (recording()) writer_.note_shot(machine_retraces(), name);
 }
 
 void RecordingHooks::write_run_lines() {
   if (files_ == nullptr) return;
   std::string lines;
   for (const RecordedFile& file : files_->take()) lines += recorded_file_lines(file);
-  for (const RaceClaim& claim : races_.take()) lines += race_claim_line(claim);
+  const std::vector<RaceClaim> claims = races_.take();
+  for (const RaceClaim& claim : claims) lines += race_claim_line(claim);
   for (const std::string& problem : files_->take_problems()) {
-    std::fprintf(stderr, "talmorix: --record: %s\n", problem.c_str());
+    std::fprintf(stderr, "talmorix: %s: %s\n", file_ != nullptr ? "--record" : "the kept runs",
+                 problem.c_str());
   }
   write(lines);
+  if (keeper_ == nullptr) return;
+  for (const RaceClaim& claim : claims) keeper_->race_ended(claim, [this] { return ended_here(); });
+}
+
+// The replay of the recording ended here switches the machine off at this retrace, where the
+// run's last race has just been seen.
+std::string RecordingHooks::ended_here() const {
+  InputScriptWriter rest = writer_;
+  rest.finish(machine_retraces(), MACHINE_OFF);
+  return kept_ + rest.take() + recording_end_line(MACHINE_OFF, machine_retraces());
 }
 
 void RecordingHooks::on_retrace(uint64_t k) {
@@ -319,7 +336,7 @@ void RecordingHooks::on_retrace(uint64_t k) {
   inner_->on_retrace(k);
   writer_.note(k, before, InputState::of_machine());
   flush();
-  if (file_ != nullptr) {
+  if (recording()) {
     races_.look();
     write_run_lines();
   }
@@ -338,7 +355,10 @@ void RecordingHooks::wait_until(double t) { inner_->wait_until(t); }
 bool RecordingHooks::finish(int status, std::string& problem) {
   writer_.finish(machine_retraces(), status);
   flush();
-  if (file_ == nullptr) return true;
+  if (file_ == nullptr) {
+    files_.reset();
+    return true;
+  }
   races_.finish();
   write_run_lines();
   files_.reset();
@@ -355,7 +375,7 @@ bool hooks_for_run(const HostOptions& options, HostHooks* inner, RecordingHooks&
                    HostHooks*& hooks) {
   hooks = inner;
   recorder.set_inner(inner);
-  if (options.record.empty()) return true;
+  if (options.record.empty() && !recorder.keeps_runs()) return true;
   std::string problem;
   if (!recorder.open(options.record, options, problem)) {
     std::fprintf(stderr, "talmorix: %s\n", problem.c_str());

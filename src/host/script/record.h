@@ -32,6 +32,7 @@
 #include "host/options/options.h"
 #include "host/script/race_watch.h"
 #include "host/script/run_files.h"
+#include "host/script/run_keeper.h"
 #include "host/script/script.h"
 #include "platform/machine.h"
 
@@ -78,7 +79,9 @@ class InputScriptWriter {
 // The hooks the machine gets while a run is recorded: the recorder in front of the host's.
 // Beside the input it writes the recording's own lines (recording_heading.h): the files the
 // run read, as the drive's open observer shows them, and each race as the screen shows it
-// (race_watch.h), at the retrace after they came, and the run's end.
+// (race_watch.h), at the retrace after they came, and the run's end. With a keeper it holds
+// the whole recording in memory too, and hands the keeper each race as it ends with the
+// recording up to that moment, ended there (run_keeper.h).
 class RecordingHooks : public HostHooks {
  public:
   explicit RecordingHooks(HostHooks* inner = nullptr) : inner_(inner) {}
@@ -89,8 +92,12 @@ class RecordingHooks : public HostHooks {
   // Where the program's own game files lie, which a replay elsewhere has too (run_files.h):
   // by default the game directory beside the executable. Before open().
   void set_shipped_directory(const std::string& directory) { shipped_ = directory; }
-  // Starts the file with a heading that says how the run was made. False, with the reason,
-  // when it cannot be created.
+  // The keeper of the run's ranked races, before open(); nullptr for none.
+  void set_keeper(RunKeeper* keeper) { keeper_ = keeper; }
+  bool keeps_runs() const { return keeper_ != nullptr; }
+  // Starts the recording with a heading that says how the run was made: in the file at
+  // `path` ("" for none: the keeper's alone). False, with the reason, when the file cannot
+  // be created.
   bool open(const std::string& path, const HostOptions& options, std::string& problem);
   void set_inner(HostHooks* inner) { inner_ = inner; }
   // Input given outside the hooks (a script's first commands, at power-on) is recorded
@@ -110,8 +117,14 @@ class RecordingHooks : public HostHooks {
   void flush();
   void write(const std::string& text);
   void write_run_lines();
+  bool recording() const { return file_ != nullptr || keeper_ != nullptr; }
+  // The recording so far, ended at this retrace as a run switched off there ends.
+  std::string ended_here() const;
 
   HostHooks* inner_;
+  RunKeeper* keeper_ = nullptr;
+  bool opened_ = false;
+  std::string kept_;  // the whole recording, for the keeper
   FILE* file_ = nullptr;
   std::string path_;
   int write_error_ = 0;  // the first failed write's errno, 0 while every one went through
@@ -122,7 +135,7 @@ class RecordingHooks : public HostHooks {
 };
 
 // The hooks for a run: `inner` itself, or `recorder` in front of it when the options ask
-// for a recording. Returns false (and says why on standard error) when the recording cannot
-// be made; `recorder` is then left closed.
+// for a recording or the recorder has a keeper. Returns false (and says why on standard error) when
+// the recording cannot be made; `recorder` is then left closed.
 bool hooks_for_run(const HostOptions& options, HostHooks* inner, RecordingHooks& recorder,
                    HostHooks*& hooks);

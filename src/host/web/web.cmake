@@ -27,7 +27,7 @@ target_link_options(talmorix_build_flags INTERFACE -flto)
 
 # The page's own iconv and PNG writer stand in for the C library's converters and libpng
 # (jis_iconv.cpp, png_stored.cpp): the linker takes them from here before the C library.
-talmorix_room(host_web host/web LINKS host_run EXCLUDE web_main.cpp)
+talmorix_room(host_web host/web LINKS host_run EXCLUDE web_main.cpp editor_module.cpp)
 
 add_executable(talmorix ${web_dir}/web_main.cpp)
 target_link_libraries(talmorix PRIVATE host_web game_flow talmorix_build_flags)
@@ -81,7 +81,7 @@ set_target_properties(talmorix PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY 
 # copy of each file that compresses.
 file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
 list(FILTER page_files EXCLUDE REGEX "/sw\\.js$")
-set(site_files talmorix.js talmorix.wasm talmorix.data)
+set(site_files talmorix.js talmorix.wasm talmorix.data talmorix-editor.js talmorix-editor.wasm)
 foreach(file ${page_files})
   get_filename_component(name ${file} NAME)
   configure_file(${file} ${site_dir}/${name} COPYONLY)
@@ -99,16 +99,36 @@ foreach(size 32 192 512)
     VERBATIM)
   list(APPEND site_files icon-${size}.png)
 endforeach()
+# The shipped courses and their index, as plain files beside the pages, that the course
+# editor opens.
+foreach(file TALMORIX.PRF ${maps})
+  configure_file(${TALMORIX_DATA_DIR}/${file} ${site_dir}/${file} COPYONLY)
+  list(APPEND site_files ${file})
+endforeach()
 # The module's files come with the target talmorix.
 list(TRANSFORM site_files PREPEND ${site_dir}/ OUTPUT_VARIABLE site_paths)
-list(FILTER site_paths EXCLUDE REGEX "/talmorix\\.(js|wasm|data)$")
+list(FILTER site_paths EXCLUDE REGEX "/(talmorix\\.(js|wasm|data)|talmorix-editor\\.(js|wasm))$")
 add_custom_command(
   OUTPUT ${site_dir}/sw.js
   COMMAND python3 ${web_dir}/site_files.py ${site_dir} ${CMAKE_SOURCE_DIR}/web/sw.js ${site_files}
-  DEPENDS ${web_dir}/site_files.py ${CMAKE_SOURCE_DIR}/web/sw.js talmorix ${site_paths}
+  DEPENDS ${web_dir}/site_files.py ${CMAKE_SOURCE_DIR}/web/sw.js talmorix talmorix_editor ${site_paths}
   COMMENT "Naming the page's offline copy"
   VERBATIM)
 add_custom_target(web_site ALL DEPENDS ${site_dir}/sw.js)
+
+# The course editor's module (web/editor.html): the race's drawing and the stand-in's VRAM,
+# the monitor's line conversion and talmorix-pack's course checker, with no program that
+# waits, so without the unwinding of the game's module; a factory, TalmorixEditor, beside
+# the page's own.
+add_executable(talmorix_editor ${web_dir}/editor_module.cpp
+               ${CMAKE_SOURCE_DIR}/tools/packer/course_check.cpp)
+target_include_directories(talmorix_editor PRIVATE ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(talmorix_editor PRIVATE game_race host_picture talmorix_build_flags)
+target_link_options(talmorix_editor PRIVATE -fexceptions -msimd128 -sALLOW_MEMORY_GROWTH=1
+  -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=TalmorixEditor
+  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString)
+set_target_properties(talmorix_editor PROPERTIES OUTPUT_NAME talmorix-editor SUFFIX ".js"
+                      RUNTIME_OUTPUT_DIRECTORY ${site_dir})
 
 # The dense race frame in WebAssembly, for node with the host's files
 # (bench/web_bench.cpp compares it with the native build of the same program).

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -45,7 +46,18 @@ EM_ASYNC_JS(int, page_sleep, (unsigned ms), {
   return woken ? 1 : 0;
 });
 
+// The page stores its kept runs (docs/page.md, "Kept runs"): told of each file complete in
+// /runs and of each removed from it.
+EM_JS(void, page_run_kept, (const char* name), {
+  if (Module.talmorixRunKept) Module.talmorixRunKept(UTF8ToString(name));
+});
+EM_JS(void, page_run_removed, (const char* name), {
+  if (Module.talmorixRunRemoved) Module.talmorixRunRemoved(UTF8ToString(name));
+});
+
 namespace {
+
+constexpr const char* RUNS_DIRECTORY = "/runs";
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -154,7 +166,13 @@ class Page : public HostBody {
 
 int run_web(const HostOptions& options, std::optional<Script> script, ProgramEntry entry) {
   Page page;
-  return run_session(options, std::move(script), entry, page);
+  // The page's own games keep their ranked races; a script's replay keeps none.
+  HostOptions played = options;
+  if (played.keep_runs.empty() && played.script.empty()) played.keep_runs = RUNS_DIRECTORY;
+  set_kept_runs_observer([](const std::string& name, bool kept) {
+    (kept ? page_run_kept : page_run_removed)(name.c_str());
+  });
+  return run_session(played, std::move(script), entry, page);
 }
 
 void web_show_picture() {

@@ -88,19 +88,64 @@ std::vector<std::string> overlay_lines(PauseShows shows, HelpDevice device) {
   return lines;
 }
 
-void draw_overlay(const uint32_t* picture, uint32_t* out, PauseShows shows, HelpDevice device) {
-  for (int i = 0; i < MONITOR_PIXELS; ++i) out[i] = dimmed(picture[i]);
-  const std::vector<std::string> lines = overlay_lines(shows, device);
+namespace {
+
+enum class Place : uint8_t { middle, bottom };
+
+// The box of `lines` in the middle of `out`, or along its bottom (where the game's screens
+// keep least: the race's clock and marks stand at the top).
+void draw_box(uint32_t* out, const std::vector<std::string>& lines, Place place) {
   if (lines.empty()) return;
   size_t columns = 0;
   for (const std::string& line : lines) columns = std::max(columns, line.size());
   const int width = static_cast<int>(columns) * GLYPH_WIDTH + 2 * MARGIN;
   const int height = static_cast<int>(lines.size()) * GLYPH_HEIGHT + 2 * MARGIN;
-  const int x = (MONITOR_WIDTH - width) / 2, y = (MONITOR_HEIGHT - height) / 2;
+  const int x = (MONITOR_WIDTH - width) / 2;
+  const int y = place == Place::middle ? (MONITOR_HEIGHT - height) / 2
+                                       : MONITOR_HEIGHT - height - MARGIN;
   fill(out, x - 1, y - 1, width + 2, height + 2, FRAME);
   fill(out, x, y, width, height, BOX);
   for (size_t i = 0; i < lines.size(); ++i) {
     text(out, x + MARGIN, y + MARGIN + static_cast<int>(i) * GLYPH_HEIGHT, lines[i],
          i == 0 ? HEADING : TEXT);
   }
+}
+
+}  // namespace
+
+void draw_overlay(const uint32_t* picture, uint32_t* out, PauseShows shows, HelpDevice device) {
+  for (int i = 0; i < MONITOR_PIXELS; ++i) out[i] = dimmed(picture[i]);
+  draw_box(out, overlay_lines(shows, device), Place::middle);
+}
+
+std::vector<std::string> watch_overlay_lines(WatchShows shows, const std::string& status) {
+  switch (shows) {
+    case WatchShows::paused:
+      // Two lines, to cover as little of the picture stepped through as it can.
+      return {"PAUSED  " + status, "Space goes on, . or Right one frame, F1 the controls."};
+    case WatchShows::over:
+      return {"THE RUN IS OVER", status, "Home or R watches it again, Esc ends watching."};
+    case WatchShows::help: break;
+  }
+  return {"WATCHING A RUN",
+          "",
+          "The recording is the only input: the game's own keys do nothing here.",
+          "Space or P pauses and goes on.",
+          ". or Right, paused: one frame on (running: holds at the next frame).",
+          "1, 2, 4, 8: the speed against the wall; + and - double or halve it.",
+          "Home or R: the run again from the start.",
+          "F11 full screen; Esc or closing the window ends watching.",
+          "",
+          status,
+          "F1 or Escape closes this help."};
+}
+
+void draw_watch_overlay(const uint32_t* picture, uint32_t* out, WatchShows shows,
+                        const std::string& status) {
+  // The help covers the picture; the pause and the end leave it to be seen as it stands.
+  for (int i = 0; i < MONITOR_PIXELS; ++i) {
+    out[i] = shows == WatchShows::help ? dimmed(picture[i]) : picture[i];
+  }
+  draw_box(out, watch_overlay_lines(shows, status),
+           shows == WatchShows::help ? Place::middle : Place::bottom);
 }

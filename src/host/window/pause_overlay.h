@@ -15,3 +15,11 @@ constexpr int OVERLAY_COLUMNS = 76;
 
 // `out` (640 x 400) becomes `picture` with the overlay of `shows` on it.
 void draw_overlay(const uint32_t* picture, uint32_t* out, PauseShows shows, HelpDevice device);
+
+// What a watched run (talmorix --watch) shows over its picture: its help (the picture dimmed
+// under it), or the mark of its pause or of the run's end along the bottom with `status`
+// (where the run stands), the picture left as it is.
+enum class WatchShows : uint8_t { paused, help, over };
+std::vector<std::string> watch_overlay_lines(WatchShows shows, const std::string& status);
+void draw_watch_overlay(const uint32_t* picture, uint32_t* out, WatchShows shows,
+                        const std::string& status);

@@ -26,8 +26,10 @@
 #include <utility>
 #include <vector>
 
+#include "host/options/user_directories.h"
 #include "host/picture/picture_inputs.h"
 #include "host/picture/shot.h"
+#include "host/run/replay_drive.h"
 #include "host/run/session.h"
 #include "host/run/stop_signals.h"
 #include "host/script/record.h"
@@ -36,6 +38,7 @@
 #include "host/window/gamepad.h"
 #include "host/window/pause_overlay.h"
 #include "host/window/present_pacing.h"
+#include "host/window/watch_controls.h"
 #include "host/window/window_icon.h"
 #include "host/window/window_input.h"
 #include "host/window/window_pause.h"
@@ -108,12 +111,49 @@ bool takes_monitor_pixels(const SDL_Surface* surface) {
          surface->format->Bmask == 0x000000FFu && (surface->pitch % 4) == 0;
 }
 
+// The key of a watched run's controls, if the key is one.
+std::optional<WatchKey> watch_key(SDL_Keycode code) {
+  switch (code) {
+    case SDLK_SPACE:
+    case SDLK_p:
+    case SDLK_F9:
+    case SDLK_PAUSE: return WatchKey::pause;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS: return WatchKey::faster;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return WatchKey::slower;
+    case SDLK_1:
+    case SDLK_KP_1: return WatchKey::speed_1;
+    case SDLK_2:
+    case SDLK_KP_2: return WatchKey::speed_2;
+    case SDLK_4:
+    case SDLK_KP_4: return WatchKey::speed_4;
+    case SDLK_8:
+    case SDLK_KP_8: return WatchKey::speed_8;
+    case SDLK_PERIOD:
+    case SDLK_RIGHT: return WatchKey::step;
+    case SDLK_HOME:
+    case SDLK_r: return WatchKey::restart;
+    case SDLK_F1: return WatchKey::help;
+    case SDLK_ESCAPE: return WatchKey::close;
+    default: return std::nullopt;
+  }
+}
+
 // A body with input of its own: the host's mouse and keyboard reach the machine beside the
 // script's player, and the machine stays on when the script is used up.
+//
+// Watching a run (--watch) the recording is the only input, as in its headless replay: the
+// machine runs on the virtual clock, the run's own retrace for retrace, and the window holds
+// it to the wall at each retrace, at the speed the watch's controls ask; the player's keys
+// are those controls only.
 class Window : public HostBody {
  public:
   explicit Window(const HostOptions& options)
-      : HostBody({.virtual_time = false, .power_off_when_script_used_up = false}),
+      : HostBody({.virtual_time = !options.watch.empty(),
+                  .power_off_when_script_used_up = !options.watch.empty()}),
+        watching_(!options.watch.empty()),
         input_(options.grab, options.mouse_scale, options.key_rate),
         shots_(print_screen_directory(options.shots, options.given.count("shots") != 0,
                                       process_environment())),
@@ -136,7 +176,19 @@ class Window : public HostBody {
   void on_mouse_tick(uint64_t j) override;
   void wait_until(double t) override;
 
+  // A watched run: its controls, the hold of its last picture once it is over (until a
+  // restart or the end of watching), and the window made ready for the run again.
+  WatchControls& watch_controls() { return watch_; }
+  void set_watched_retraces(uint64_t total) { watched_retraces_ = total; }
+  void hold_run_over();
+  void start_again();
+
  private:
+  void watch_retrace(uint64_t k);
+  void watch_handle(const SDL_Event& event);
+  void watch_hold();
+  void pace_watch(uint64_t k);
+  void show_watch_status(bool now);
   void take_frame();
   void take_surface_frame();
   void present(PresentWay way);
@@ -164,6 +216,18 @@ class Window : public HostBody {
   double next_retrace() const { return static_cast<double>(machine_retraces() + 1) / refresh_hz_; }
 
   SDL_Window* window_ = nullptr;
+  bool watching_;
+  WatchControls watch_;
+  uint64_t watched_retraces_ = 0;  // the recording's, 0 when it does not say
+  // The watch's pace: the wall moment at which the machine stood at `pace_machine_` seconds,
+  // at `pace_speed_` times the machine's speed (unset until the first retrace, and after a
+  // hold, which lets the time held go).
+  bool paced_ = false;
+  SteadyClock::time_point pace_wall_{};
+  double pace_machine_ = 0;
+  int pace_speed_ = 1;
+  std::string title_;  // the window's title, as last set
+  SteadyClock::time_point title_at_{};
   PictureWay way_ = PictureWay::surface;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -523,6 +587,10 @@ void Window::handle(const SDL_Event& event) {
   } else if (event.type == SDL_RENDER_DEVICE_RESET) {
     texture_lost_ = true;  // made and filled again at the next retrace
   }
+  if (watching_) {
+    watch_handle(event);
+    return;
+  }
   const PauseShows before = pause_.shows();
   const bool to_game = pause_.handle(event);
   if (before == PauseShows::nothing && pause_.held()) {
@@ -601,6 +669,10 @@ void Window::hold() {
 // The moment a monitor takes its picture: the script's next step, the host's keys so far,
 // then the frame.
 void Window::on_retrace(uint64_t k) {
+  if (watching_) {
+    watch_retrace(k);
+    return;
+  }
   if (!holding()) pump();
   if (player() != nullptr) player()->on_retrace(k);
   input_.on_retrace(k);
@@ -622,6 +694,10 @@ void Window::on_retrace(uint64_t k) {
 }
 
 void Window::on_mouse_tick(uint64_t j) {
+  if (watching_) {  // the recording's reports only; the window's events wait for the retrace
+    if (player() != nullptr) player()->on_mouse_tick(j);
+    return;
+  }
   if (!holding()) pump();
   if (player() != nullptr) player()->on_mouse_tick(j);
   input_.on_mouse_tick(j);
@@ -683,8 +759,191 @@ void Window::wait_until(double t) {
   }
 }
 
+// ---- watching a run ------------------------------------------------------------------------
+
+// At the machine's own speed every frame goes to the screen; faster, a frame at most this
+// often: the picture drops frames, the machine none.
+constexpr auto WATCH_FRAME_INTERVAL = std::chrono::microseconds(16667);
+// The title says where the run stands this often while it runs (each change of the title is
+// a round trip to the window system).
+constexpr auto WATCH_TITLE_INTERVAL = std::chrono::milliseconds(200);
+// A host that falls this far behind the pace lets the time go rather than hurry the picture.
+constexpr auto WATCH_BEHIND_LIMIT = std::chrono::milliseconds(100);
+
+void Window::watch_handle(const SDL_Event& event) {
+  if (event.type == SDL_QUIT) {
+    watch_.close();
+    return;
+  }
+  if (event.type != SDL_KEYDOWN) return;
+  const SDL_Keycode code = event.key.keysym.sym;
+  if (code == SDLK_F11 ||
+      ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT))) {
+    if (event.key.repeat == 0) toggle_fullscreen();
+    return;
+  }
+  const std::optional<WatchKey> key = watch_key(code);
+  // A held key repeats its steps and its doublings, nothing else.
+  if (!key || (event.key.repeat != 0 && *key != WatchKey::step && *key != WatchKey::faster &&
+               *key != WatchKey::slower)) {
+    return;
+  }
+  watch_.press(*key);
+}
+
+// The title says where the run stands: at once when `now`, else at most every
+// WATCH_TITLE_INTERVAL.
+void Window::show_watch_status(bool now) {
+  const auto wall = SteadyClock::now();
+  if (!now && wall - title_at_ < WATCH_TITLE_INTERVAL) return;
+  std::string title = "Talmorix: watching, " +
+                      watch_.status(machine_retraces(), watched_retraces_, refresh_hz_);
+  title_at_ = wall;
+  if (title == title_ || x11_.window_lost()) return;
+  title_ = title;
+  SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+// The retrace of a watched run: the window's events (the controls), the recording's next
+// step, the frame (at speed, not every one), then the hold or the wait for the wall.
+void Window::watch_retrace(uint64_t k) {
+  pump();
+  if (watch_.stops()) {
+    machine_power_off();
+    return;
+  }
+  if (player() != nullptr) player()->on_retrace(k);
+  watch_.retrace_passed();
+  if (watch_.speed() == 1 || SteadyClock::now() - last_present_ >= WATCH_FRAME_INTERVAL) {
+    take_frame();
+    if (frame_pending_ || redraw_) present(PresentWay::at_once);
+  }
+  show_watch_status(false);
+  if (watch_.holds()) watch_hold();
+  if (!watch_.holds() && !watch_.stops()) pace_watch(k);
+  if (watch_.holds()) watch_hold();
+  if (watch_.stops()) machine_power_off();
+}
+
+// Until the wall reaches retrace k at the speed asked, the window's events taken meanwhile;
+// a change of speed sets the pace afresh from here.
+void Window::pace_watch(uint64_t k) {
+  const double t = machine_retrace_time(k);
+  auto set_pace = [&] {
+    pace_wall_ = SteadyClock::now();
+    pace_machine_ = t;
+    pace_speed_ = watch_.speed();
+    paced_ = true;
+  };
+  if (!paced_ || pace_speed_ != watch_.speed()) {
+    set_pace();
+    return;
+  }
+  const auto due = pace_wall_ +
+                   std::chrono::duration_cast<SteadyClock::duration>(
+                       std::chrono::duration<double>((t - pace_machine_) / pace_speed_));
+  for (;;) {
+    const auto now = SteadyClock::now();
+    if (now >= due) {
+      if (now - due > WATCH_BEHIND_LIMIT) set_pace();
+      return;
+    }
+    if (stop_signal_caught() != 0 || x11_.window_lost()) return;
+    const double left_ms = std::chrono::duration<double, std::milli>(due - now).count();
+    if (SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(left_ms))) == 0) continue;
+    pump();
+    if (watch_.holds() || watch_.stops()) return;
+    if (pace_speed_ != watch_.speed()) {
+      set_pace();
+      return;
+    }
+  }
+}
+
+// The watch's pause, help or the run's end: the picture as it stands with the mark over it,
+// until the controls let the machine go (or stop it). The time held is let go.
+void Window::watch_hold() {
+  held_picture_.resize(MONITOR_PIXELS);
+  overlaid_.resize(MONITOR_PIXELS);
+  monitor().draw(held_picture_.data());
+  bool drawn = false;
+  WatchShows drawn_shows = WatchShows::paused;
+  std::string drawn_status;
+  while (watch_.holds() && !watch_.stops()) {
+    if (stop_signal_caught() != 0 || x11_.window_lost()) break;
+    const WatchShows shows = watch_.help()   ? WatchShows::help
+                             : watch_.over() ? WatchShows::over
+                                             : WatchShows::paused;
+    const std::string status = watch_.status(machine_retraces(), watched_retraces_, refresh_hz_);
+    if (!drawn || shows != drawn_shows || status != drawn_status || redraw_) {
+      drawn = true;
+      drawn_shows = shows;
+      drawn_status = status;
+      redraw_ = false;
+      draw_watch_overlay(held_picture_.data(), overlaid_.data(), shows, status);
+      show_picture(overlaid_.data());
+      show_watch_status(true);
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, 100) != 0) handle(event);
+  }
+  if (way_ == PictureWay::surface)
+    std::copy(held_picture_.begin(), held_picture_.end(), shown_.begin());
+  show_picture(held_picture_.data());
+  paced_ = false;
+  show_watch_status(true);
+}
+
+void Window::hold_run_over() {
+  watch_.run_ended();
+  watch_hold();
+}
+
+// The next session's first picture is taken whatever the last one showed.
+void Window::start_again() {
+  watch_.restarted();
+  inputs_ = std::make_unique<PictureInputs>();
+  uncompared_ = 0;
+  paced_ = false;
+  still_retraces_ = 0;
+  redraw_ = true;
+}
+
 // Xlib, which SDL's window-manager header brings in, has a Window of its own.
 using WindowHost = Window;
+
+// Watches the recording `script` in `window` until the player ends watching: each run to
+// its end, its last picture held there; a restart plays the recording again from power-on,
+// a session of its own. 0 when the player ended watching; the session's status when a stop
+// signal or the window's loss ended it, 2 when the recording could not be played.
+int watch_runs(const HostOptions& options, const Script& script, ProgramEntry entry,
+               WindowHost& window) {
+  const RecordingHeading& heading = *script.recording();
+  window.set_watched_retraces(heading.ended ? heading.end_retraces : 0);
+  WatchControls& controls = window.watch_controls();
+  for (;;) {
+    const int status = run_session(options, script, entry, window);
+    if (stop_signal_caught() != 0 || window.lost()) return status;
+    if (controls.close_asked()) return 0;
+    if (!controls.restart_asked()) {
+      if (status == 2) return 2;  // said by the session
+      // A replay that ends otherwise than its run is no longer that run: said, not hidden.
+      if (heading.ended &&
+          (status != heading.end_status || machine_retraces() != heading.end_retraces)) {
+        std::fprintf(stderr,
+                     "talmorix: %s: the replay ended with status %d after %llu retraces, the "
+                     "run with status %d after %llu\n",
+                     replayed_name(options).c_str(), status,
+                     static_cast<unsigned long long>(machine_retraces()), heading.end_status,
+                     static_cast<unsigned long long>(heading.end_retraces));
+      }
+      window.hold_run_over();
+      if (stop_signal_caught() != 0 || window.lost()) return MACHINE_OFF;
+      if (controls.close_asked()) return 0;
+    }
+    window.start_again();
+  }
+}
 
 }  // namespace
 
@@ -700,6 +959,15 @@ bool set_in_environment(const char* name) {
 }  // namespace
 
 int run_window(const HostOptions& options, std::optional<Script> script, ProgramEntry entry) {
+  // A watched recording's game files are checked before any window opens.
+  const bool watched = !options.watch.empty() && script && script->recording() != nullptr;
+  if (watched) {
+    ReplayDrive check;
+    if (std::string problem = check.make(*script->recording(), options.data); !problem.empty()) {
+      std::fprintf(stderr, "talmorix: %s: %s\n", replayed_name(options).c_str(), problem.c_str());
+      return 2;
+    }
+  }
   // Without a display SDL would fall back to its offscreen driver: a window nobody sees,
   // waiting for input for ever. A driver the user names is the user's choice.
   if (!set_in_environment("SDL_VIDEODRIVER") && !set_in_environment("DISPLAY") &&
@@ -731,7 +999,13 @@ int run_window(const HostOptions& options, std::optional<Script> script, Program
     WindowHost window(options);
     std::string error;
     if (window.open(options, error)) {
-      status = run_session(options, std::move(script), entry, window);
+      // A game played in the window keeps its ranked races; a script's replay and a watched
+      // run keep none.
+      HostOptions played = options;
+      if (played.keep_runs.empty() && played.script.empty())
+        played.keep_runs = runs_directory(process_environment());
+      status = watched ? watch_runs(options, *script, entry, window)
+                       : run_session(played, std::move(script), entry, window);
     } else {
       std::fprintf(stderr, "talmorix: cannot open a window: %s (run with --headless)\n",
                    error.c_str());

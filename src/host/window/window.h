@@ -24,6 +24,11 @@
 // where the renderer has one, but only when the display's next blank comes before the
 // machine's next retrace (present_pacing.h): the emulated retrace, not the screen's, paces
 // the program, and the game runs at its own speed on a display of any refresh rate.
+//
+// Watching a recording (--watch) is the exception: the machine runs on the virtual clock of
+// its headless replay, the recording its only input, and the window holds it to the wall at
+// each retrace at 1, 2, 4 or 8 times its speed, pausing and stepping there
+// (watch_controls.h); the picture drops frames at speed, the machine none.
 #pragma once
 
 #include <cstddef>

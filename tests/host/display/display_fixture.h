@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <utility>
@@ -45,17 +46,23 @@ class WindowOnDisplay : public ::testing::Test {
     fs::remove_all(root, ignored);
   }
 
-  // A game directory of its own holding the built data files.
+  // A game directory of its own holding the built font and pictures and the tests' own
+  // courses, whose races reach their goal with the mouse held still (tests/data/courses).
   std::string game_directory(const std::string& name) {
     fs::path directory = root / name;
     fs::create_directories(directory);
-    for (const fs::directory_entry& entry : fs::directory_iterator(TALMORIX_BINARY_DIR)) {
-      std::string extension = entry.path().extension().string();
-      if (entry.is_regular_file() && (extension == ".FNT" || extension == ".C64" ||
-                                      extension == ".PRF" || extension == ".MAP")) {
-        fs::copy_file(entry.path(), directory / entry.path().filename());
+    const auto copy_files = [&](const fs::path& from, std::initializer_list<const char*> kinds) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        const std::string extension = entry.path().extension().string();
+        for (const char* kind : kinds) {
+          if (entry.is_regular_file() && extension == kind) {
+            fs::copy_file(entry.path(), directory / entry.path().filename());
+          }
+        }
       }
-    }
+    };
+    copy_files(TALMORIX_BINARY_DIR, {".FNT", ".C64"});
+    copy_files(fs::path(TALMORIX_SOURCE_DIR) / "tests" / "data" / "courses", {".PRF", ".MAP"});
     return directory.string();
   }
 

@@ -101,6 +101,27 @@ TEST(ScoreDirectory, TheGameDirectoryUnlessItCannotBeWrittenOrTheUserSays) {
   }
 }
 
+// The window's kept runs go to runs/ of the player's data directory, wherever the score
+// files go.
+TEST(RunsDirectory, RunsOfThePlayersDataDirectory) {
+  const struct {
+    std::map<std::string, std::string> environment;
+    const char* chosen;
+  } Cases[] = {
+      {{{"XDG_DATA_HOME", "/x/d"}, {"HOME", "/h"}}, "/x/d/talmorix/runs"},
+      {{{"XDG_DATA_HOME", "d"}, {"HOME", "/h"}}, "/h/.local/share/talmorix/runs"},
+      {{{"HOME", "/h"}, {"TALMORIX_SCORES", "/s"}}, "/h/.local/share/talmorix/runs"},
+      {{}, ""},
+  };
+  for (const auto& c : Cases) {
+    Environment environment = [&c](const char* name) -> const char* {
+      auto found = c.environment.find(name);
+      return found == c.environment.end() ? nullptr : found->second.c_str();
+    };
+    EXPECT_EQ(runs_directory(environment), c.chosen);
+  }
+}
+
 TEST_F(GameDirectory, TheScoreDirectoryIsMadeOrTheProblemSaid) {
   std::string scores = (root / "a" / "b" / "talmorix").string();
   Environment environment = [&scores](const char* name) -> const char* {
