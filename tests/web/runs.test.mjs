@@ -20,8 +20,9 @@ const checkout = path.resolve(here, '../..');
 const siteDir = path.resolve(process.env.TALMORIX_SITE || path.join(checkout, 'build-web/site'));
 const recordingPath = path.join(checkout, 'bench/data/bunny.recording');
 const recording = fs.readFileSync(recordingPath);
-const RETRACES = 1631;      // the recording's `#: end`
-const CLAIM = '0:17.08';    // its race's time
+// What the recording says of itself: its length in retraces and its race's time.
+const RETRACES = Number(/^#: end 0 (\d+)$/m.exec(recording.toString('latin1'))[1]);
+const CLAIM = /^#: race finished BUNNY\.MAP (\d:\d\d\.\d\d) 1 /m.exec(recording.toString('latin1'))[1];
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -216,7 +217,7 @@ describe('runs in the page', () => {
     await page.waitForFunction(() => document.querySelectorAll('#runs-list li').length === 1);
     assert.ok(Buffer.from(await page.evaluate((n) => Array.from(window.talmorix.readFile(`/runs/${n}`)), name)).equals(recording),
       'the kept run is put back into /runs');
-    assert.match(await page.$eval('#runs-list li', (e) => e.textContent), /BUNNY HILL 0:17\.08 1st 12\/24\/26/);
+    assert.ok((await page.$eval('#runs-list li', (e) => e.textContent)).includes(`BUNNY HILL ${CLAIM} 1st 12/24/26`));
 
     await page.click('#menu-button');
     await page.evaluate(() => { document.getElementById('runs').open = true; });
@@ -235,6 +236,36 @@ describe('runs in the page', () => {
     await page.evaluate((n) => Module.talmorixRunRemoved(n), name);
     assert.deepEqual((await dumpStores(page)).runs, [], 'the pruned run is gone');
     await page.waitForFunction(() => document.querySelectorAll('#runs-list li').length === 0);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  it('keeps a race played on the page, offers its link and watches it from the list', async () => {
+    // The recording's input as a plain script beside the page's own (a player who keeps
+    // still), on the page's steady clock, into the page's own kept runs.
+    const input = recording.toString('latin1').split('\n').filter((line) => !line.startsWith('#:')).join('\n');
+    const { page, problems } = await openPage(chromium.browser, { files: { 'PLAY.SCR': Buffer.from(input, 'latin1') } });
+    await page.goto(`${site.url}?date=2026-12-24&args=--script%20/scores/PLAY.SCR%20--keep-runs%20/runs`);
+    await page.waitForFunction(() => !document.getElementById('kept').hidden, { timeout: 60000 });
+    assert.ok((await page.$eval('#kept-text', (e) => e.textContent)).includes(`BUNNY HILL ${CLAIM} 1st`));
+    const kept = await page.evaluate(async () => (await TalmorixRuns.all()).map(([name, { bytes }]) => [name, Array.from(bytes)]));
+    assert.equal(kept.length, 1, 'the race is kept in the browser');
+    await page.click('#kept-copy');
+    await page.waitForFunction(() => document.getElementById('share-link').value.includes('#run='));
+    assert.ok(linkBytes(await page.$eval('#share-link', (e) => e.value)).equals(Buffer.from(kept[0][1])),
+      'the offered link carries the kept run');
+
+    await page.click('#menu-button');
+    await page.evaluate(() => { document.getElementById('runs').open = true; });
+    await page.click('#runs-list button[data-action="watch"]');
+    await page.waitForFunction(() => location.hash.startsWith('#run='));
+    await loaded(page);
+    await page.click('#watch-speed-8');
+    // A kept run is the game's recording cut after its race: it ends as its `#: end` says.
+    const [, status, retraces] = /^#: end (\d+) (\d+)$/m.exec(Buffer.from(kept[0][1]).toString('latin1'));
+    assert.equal(await page.evaluate(() => window.talmorix.ended), Number(status));
+    assert.equal(await retraceShown(page), Number(retraces), 'the kept run plays to its last retrace');
+    assert.ok((await page.$eval('#ended-text', (e) => e.textContent)).includes(CLAIM), 'the kept run replays to its claim');
     assert.deepEqual(problems, []);
     await page.close();
   });
