@@ -24,6 +24,9 @@
   const context = canvas.getContext('2d', { alpha: false });
   const consoleArea = document.getElementById('console');
   const $ = (id) => document.getElementById(id);
+  // A run to watch (#run= in the address, web/watch.js): a page of its own, without the
+  // visitor's stored files and without the page's input reaching the game.
+  const watching = TalmorixWatch.requested();
 
   // wakes: how often the program woke from its sleep; inputWakes: how often input woke it;
   // scale: device pixels per dot (0 when not even one fits); pauses: how often play paused.
@@ -46,7 +49,9 @@
     const ratio = window.devicePixelRatio || 1;
     fittedRatio = ratio;
     const view = document.documentElement;
-    const deviceWidth = Math.round(view.clientWidth * ratio), deviceHeight = Math.round(view.clientHeight * ratio);
+    const below = watching ? $('watch').offsetHeight : 0;
+    const deviceWidth = Math.round(view.clientWidth * ratio);
+    const deviceHeight = Math.round(Math.max(0, view.clientHeight - below) * ratio);
     const fits = Math.min(deviceWidth / WIDTH, deviceHeight / HEIGHT);
     const scale = Math.floor(fits);
     const width = scale >= 1 ? WIDTH * scale : Math.floor(WIDTH * fits);
@@ -161,18 +166,24 @@
     state.status = status;
     resumeGame();
     TalmorixInput.release();
-    const text = status === 0 ? 'The game has ended.'
+    const text = watching ? TalmorixWatch.ended(status)
+      : status === 0 ? 'The game has ended.'
       : status === 3 ? 'The machine was switched off.'
       : `The game ended with status ${status}.`;
     $('ended-text').textContent = text;
+    if (watching) {
+      $('again').textContent = 'Watch again';
+      $('ended-leave').hidden = false;
+    }
     $('ended').hidden = false;
     $('prompt').hidden = true;
-    say(`(${text})`, { open: status !== 0 && status !== 3 });
+    say(`(${text})`, { open: !watching && status !== 0 && status !== 3 });
     TalmorixStorage.settled().then(() => resolveEnded(status));
   }
 
   const again = () => TalmorixStorage.settled().then(() => location.reload());
   $('again').addEventListener('click', again);
+  $('ended-leave').addEventListener('click', () => location.assign(location.href.split('#')[0]));
   document.addEventListener('keydown', (event) => {
     if (state.status === null || event.repeat || (event.key !== 'Enter' && event.key !== ' ')) return;
     if (event.target.closest && event.target.closest('button, input, textarea, summary')) return;
@@ -198,7 +209,7 @@
   // MENDED M28: a hidden tab's slowed timers ran the machine on, ten seconds away took the race
   // clock from 0:02.30 to 0:13.70; now the machine simply does not run meanwhile.
   let pause = null;
-  const playing = () => state.started && state.status === null && Module.calledRun && !script;
+  const playing = () => state.started && state.status === null && Module.calledRun && !script && !watching;
 
   function pauseGame() {
     if (pause || !playing()) return;
@@ -288,6 +299,100 @@
       .then(refreshStored);
   });
 
+  // ---- runs: watched, kept, shared -----------------------------------------------------
+  function watchFile(file) {
+    if (!file) return;
+    TalmorixWatch.open(file).catch((error) => say(`${file.name} cannot be watched: ${error.message}.`));
+  }
+  $('watch-file').addEventListener('change', (event) => {
+    const file = event.target.files[0];
+    event.target.value = '';
+    watchFile(file);
+  });
+  document.addEventListener('dragover', (event) => {
+    if (event.dataTransfer && [...event.dataTransfer.types].includes('Files')) event.preventDefault();
+  });
+  document.addEventListener('drop', (event) => {
+    if (!event.dataTransfer || event.dataTransfer.files.length === 0) return;
+    event.preventDefault();
+    watchFile(event.dataTransfer.files[0]);
+  });
+  // A link opened in this tab, or a run to watch: the page starts anew at its address.
+  window.addEventListener('hashchange', () => {
+    if (location.hash.startsWith('#run=') || watching) TalmorixStorage.settled().then(() => location.reload());
+  });
+
+  const runsList = $('runs-list');
+  async function showRuns() {
+    if (!TalmorixRuns.attached()) return;
+    const entries = await TalmorixRuns.all();
+    runsList.replaceChildren(...entries.map(([name, { bytes }]) => {
+      const races = TalmorixRecording.read(bytes).races.filter((race) => race.finished);
+      const race = races[races.length - 1];
+      const item = document.createElement('li');
+      item.dataset.run = name;
+      const what = document.createElement('span');
+      what.textContent = race ? `${race.title || race.course} ${race.time} ${TalmorixRecording.place(race.place)}` +
+        `${race.name ? ` ${race.name}` : ''}${race.date ? ` ${race.date}` : ''} ` : `${name} `;
+      what.title = name;
+      item.append(what);
+      for (const [action, label] of [['watch', 'Watch'], ['link', 'Copy a link'], ['download', 'Download'], ['remove', 'Remove']]) {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.textContent = label;
+        button.dataset.action = action;
+        button.dataset.name = name;
+        item.append(button, ' ');
+      }
+      return item;
+    }));
+    $('runs-count').textContent = plural(entries.length, 'run');
+  }
+  const refreshRuns = () => showRuns().catch((error) => say(`The kept runs cannot be listed: ${error.message}`));
+
+  function download(name, bytes) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'text/plain' }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+
+  runsList.addEventListener('click', async (event) => {
+    const { action, name } = event.target.dataset;
+    if (!action) return;
+    const entry = (await TalmorixRuns.all()).find(([key]) => key === name);
+    if (!entry) return;
+    const { bytes } = entry[1];
+    if (action === 'watch') {
+      TalmorixLink.address('run', bytes).then((address) => location.assign(address), (error) => say(`${name} cannot be watched: ${error.message}.`));
+    } else if (action === 'link') {
+      TalmorixShare.copyLink(bytes, `A link to the run ${name}`).catch((error) => say(`No link is made of ${name}: ${error.message}.`));
+    } else if (action === 'download') {
+      download(name, bytes);
+    } else if (action === 'remove' && window.confirm(`Remove the kept run ${name} from this browser?`)) {
+      TalmorixRuns.removed(name, { file: true }).then(() => say(`Removed the kept run ${name}.`));
+    }
+  });
+
+  // A race whose run was kept has ended: its link offered at once.
+  let lastKept = null;
+  function runsChanged(change) {
+    refreshRuns();
+    if (!change.kept) return;
+    lastKept = change;
+    const races = TalmorixRecording.read(change.bytes).races.filter((race) => race.finished);
+    $('kept-text').textContent = `Run kept: ${races.length ? TalmorixRecording.describe(races[races.length - 1]) : change.kept}.`;
+    $('kept').hidden = false;
+  }
+  $('kept-copy').addEventListener('click', () => {
+    if (lastKept) TalmorixShare.copyLink(lastKept.bytes, 'A link to this run').catch((error) => say(`No link is made: ${error.message}.`));
+  });
+  $('kept-close').addEventListener('click', () => { $('kept').hidden = true; });
+
   // ---- the module ----------------------------------------------------------------------
   const script = params.get('script');
   const args = ['--data', '/game'];
@@ -311,13 +416,24 @@
   window.Module = {
     arguments: args,
     print,
-    printErr: say,
+    printErr: (text) => {
+      if (watching) TalmorixWatch.error(text);
+      say(text, { open: !watching });
+    },
+    // The keeper's calls (a guest's watch keeps nothing).
+    talmorixRunKept: (name) => (watching ? Promise.resolve(false) : TalmorixRuns.kept(name)),
+    talmorixRunRemoved: (name) => (watching ? Promise.resolve() : TalmorixRuns.removed(name)),
     talmorixPage: { frame, ended: programEnded, woke, held: () => (pause ? pause.held : null) },
     preRun: [() => {
       const FS = Module.FS;
+      if (watching) return;
       Module.addRunDependency('scores');
       const database = test ? 'talmorix-test' : 'talmorix';
       TalmorixStorage.attach(FS, { database, report: say, stored: refreshStored }).then(
+        () => TalmorixRuns.attach(FS, TalmorixStorage.database(), { report: say, changed: runsChanged }).then(() => {
+          refreshRuns();
+        }, (error) => say(`The kept runs cannot be put back: ${error.message}`)),
+      ).then(
         () => {
           refreshStored();
           for (const [name, bytes] of Object.entries(test?.files ?? {})) {
@@ -346,7 +462,8 @@
     onRuntimeInitialized: () => {
       state.loaded = true;
       $('loading').hidden = true;
-      if (!script && !state.started) $('prompt').hidden = false;
+      if (watching) TalmorixWatch.ready();
+      else if (!script && !state.started) $('prompt').hidden = false;
     },
     onAbort: (what) => {
       say(`The program stopped: ${what}`);
@@ -418,7 +535,11 @@
     document.body.append(element);
   }
 
-  TalmorixInput.attach(canvas, {
+  if (watching) {
+    TalmorixWatch.attach(window.Module, { fail });
+    fit();  // the controls below take their room from the picture
+  }
+  if (!watching) TalmorixInput.attach(canvas, {
     toggleFullscreen,
     paused: () => pause !== null,
     resume: resumeGame,
@@ -441,6 +562,7 @@
     ended,
     readFile: (path) => Module.FS.readFile(path),
     fileExists: (path) => Module.FS.analyzePath(path).exists,
+    watch: TalmorixWatch.state,
     screenText: () => (Module.calledRun ? Module.UTF8ToString(Module._web_screen_text()) : ''),
   };
 })();

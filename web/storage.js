@@ -29,9 +29,16 @@ const TalmorixStorage = (() => {
     });
   }
 
+  // Version 1 held the score files alone; version 2 adds the kept runs' store (web/runs.js)
+  // and leaves the scores as they are.
+  const VERSION = 2, RUNS = 'runs';
   function open(name) {
-    const r = indexedDB.open(name, 1);
-    r.onupgradeneeded = () => r.result.createObjectStore(STORE);
+    const r = indexedDB.open(name, VERSION);
+    r.onupgradeneeded = () => {
+      const opened = r.result;
+      if (!opened.objectStoreNames.contains(STORE)) opened.createObjectStore(STORE);
+      if (!opened.objectStoreNames.contains(RUNS)) opened.createObjectStore(RUNS);
+    };
     return request(r);
   }
 
@@ -353,5 +360,6 @@ const TalmorixStorage = (() => {
     attach, exportScores, importScores, list, remove, all, tar, untar,
     settled: () => writes,
     attached: () => database !== null,
+    database: () => database,
   };
 })();

@@ -23,7 +23,7 @@ import { serve } from './support/site.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const checkout = path.resolve(here, '../..');
-const siteDir = path.resolve(process.env.TALMORIX_SITE || path.join(checkout, 'build-web'));
+const siteDir = path.resolve(process.env.TALMORIX_SITE || path.join(checkout, 'build-web/site'));
 const native = path.resolve(process.env.TALMORIX_NATIVE || path.join(checkout, 'build/talmorix'));
 const scenarios = path.join(checkout, 'tests/scenarios');
 const DATE = '2026-12-24';

@@ -179,3 +179,5 @@ void web_show_picture() {
   Monitor monitor;
   canvas().show(monitor);
 }
+
+void web_show_monitor(Monitor& monitor) { canvas().show(monitor); }

@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "host/options/options.h"
+#include "host/picture/monitor.h"
 #include "host/script/script.h"
 #include "platform/machine.h"
 
@@ -34,3 +35,6 @@ int run_web(const HostOptions& options, std::optional<Script> script, ProgramEnt
 
 // Shows the monitor's picture as the machine is now (the last picture of a headless run).
 void web_show_picture();
+
+// Shows this monitor's picture on the page's canvas at its next animation frame.
+void web_show_monitor(Monitor& monitor);

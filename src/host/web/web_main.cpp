@@ -20,8 +20,12 @@
 #include "host/run/headless.h"
 #include "host/run/host_command_line.h"
 #include "host/script/script.h"
+#include "host/web/watch_host.h"
 #include "host/web/web_host.h"
 #include "host/web/web_input.h"
+
+// The page's watch view (web/watch.js) asks for the script, a recording, to be watched.
+EM_JS(int, page_watching, (), { return Module.talmorixWatch ? 1 : 0; });
 
 EM_JS(void, page_program_ended, (int status), { Module.talmorixPage.ended(status); });
 
@@ -43,6 +47,9 @@ int run(int argc, char** argv) {
     return *status;
   }
   web_input().set_key_rate(options.key_rate);
+  if (page_watching() != 0 && script && !options.headless) {
+    return run_watch(options, std::move(*script), talmorix_main);
+  }
   if (!options.headless) return run_web(options, std::move(script), talmorix_main);
   int status = run_headless(options, std::move(script), talmorix_main);
   web_show_picture();
@@ -102,6 +109,12 @@ EMSCRIPTEN_KEEPALIVE void web_pad(int stick_x, int stick_y, int buttons) {
   web_input().pad(pad);
 }
 EMSCRIPTEN_KEEPALIVE void web_let_go() { web_input().let_go(); }
+
+// The watch view's controls: held or not, and the speed factor; one retrace through a pause.
+EMSCRIPTEN_KEEPALIVE void web_watch_control(int paused, int speed) {
+  watch_control(paused != 0, speed);
+}
+EMSCRIPTEN_KEEPALIVE void web_watch_step() { watch_step(); }
 
 // The text screen for a person (or a test driver) to read, as a shot's NAME.txt has it.
 EMSCRIPTEN_KEEPALIVE const char* web_screen_text() {
