@@ -27,6 +27,11 @@ const siteDir = path.resolve(process.env.TALMORIX_SITE || path.join(checkout, 'b
 const native = path.resolve(process.env.TALMORIX_NATIVE || path.join(checkout, 'build/talmorix'));
 const scenarios = path.join(checkout, 'tests/scenarios');
 const DATE = '2026-12-24';
+// play_cycle.script races BUNNY with the mouse held still, which the shipped course stops for
+// good: the native run and the page's both race the tests' own BUNNY, which that reaches the
+// goal of (beside the game's files on the page, in /scores, read first).
+const testCourses = path.join(checkout, 'tests/data/courses');
+const cycleFiles = { 'BUNNY.MAP': fs.readFileSync(path.join(testCourses, 'BUNNY.MAP')) };
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -78,7 +83,8 @@ let site, chromium, reference;
 before(async () => {
   site = await serve(siteDir, scenarios);
   chromium = await launch();
-  reference = runNative(native, path.dirname(native), path.join(scenarios, 'play_cycle.script'), DATE);
+  reference = runNative(native, path.dirname(native), path.join(scenarios, 'play_cycle.script'), DATE,
+    { extra: testCourses });
   assert.equal(reference.status, 0, 'the native run of play_cycle.script');
 });
 
@@ -131,7 +137,7 @@ describe('the page', () => {
   });
 
   it('plays a script on the virtual clock with the native headless run\'s pictures and text', async () => {
-    const { page, problems } = await openPage(chromium.browser);
+    const { page, problems } = await openPage(chromium.browser, { files: cycleFiles });
     await page.goto(`${site.url}?script=/scenarios/play_cycle.script&date=${DATE}`);
     const status = await page.evaluate(() => window.talmorix.ended);
     assert.equal(status, 0);
@@ -476,7 +482,7 @@ describe('the page', () => {
   });
 
   it('exports the score files as a tar archive and imports them into another browser', async () => {
-    const first = await openPage(chromium.browser);
+    const first = await openPage(chromium.browser, { files: cycleFiles });
     await first.page.goto(`${site.url}?script=/scenarios/play_cycle.script&date=${DATE}`);
     assert.equal(await first.page.evaluate(() => window.talmorix.ended), 0);
     const archive = Buffer.from(await first.page.evaluate(async () => {
@@ -731,7 +737,8 @@ describe('the score files in the browser', () => {
 
       // A test's page in the same browser plays its script against a storage of its own.
       const tester = await page.browserContext().newPage();
-      await tester.evaluateOnNewDocument(() => { window.talmorixTest = {}; });
+      const marked = Object.fromEntries(Object.entries(cycleFiles).map(([name, bytes]) => [name, Array.from(bytes)]));
+      await tester.evaluateOnNewDocument((given) => { window.talmorixTest = { files: given }; }, marked);
       await tester.goto(`${site.url}?script=/scenarios/play_cycle.script&date=${DATE}`);
       assert.equal(await tester.evaluate(() => window.talmorix.ended), 0);
       // Its row went into a ranking of its own, empty before: the player's holds it already.
