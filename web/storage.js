@@ -29,9 +29,13 @@ const TalmorixStorage = (() => {
     });
   }
 
-  function open(name) {
-    const r = indexedDB.open(name, 1);
-    r.onupgradeneeded = () => r.result.createObjectStore(STORE);
+  // The page's one database, for every page of the site: each version's upgrade makes the
+  // stores it lacks, whichever version it comes from (courses: the player's, web/courses.js).
+  function openDatabase(name) {
+    const r = indexedDB.open(name, 2);
+    r.onupgradeneeded = () => {
+      for (const store of [STORE, 'courses']) if (!r.result.objectStoreNames.contains(store)) r.result.createObjectStore(store);
+    };
     return request(r);
   }
 
@@ -116,7 +120,7 @@ const TalmorixStorage = (() => {
       if (path.startsWith(`${DIRECTORY}/`)) persist(FS, path);
       return result;
     };
-    database = await open(options.database || 'talmorix');
+    database = await openDatabase(options.database || 'talmorix');
     // MENDED M24: every stored entry was put back, the first that could not be (a file stored
     // under a name that another one's folder needed) ended the whole restore, and any name
     // came back in front of the game's files. Now only score files are put back, and each
@@ -350,7 +354,7 @@ const TalmorixStorage = (() => {
   }
 
   return {
-    attach, exportScores, importScores, list, remove, all, tar, untar,
+    attach, exportScores, importScores, list, remove, all, tar, untar, openDatabase,
     settled: () => writes,
     attached: () => database !== null,
   };
