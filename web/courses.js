@@ -235,6 +235,7 @@ const TalmorixCourses = (() => {
   let FSref = null;
   let report = (text) => console.warn(`talmorix: ${text}`);
   let current = null;  // the last selection written
+  let indexWritten = false;
 
   // Writes the index afresh from the shipped one and the stored choice (the selection reads
   // the index each time it opens, so a change of the choice shows at its next opening).
@@ -253,7 +254,14 @@ const TalmorixCourses = (() => {
     for (const name of FS.readdir('/scores')) {
       if (NAME.test(name) && !chosen.listed.some((course) => course.name === name)) FS.unlink(`/scores/${name}`);
     }
-    if (chosen.listed.length > 0 || FS.analyzePath(`/scores/${INDEX}`).exists) writeIndex(FS, chosen.listed);
+    // Only an index of the page's own is replaced or taken away: a test's files may bring one.
+    if (chosen.listed.length > 0) {
+      writeIndex(FS, chosen.listed);
+      indexWritten = true;
+    } else if (indexWritten) {
+      FS.unlink(`/scores/${INDEX}`);
+      indexWritten = false;
+    }
     if (chosen.left.length > 0) {
       report(`The course selection holds ${SELECTION_MAX} courses and the game's own take ${shipped}: ` +
         `${chosen.left.map((c) => `${c.title || c.name} (${c.name})`).join(', ')} not listed.`);

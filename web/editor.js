@@ -270,8 +270,12 @@
   refresh();
   try {
     const linked = await CourseFiles.fromAddress();
-    if (linked) open(linked, 'COURSE.MAP');
-    else comeBack();
+    if (linked) {
+      sessionStorage.removeItem(PLACE);
+      open(linked, 'COURSE.MAP');
+    } else {
+      comeBack();
+    }
   } catch (error) {
     say(`The link's course did not open: ${error.message}`, true);
   }

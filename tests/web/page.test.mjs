@@ -656,7 +656,7 @@ describe('the score files in the browser', () => {
       await page.goto(site.url);
       await waitForText(page, /START[\s\S]*EXIT/, 10000);
       await page.evaluate((entries) => new Promise((resolve, reject) => {
-        const r = indexedDB.open('talmorix', 1);
+        const r = indexedDB.open('talmorix');
         r.onsuccess = () => {
           const t = r.result.transaction('scores', 'readwrite');
           for (const [name, text] of Object.entries(entries)) {

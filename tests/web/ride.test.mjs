@@ -200,6 +200,18 @@ describe('the player\'s courses', () => {
       const full = await selectionOf(page);
       assert.deepEqual(full.titles, [...shipped.map((s) => s.title), 'TWIN', 'THIRD',
         ...Array.from({ length: room - 2 }, (_, i) => `EXTRA ${i}`)]);
+
+      // The store's bounds: a map larger than the game's largest, and a course past the count.
+      const refused = await page.evaluate(async () => {
+        const why = async (bytes) => TalmorixCourses.keep(bytes).then(() => 'kept', (error) => error.message);
+        const large = await why(new Uint8Array(TalmorixCourses.MAP_MAX + 1).fill(0x20));
+        const count = (await TalmorixCourses.all()).length;
+        for (let i = count; i < TalmorixCourses.COURSES_MAX; i += 1) await TalmorixCourses.keep(new TextEncoder().encode(`MANY ${i}\r\n`));
+        return { large, many: await why(new TextEncoder().encode('ONE TOO MANY\r\n')), count: (await TalmorixCourses.all()).length };
+      });
+      assert.match(refused.large, /at most 262144/);
+      assert.match(refused.many, /keeps 64 courses/);
+      assert.equal(refused.count, 64);
       assert.deepEqual(problems, []);
     } finally {
       await page.close();
@@ -213,17 +225,20 @@ describe('the player\'s courses', () => {
     const payload = zlib.deflateRawSync(map).toString('base64url');
     const { page, problems } = await openPage(chromium.browser);
     try {
-      await page.goto(`${site.url}index.html`);
-      await page.waitForFunction(() => TalmorixStorage.attached());
-      await page.evaluate(async (name, bytes) => {
-        const db = await TalmorixStorage.openDatabase('talmorix-test');
-        await new Promise((resolve, reject) => {
-          const t = db.transaction('scores', 'readwrite');
+      // The visitor's ranking, stored by a page of before the player's courses: the database
+      // at its first version, which holds the score files alone.
+      await page.goto(`${site.url}editor.html`);  // which opens the database only to keep a course
+      await page.evaluate((name, bytes) => new Promise((resolve, reject) => {
+        const r = indexedDB.open('talmorix-test', 1);
+        r.onupgradeneeded = () => r.result.createObjectStore('scores');
+        r.onsuccess = () => {
+          const t = r.result.transaction('scores', 'readwrite');
           t.objectStore('scores').put(new Uint8Array(bytes), name);
-          t.oncomplete = resolve;
+          t.oncomplete = () => { r.result.close(); resolve(); };
           t.onerror = () => reject(t.error);
-        });
-      }, scoreOf(first.name), Array.from(scoreBytes));
+        };
+        r.onerror = () => reject(r.error);
+      }), scoreOf(first.name), Array.from(scoreBytes));
 
       await page.goto(`${site.url}index.html#course=${payload}`);
       await page.waitForFunction(() => window.talmorixEditor?.ready === true, { timeout: 15000 });
