@@ -181,7 +181,9 @@
   $('keep').addEventListener('click', async () => {
     try {
       const kept = await TalmorixCourses.keep(course.bytes());
-      const where = kept.chosen ? 'the game lists it after its own courses' : 'the game\'s selection is full: choose it in the game page\'s menu';
+      const where = kept.chosen ? 'the game lists it after its own courses'
+        : kept.known ? 'it is not chosen for the game\'s selection: the game page\'s menu chooses it'
+        : 'the game\'s selection is full: the game page\'s menu chooses which of your courses it lists';
       say(`${kept.known ? 'Already kept' : 'Kept'} as ${kept.name}: ${where}`);
     } catch (error) {
       say(`Not kept: ${error.message}`, true);
