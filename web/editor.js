@@ -177,6 +177,54 @@
     }
   });
 
+  // Keep: the map in the browser's storage, which the game page lists after its own courses.
+  $('keep').addEventListener('click', async () => {
+    try {
+      const kept = await TalmorixCourses.keep(course.bytes());
+      const where = kept.chosen ? 'the game lists it after its own courses'
+        : kept.known ? 'it is not chosen for the game\'s selection: the game page\'s menu chooses it'
+        : 'the game\'s selection is full: the game page\'s menu chooses which of your courses it lists';
+      say(`${kept.known ? 'Already kept' : 'Kept'} as ${kept.name}: ${where}`);
+    } catch (error) {
+      say(`Not kept: ${error.message}`, true);
+    }
+  });
+
+  // Ride: the game page in this tab, handed the course and the editor's place through the
+  // tab's sessionStorage; the way back opens the same course at the same rows.
+  const PLACE = 'talmorix-editor';
+  $('ride').addEventListener('click', () => {
+    const bytes = course.bytes();
+    try {
+      TalmorixCourses.ride(bytes);
+      sessionStorage.setItem(PLACE, JSON.stringify({
+        map: Array.from(bytes, (b) => String.fromCharCode(b)).join(''), name: $('file-name').textContent,
+        scroll: $('grid-scroll').scrollTop, marker: grid.markerOffset, cursor: grid.cursor,
+      }));
+    } catch (error) {
+      say(`The ride cannot start: ${error.message}`, true);
+      return;
+    }
+    location.assign('index.html');
+  });
+  function comeBack() {
+    const text = sessionStorage.getItem(PLACE);
+    sessionStorage.removeItem(PLACE);
+    if (!text) return false;
+    try {
+      const place = JSON.parse(text);
+      if (!open(Uint8Array.from(place.map, (c) => c.charCodeAt(0)), place.name || 'COURSE.MAP')) return false;
+      grid.markerOffset = Math.max(0, Math.min(grid.linesInSight - 1, Number(place.marker) || 0));
+      $('grid-scroll').scrollTop = Number(place.scroll) || 0;
+      grid.cursor = { row: Math.min(course.rows.length - 1, Number(place.cursor?.row) || 0), column: Number(place.cursor?.column) || 0 };
+      grid.moved();
+      say('Back from the ride');
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
   // The rows: insert, delete, copy, paste; undo and redo.
   let copied = [];
   const rowTools = {
@@ -224,7 +272,12 @@
   refresh();
   try {
     const linked = await CourseFiles.fromAddress();
-    if (linked) open(linked, 'COURSE.MAP');
+    if (linked) {
+      sessionStorage.removeItem(PLACE);
+      open(linked, 'COURSE.MAP');
+    } else {
+      comeBack();
+    }
   } catch (error) {
     say(`The link's course did not open: ${error.message}`, true);
   }

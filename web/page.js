@@ -13,6 +13,7 @@
 'use strict';
 
 (() => {
+  if (TalmorixCourses.leaving) return;  // a course's link, on its way to the editor
   const WIDTH = 640, HEIGHT = 400;
   // MENDED M26: any address's parameters were taken, so a link played a script with no click
   // and wrote its rows into the visitor's stored rankings. A page a driver marked (which no
@@ -429,6 +430,7 @@
       if (watching) return;
       Module.addRunDependency('scores');
       const database = test ? 'talmorix-test' : 'talmorix';
+      TalmorixCourses.attach(Module, { report: say, list: $('course-list'), ride: $('ride-back') });
       TalmorixStorage.attach(FS, { database, report: say, stored: refreshStored }).then(
         () => TalmorixRuns.attach(FS, TalmorixStorage.database(), { report: say, changed: runsChanged }).then(() => {
           refreshRuns();

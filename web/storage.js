@@ -29,15 +29,17 @@ const TalmorixStorage = (() => {
     });
   }
 
-  // Version 1 held the score files alone; version 2 adds the kept runs' store (web/runs.js)
-  // and leaves the scores as they are.
-  const VERSION = 2, RUNS = 'runs';
-  function open(name) {
+  // The page's one database, for every page of the site (the game's, the editor's). Version 1
+  // held the score files alone; version 3 adds the player's courses (web/courses.js) and the
+  // kept runs (web/runs.js). The upgrade makes the stores it lacks, whichever version it
+  // comes from, and leaves the others as they are.
+  const VERSION = 3, RUNS = 'runs', COURSES = 'courses';
+  function openDatabase(name) {
     const r = indexedDB.open(name, VERSION);
     r.onupgradeneeded = () => {
-      const opened = r.result;
-      if (!opened.objectStoreNames.contains(STORE)) opened.createObjectStore(STORE);
-      if (!opened.objectStoreNames.contains(RUNS)) opened.createObjectStore(RUNS);
+      for (const store of [STORE, COURSES, RUNS]) {
+        if (!r.result.objectStoreNames.contains(store)) r.result.createObjectStore(store);
+      }
     };
     return request(r);
   }
@@ -123,7 +125,7 @@ const TalmorixStorage = (() => {
       if (path.startsWith(`${DIRECTORY}/`)) persist(FS, path);
       return result;
     };
-    database = await open(options.database || 'talmorix');
+    database = await openDatabase(options.database || 'talmorix');
     // MENDED M24: every stored entry was put back, the first that could not be (a file stored
     // under a name that another one's folder needed) ended the whole restore, and any name
     // came back in front of the game's files. Now only score files are put back, and each
@@ -357,7 +359,7 @@ const TalmorixStorage = (() => {
   }
 
   return {
-    attach, exportScores, importScores, list, remove, all, tar, untar,
+    attach, exportScores, importScores, list, remove, all, tar, untar, openDatabase,
     settled: () => writes,
     attached: () => database !== null,
     database: () => database,
