@@ -12,12 +12,15 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
+import os from 'node:os';
 import { launch, openPage } from './support/browser.mjs';
+import { verifyNative } from './support/native.mjs';
 import { serve } from './support/site.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const checkout = path.resolve(here, '../..');
 const siteDir = path.resolve(process.env.TALMORIX_SITE || path.join(checkout, 'build-web/site'));
+const native = path.resolve(process.env.TALMORIX_NATIVE || path.join(checkout, 'build/talmorix'));
 const recordingPath = path.join(checkout, 'bench/data/bunny.recording');
 const recording = fs.readFileSync(recordingPath);
 // What the recording says of itself: its length in retraces and its race's time.
@@ -250,6 +253,18 @@ describe('runs in the page', () => {
     assert.ok((await page.$eval('#kept-text', (e) => e.textContent)).includes(`BUNNY HILL ${CLAIM} 1st`));
     const kept = await page.evaluate(async () => (await TalmorixRuns.all()).map(([name, { bytes }]) => [name, Array.from(bytes)]));
     assert.equal(kept.length, 1, 'the race is kept in the browser');
+    // The page's own game files are named by their digests; only the player's travel.
+    const carried = [...Buffer.from(kept[0][1]).toString('latin1').matchAll(/^#: carry (\S+)/gm)].map((m) => m[1]);
+    assert.ok(carried.every((name) => name.endsWith('.SCR')), `the kept run carries ${carried.join(', ')}`);
+    assert.ok(kept[0][1].length < 20000, `the kept run is ${kept[0][1].length} bytes`);
+    // It proves itself natively on a fresh game directory, with the time the page showed.
+    const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-kept-')), 'kept.recording');
+    fs.writeFileSync(file, Buffer.from(kept[0][1]));
+    const proof = verifyNative(native, path.dirname(native), file);
+    fs.rmSync(path.dirname(file), { recursive: true, force: true });
+    assert.equal(proof.status, 0, proof.stdout + proof.stderr);
+    const shown = CLAIM.replace(':', '\u2032').replace('.', '\u2033');  // 0′17″10, as rankings show it
+    assert.ok(proof.stdout.includes(`BUNNY.MAP BUNNY HILL ${shown} 1st`) && proof.stdout.trim().endsWith(' verified'), proof.stdout);
     await page.click('#kept-copy');
     await page.waitForFunction(() => document.getElementById('share-link').value.includes('#run='));
     assert.ok(linkBytes(await page.$eval('#share-link', (e) => e.value)).equals(Buffer.from(kept[0][1])),

@@ -19,6 +19,7 @@
 namespace {
 
 KeptRunsObserver kept_runs_observer;
+std::string shipped_game_directory;
 
 // Where the game directory cannot be written, the files the game writes go to the score
 // directory.
@@ -151,6 +152,7 @@ int run_session(const HostOptions& given_options, std::optional<Script> script, 
                                               replay_drive.directory());
   machine_reset(config);
   RecordingHooks recorder;
+  if (!shipped_game_directory.empty()) recorder.set_shipped_directory(shipped_game_directory);
   // A replay keeps nothing: its races were the run's.
   std::optional<RunKeeper> keeper;
   if (!options.keep_runs.empty() && heading == nullptr) {
@@ -187,6 +189,10 @@ int run_session(const HostOptions& given_options, std::optional<Script> script, 
   }
   if (status == 0 && keeper && keeper->failed()) return RUN_NOT_KEPT;
   return status;
+}
+
+void set_shipped_game_directory(std::string directory) {
+  shipped_game_directory = std::move(directory);
 }
 
 void set_kept_runs_observer(KeptRunsObserver observer) { kept_runs_observer = std::move(observer); }

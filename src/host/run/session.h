@@ -83,6 +83,12 @@ std::string replayed_name(const HostOptions& options);
 int run_session(const HostOptions& options, std::optional<Script> script, ProgramEntry entry,
                 HostBody& body);
 
+// Where the program's own game files lie for the sessions' recordings, which name those by
+// their digests and carry every other file the run reads: the page's are in its own file
+// system, not beside an executable. "" (the default) for the game directory beside the
+// executable.
+void set_shipped_game_directory(std::string directory);
+
 // Told of the runs kept and removed in the sessions that keep runs (--keep-runs): the page
 // stores them through it.
 void set_kept_runs_observer(KeptRunsObserver observer);

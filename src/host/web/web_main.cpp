@@ -19,6 +19,7 @@
 #include "host/picture/screen_text.h"
 #include "host/run/headless.h"
 #include "host/run/host_command_line.h"
+#include "host/run/session.h"
 #include "host/script/script.h"
 #include "host/web/watch_host.h"
 #include "host/web/web_host.h"
@@ -47,6 +48,11 @@ int run(int argc, char** argv) {
     return *status;
   }
   web_input().set_key_rate(options.key_rate);
+  // MENDED M31: a run recorded on the page (every kept run) took the page's own game files
+  // for a player's, no executable's directory holding them, and carried the font, the images
+  // and every map inside it (about 280 KB for a race on the first course); they are named by
+  // their digests, as a desktop recording names them.
+  set_shipped_game_directory(GAME_DIRECTORY);
   if (page_watching() != 0 && script && !options.headless) {
     return run_watch(options, std::move(*script), talmorix_main);
   }
