@@ -3,7 +3,6 @@
 // is over, the end's mark is drawn over the last picture, the player's files are untouched,
 // Home plays the run again in the same window and Escape ends watching with status 0.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <functional>
@@ -13,37 +12,15 @@
 
 #include "display_fixture.h"
 #include "support/child_process.h"
+#include "support/link_payload.h"
 
 namespace {
 
 using Wall = std::chrono::steady_clock;
 
-// The page's link form: raw DEFLATE in base64url without padding.
+// The page's whole link to a recording.
 std::string run_link_of(const std::string& recording) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string packed(deflateBound(&stream, static_cast<uLong>(recording.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(recording.data()));
-  stream.avail_in = static_cast<uInt>(recording.size());
-  stream.next_out = reinterpret_cast<Bytef*>(packed.data());
-  stream.avail_out = static_cast<uInt>(packed.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  packed.resize(stream.total_out);
-  deflateEnd(&stream);
-  const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string text;
-  uint32_t bits = 0;
-  int held = 0;
-  for (unsigned char byte : packed) {
-    bits = (bits << 8) | byte;
-    held += 8;
-    while (held >= 6) {
-      held -= 6;
-      text += alphabet[(bits >> held) & 63];
-    }
-  }
-  if (held > 0) text += alphabet[(bits << (6 - held)) & 63];
-  return "https://example.org/talmorix/index.html#run=" + text;
+  return "https://example.org/talmorix/index.html#run=" + link_payload(recording);
 }
 
 // Every file below `directory`, with its bytes.

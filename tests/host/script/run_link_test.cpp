@@ -3,10 +3,11 @@
 #include "host/script/run_link.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
+
+#include "support/link_payload.h"
 
 namespace {
 
@@ -17,33 +18,7 @@ const std::string GoodPayload =
 const std::string GoodRecording = "#: recording 1 =talmorix%201.0.0\nwait 60\nclick left\nquit\n";
 
 // `size` zero bytes as a payload, compressed here (zeros pack a thousand to one).
-std::string zeros_payload(size_t size) {
-  const std::vector<unsigned char> zeros(size, 0);
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::vector<unsigned char> packed(deflateBound(&stream, static_cast<uLong>(size)));
-  stream.next_in = const_cast<unsigned char*>(zeros.data());
-  stream.avail_in = static_cast<uInt>(size);
-  stream.next_out = packed.data();
-  stream.avail_out = static_cast<uInt>(packed.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  packed.resize(stream.total_out);
-  deflateEnd(&stream);
-  const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string text;
-  uint32_t bits = 0;
-  int held = 0;
-  for (unsigned char byte : packed) {
-    bits = (bits << 8) | byte;
-    held += 8;
-    while (held >= 6) {
-      held -= 6;
-      text += alphabet[(bits >> held) & 63];
-    }
-  }
-  if (held > 0) text += alphabet[(bits << (6 - held)) & 63];
-  return text;
-}
+std::string zeros_payload(size_t size) { return link_payload(std::string(size, '\0')); }
 
 TEST(RunLink, EveryFormOfTheLinkGivesTheRecordingWhole) {
   for (const std::string& link :
