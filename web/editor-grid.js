@@ -239,6 +239,9 @@ const CourseGrid = (() => {
             continue;
           }
           g.drawImage(this.figures[kind][r % 2], 14, 6, 44, 34, x, y, CELL_W, CELL_H);
+          // A wall or a barrier is near white on the snow at this size: its cell is edged.
+          g.strokeStyle = 'rgba(40, 50, 90, 0.45)';
+          g.strokeRect(x + 0.5, y + 0.5, CELL_W - 1, CELL_H - 1);
         }
         g.strokeStyle = r % 10 === 0 ? '#99a' : '#d8d8e0';
         g.beginPath();
