@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -551,15 +552,19 @@ TEST_F(DriveTest, AWriterWaitsForAnotherProcesssWriterOfTheDirectory) {
   ASSERT_EQ(pipe_ends[1], pipe_ends[0] + 1);
   pid_t holder = hold_lock(root, pipe_ends[1]);
   ASSERT_GT(holder, 0);
-  // The holder lets go a moment later, by ending; only then may the open come back.
-  std::thread ender([holder] {
+  // The holder lets go a moment later, by ending; only then may the open come back. (Its
+  // lock goes as it closes its files, a moment before it can be waited for: the open is
+  // checked against the ending asked, not against the holder's exit seen.)
+  std::atomic<bool> ending{false};
+  std::thread ender([holder, &ending] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ending = true;
     kill(holder, SIGTERM);
   });
   DosFile* writer = dos_fopen("RANK.SCR", "w");
-  int status = 0;
-  EXPECT_EQ(waitpid(holder, &status, WNOHANG), holder);  // already gone
+  EXPECT_TRUE(ending.load()) << "the open came back while another process held the directory";
   ender.join();
+  EXPECT_EQ(waitpid(holder, nullptr, 0), holder);
   ASSERT_NE(writer, nullptr);
   EXPECT_EQ(dos_fclose(writer), 0);
   close(pipe_ends[0]);
