@@ -242,6 +242,44 @@ void draw_row(uint32_t* pixels, const LineColours* colours, int row, const RowTe
 
 }  // namespace
 
+struct Monitor::TextRows {
+  struct Row {
+    bool valid = false;
+    uint16_t cells[TEXT_COLUMNS];
+    uint16_t attributes[TEXT_COLUMNS];
+    RowText text;
+  };
+  uint8_t glyphs[256][32];
+  uint32_t rom_loads = ~0u;
+  Row rows[TEXT_ROWS];
+
+  // The row's text as it is now: the kept one while its cells, attributes and patterns are
+  // the same, gathered again once any of them changed.
+  const RowText& row(int row, SinglePatterns& singles) {
+    const TextState& text = pc98().text;
+    const uint16_t* cells = text.cells + row * TEXT_COLUMNS;
+    const uint16_t* attributes = text.attributes + row * TEXT_COLUMNS;
+    Row& kept = rows[row];
+    if (!kept.valid || std::memcmp(kept.cells, cells, sizeof kept.cells) != 0 ||
+        std::memcmp(kept.attributes, attributes, sizeof kept.attributes) != 0) {
+      take_text_row(kept.text, row, singles);
+      std::memcpy(kept.cells, cells, sizeof kept.cells);
+      std::memcpy(kept.attributes, attributes, sizeof kept.attributes);
+      kept.valid = true;
+    }
+    return kept.text;
+  }
+
+  // Forgets every row once the glyph RAM or the ROM is not what they were gathered from.
+  void check_patterns() {
+    const auto& patterns = pc98().glyphs.patterns;
+    if (rom_loads == char_rom_loads() && std::memcmp(glyphs, patterns, sizeof glyphs) == 0) return;
+    std::memcpy(glyphs, patterns, sizeof glyphs);
+    rom_loads = char_rom_loads();
+    for (Row& kept : rows) kept.valid = false;
+  }
+};
+
 void Monitor::update_palette() {
   const PaletteState& palette = pc98().palette;
   if (palette_valid_ && palette.generation == palette_generation_) return;
@@ -267,13 +305,14 @@ void Monitor::draw_marked(uint32_t* pixels, const bool* marks) {
   if (shown) update_palette();
   const LineColours colours(colours_);
   SinglePatterns singles;
-  RowText text;
+  if (!text_rows_) text_rows_ = std::make_shared<TextRows>();
+  TextRows& text_rows = *text_rows_;
+  text_rows.check_patterns();
   for (int row = 0; row < TEXT_ROWS; ++row) {
     if (marks != nullptr) {
       const bool* first = marks + row * CELL_LINES;
       if (std::find(first, first + CELL_LINES, true) == first + CELL_LINES) continue;
     }
-    take_text_row(text, row, singles);
-    draw_row(pixels, shown ? &colours : nullptr, row, text, marks);
+    draw_row(pixels, shown ? &colours : nullptr, row, text_rows.row(row, singles), marks);
   }
 }
