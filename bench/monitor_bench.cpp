@@ -151,7 +151,8 @@ void BM_LineFormsWithText(benchmark::State& state) {
   };
   const Form Forms[] = {{"portable_us", convert_line_portable, true},
                         {"wide_us", convert_line_wide, wide_lines_available()},
-                        {"masked_us", convert_line_masked, masked_lines_available()}};
+                        {"masked_us", convert_line_masked, masked_lines_available()},
+                        {"permuted_us", convert_line_permuted, masked_lines_available()}};
   uint8_t bytes[4][LINE_BYTES];
   uint8_t dots[2][LINE_BYTES];
   uint32_t ink[LINE_BYTES], colours[16];
@@ -169,9 +170,9 @@ void BM_LineFormsWithText(benchmark::State& state) {
   text.out_dots = dots[0];
   text.again_dots = dots[1];
   std::vector<uint32_t> picture(MONITOR_PIXELS);
-  Clock::duration spent[3]{};
+  Clock::duration spent[4]{};
   for (auto _ : state) {
-    for (int f = 0; f < 3; ++f) {
+    for (int f = 0; f < 4; ++f) {
       if (!Forms[f].available) continue;
       const auto t0 = Clock::now();
       for (int pair = 0; pair < MONITOR_HEIGHT / 2; ++pair) {
@@ -182,7 +183,7 @@ void BM_LineFormsWithText(benchmark::State& state) {
       spent[f] += Clock::now() - t0;
     }
   }
-  for (int f = 0; f < 3; ++f) {
+  for (int f = 0; f < 4; ++f) {
     state.counters[Forms[f].name] =
         benchmark::Counter(std::chrono::duration<double, std::micro>(spent[f]).count(),
                            benchmark::Counter::kAvgIterations);

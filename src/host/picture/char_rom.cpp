@@ -179,10 +179,17 @@ int double_slot(uint16_t jis) {
 
 }  // namespace
 
+namespace {
+uint32_t rom_loads = 0;
+}  // namespace
+
 bool char_rom_load(const std::string& hex_path) {
   load(rom(), hex_path);
+  ++rom_loads;
   return rom().has_font;
 }
+
+uint32_t char_rom_loads() { return rom_loads; }
 
 const uint8_t* rom_single_pattern(uint8_t code) { return loaded_rom().single[code]; }
 

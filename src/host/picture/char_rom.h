@@ -13,6 +13,9 @@ extern const char* const UNIFONT_JP_PATH;
 // Reads the shapes from a hex file ("" or a missing file: every code an empty box). The
 // first lookup loads UNIFONT_JP_PATH by itself. Returns whether the file was read.
 bool char_rom_load(const std::string& hex_path);
+// How many times char_rom_load has read shapes: a picture kept from before is stale once it
+// changes.
+uint32_t char_rom_loads();
 
 // 16 bytes, one per dot line from the top, bit 7 the leftmost dot.
 const uint8_t* rom_single_pattern(uint8_t code);

@@ -52,10 +52,12 @@ struct SinglePatterns {
   }
 };
 
-// The dots of a text row, a cell's 16 lines together, with each cell's ink: what the line
-// conversion blends over the graphics.
+// The dots of a text row with each cell's ink: what the line conversion blends over the
+// graphics. A cell's 16 lines are gathered together, then turned into lines of 80 cells, so
+// that the dots of a stretch of a line are one mask of its pixels.
 struct RowText {
-  uint8_t dots[TEXT_COLUMNS][CELL_LINES];
+  uint8_t cells[TEXT_COLUMNS][CELL_LINES];
+  uint8_t dots[CELL_LINES][TEXT_COLUMNS];
   uint32_t ink[TEXT_COLUMNS];
   uint32_t lines_with_dots;  // bit y: line y has a dot at all
 };
@@ -109,7 +111,7 @@ void put_half(RowText& text, int column, const uint8_t* pattern, Half half, uint
   }
   lines = _mm_xor_si128(lines, _mm_set1_epi8(static_cast<char>(invert)));
   lines = reversed_bits(lines);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(text.dots[column]), lines);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(text.cells[column]), lines);
   lit = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lines, _mm_setzero_si128()))) &
         0xFFFFu;
 #else
@@ -120,15 +122,51 @@ void put_half(RowText& text, int column, const uint8_t* pattern, Half half, uint
   for (int y = 0; y < CELL_LINES; ++y) {
     dots[y] = reversed_bits(static_cast<uint8_t>(first[y * stride] ^ invert));
   }
-  std::memcpy(text.dots[column], dots, sizeof dots);
+  std::memcpy(text.cells[column], dots, sizeof dots);
   for (int y = 0; y < CELL_LINES; ++y) lit |= static_cast<uint32_t>(dots[y] != 0) << y;
 #endif
   text.ink[column] = attribute_colour(attribute);
   text.lines_with_dots |= lit;
 }
 
+void take_cells(RowText& out, int row, SinglePatterns& singles);
+
+// The gathered cells turned into lines: 16 cells at a time, the 16 x 16 bytes transposed by
+// four rounds of interleaving row i with row i + 8.
+void cells_into_lines(RowText& text) {
+#ifdef __SSE2__
+  for (int first = 0; first < TEXT_COLUMNS; first += 16) {
+    __m128i x[16];
+    for (int i = 0; i < 16; ++i) {
+      x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.cells[first + i]));
+    }
+    for (int round = 0; round < 4; ++round) {
+      __m128i y[16];
+      for (int i = 0; i < 8; ++i) {
+        y[2 * i] = _mm_unpacklo_epi8(x[i], x[i + 8]);
+        y[2 * i + 1] = _mm_unpackhi_epi8(x[i], x[i + 8]);
+      }
+      std::memcpy(x, y, sizeof x);
+    }
+    for (int y = 0; y < CELL_LINES; ++y) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&text.dots[y][first]), x[y]);
+    }
+  }
+#else
+  for (int y = 0; y < CELL_LINES; ++y) {
+    for (int column = 0; column < TEXT_COLUMNS; ++column)
+      text.dots[y][column] = text.cells[column][y];
+  }
+#endif
+}
+
 void take_text_row(RowText& out, int row, SinglePatterns& singles) {
-  std::memset(out.dots, 0, sizeof out.dots);
+  take_cells(out, row, singles);
+  if (out.lines_with_dots != 0) cells_into_lines(out);
+}
+
+void take_cells(RowText& out, int row, SinglePatterns& singles) {
+  std::memset(out.cells, 0, sizeof out.cells);
   out.lines_with_dots = 0;
   const TextState& text = pc98().text;
   for (int column = 0; column < TEXT_COLUMNS; ++column) {
@@ -192,9 +230,8 @@ void draw_row(uint32_t* pixels, const LineColours* colours, int row, const RowTe
     const int y = display_line - from;
     LineText line_text;
     line_text.ink = text.ink;
-    line_text.stride = CELL_LINES;
-    line_text.out_dots = text.lines_with_dots >> y & 1 ? &text.dots[0][y] : nullptr;
-    line_text.again_dots = twice && (text.lines_with_dots >> (y + 1) & 1) ? &text.dots[0][y + 1]
+    line_text.out_dots = text.lines_with_dots >> y & 1 ? text.dots[y] : nullptr;
+    line_text.again_dots = twice && (text.lines_with_dots >> (y + 1) & 1) ? text.dots[y + 1]
                                                                           : nullptr;
     uint32_t* line = pixels + display_line * MONITOR_WIDTH;
     convert_line(planes, lit ? *colours : black(), line, twice ? line + MONITOR_WIDTH : nullptr,
@@ -204,6 +241,44 @@ void draw_row(uint32_t* pixels, const LineColours* colours, int row, const RowTe
 }
 
 }  // namespace
+
+struct Monitor::TextRows {
+  struct Row {
+    bool valid = false;
+    uint16_t cells[TEXT_COLUMNS];
+    uint16_t attributes[TEXT_COLUMNS];
+    RowText text;
+  };
+  uint8_t glyphs[256][32];
+  uint32_t rom_loads = ~0u;
+  Row rows[TEXT_ROWS];
+
+  // The row's text as it is now: the kept one while its cells, attributes and patterns are
+  // the same, gathered again once any of them changed.
+  const RowText& row(int row, SinglePatterns& singles) {
+    const TextState& text = pc98().text;
+    const uint16_t* cells = text.cells + row * TEXT_COLUMNS;
+    const uint16_t* attributes = text.attributes + row * TEXT_COLUMNS;
+    Row& kept = rows[row];
+    if (!kept.valid || std::memcmp(kept.cells, cells, sizeof kept.cells) != 0 ||
+        std::memcmp(kept.attributes, attributes, sizeof kept.attributes) != 0) {
+      take_text_row(kept.text, row, singles);
+      std::memcpy(kept.cells, cells, sizeof kept.cells);
+      std::memcpy(kept.attributes, attributes, sizeof kept.attributes);
+      kept.valid = true;
+    }
+    return kept.text;
+  }
+
+  // Forgets every row once the glyph RAM or the ROM is not what they were gathered from.
+  void check_patterns() {
+    const auto& patterns = pc98().glyphs.patterns;
+    if (rom_loads == char_rom_loads() && std::memcmp(glyphs, patterns, sizeof glyphs) == 0) return;
+    std::memcpy(glyphs, patterns, sizeof glyphs);
+    rom_loads = char_rom_loads();
+    for (Row& kept : rows) kept.valid = false;
+  }
+};
 
 void Monitor::update_palette() {
   const PaletteState& palette = pc98().palette;
@@ -230,13 +305,14 @@ void Monitor::draw_marked(uint32_t* pixels, const bool* marks) {
   if (shown) update_palette();
   const LineColours colours(colours_);
   SinglePatterns singles;
-  RowText text;
+  if (!text_rows_) text_rows_ = std::make_shared<TextRows>();
+  TextRows& text_rows = *text_rows_;
+  text_rows.check_patterns();
   for (int row = 0; row < TEXT_ROWS; ++row) {
     if (marks != nullptr) {
       const bool* first = marks + row * CELL_LINES;
       if (std::find(first, first + CELL_LINES, true) == first + CELL_LINES) continue;
     }
-    take_text_row(text, row, singles);
-    draw_row(pixels, shown ? &colours : nullptr, row, text, marks);
+    draw_row(pixels, shown ? &colours : nullptr, row, text_rows.row(row, singles), marks);
   }
 }

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "platform/face/pc98.h"
 
@@ -49,4 +50,9 @@ class Monitor {
   bool palette_valid_ = false;
   uint32_t palette_generation_ = 0;
   uint32_t colours_[16] = {};
+  // The text rows as last gathered, each kept under the cells and attributes it was gathered
+  // from, with the glyph RAM and the ROM it read: a screen changes few of its rows between
+  // pictures.
+  struct TextRows;
+  std::shared_ptr<TextRows> text_rows_;  // made at the first picture
 };

@@ -32,6 +32,7 @@ LineColours::LineColours(const uint32_t (&colours)[16]) {
     const uint32_t two[2] = {colours[pair & 0x0F], colours[pair >> 4]};
     std::memcpy(&pairs[pair], two, sizeof two);
   }
+  std::memcpy(this->colours, colours, sizeof this->colours);
   for (int i = 0; i < 16; ++i) {
     uint8_t bytes[4];
     std::memcpy(bytes, &colours[i], sizeof bytes);
@@ -132,6 +133,89 @@ struct MaskedInk {
 #undef WIDE_LINE_TARGET
 #undef WIDE_LINE_INK
 
+// 16 pixels at a time with the processor's 512-bit registers: each plane's eight bytes of a
+// 64-pixel stretch are spread to a byte per pixel and tested into a mask, the masks give the 64
+// colour indexes as bytes, and each 16 of them, widened to 32 bits, pick their pixels from the
+// 16 colours in one permute. The dots of two cells are a mask of their 16 pixels as they are.
+#define TALMORIX_PERMUTED_TARGET "avx2,avx512f,avx512vl,avx512bw,avx512dq"
+
+// The dots of the eight cells from `column` on as a mask of their 64 pixels.
+__attribute__((target(TALMORIX_PERMUTED_TARGET))) inline uint64_t eight_cells(const uint8_t* dots,
+                                                                              int stride,
+                                                                              int column) {
+  uint64_t bits = 0;
+  if (stride == 1) {
+    std::memcpy(&bits, dots + column, sizeof bits);
+    return bits;
+  }
+  for (int c = 0; c < 8; ++c) bits |= static_cast<uint64_t>(dots[(column + c) * stride]) << (8 * c);
+  return bits;
+}
+
+template <bool OutText, bool AgainText>
+__attribute__((target(TALMORIX_PERMUTED_TARGET))) void convert_permuted(
+    const uint8_t* const planes[4], const LineColours& colours, uint32_t* out, uint32_t* again,
+    const LineText& text) {
+  // Byte 8j + i of each 128-bit lane takes plane byte 2 lane + j; byte i of a qword tests the
+  // bit of pixel i, bit 7 - i.
+  const __m512i spread = _mm512_set_epi64(0x0707070707070707, 0x0606060606060606,
+                                          0x0505050505050505, 0x0404040404040404,
+                                          0x0303030303030303, 0x0202020202020202,
+                                          0x0101010101010101, 0x0000000000000000);
+  const __m512i dot = _mm512_set1_epi64(0x0102040810204080);
+  const __m512i palette = _mm512_loadu_si512(colours.colours);
+  // Ink of cell 2g for pixels 0-7 of 16, of cell 2g + 1 for pixels 8-15.
+  const __m512i two_cells = _mm512_set_epi32(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+  const uint32_t* const ink = text.ink;
+  const uint8_t* const out_dots = text.out_dots;
+  const uint8_t* const again_dots = text.again_dots;
+  const int stride = text.stride;
+  for (int column = 0; column < LINE_BYTES; column += 8) {
+    __m512i index = _mm512_setzero_si512();
+    for (int p = 0; p < 4; ++p) {
+      uint64_t eight;
+      std::memcpy(&eight, planes[p] + column, sizeof eight);
+      const __m512i bytes = _mm512_shuffle_epi8(_mm512_set1_epi64(static_cast<long long>(eight)),
+                                                spread);
+      const __mmask64 set = _mm512_test_epi8_mask(bytes, dot);
+      index = _mm512_mask_add_epi8(index, set, index, _mm512_set1_epi8(static_cast<char>(1 << p)));
+    }
+    uint64_t out_bits = 0, again_bits = 0;
+    if constexpr (OutText) out_bits = eight_cells(out_dots, stride, column);
+    if constexpr (AgainText) again_bits = eight_cells(again_dots, stride, column);
+    // The all-ones masks stand for none: the unmasked forms of these leave this compiler
+    // warning of the undefined values that they pass.
+    const __m128i quarters[4] = {_mm512_maskz_extracti32x4_epi32(0xF, index, 0),
+                                 _mm512_maskz_extracti32x4_epi32(0xF, index, 1),
+                                 _mm512_maskz_extracti32x4_epi32(0xF, index, 2),
+                                 _mm512_maskz_extracti32x4_epi32(0xF, index, 3)};
+    for (int g = 0; g < 4; ++g) {
+      const __m512i sixteen = _mm512_maskz_cvtepu8_epi32(0xFFFF, quarters[g]);
+      const __m512i pixels = _mm512_maskz_permutexvar_epi32(0xFFFF, sixteen, palette);
+      __m512i inks = _mm512_setzero_si512();
+      if constexpr (OutText || AgainText) {
+        uint64_t pair;
+        std::memcpy(&pair, ink + column + 2 * g, sizeof pair);
+        inks = _mm512_maskz_permutexvar_epi32(
+            0xFFFF, two_cells,
+            _mm512_zextsi128_si512(_mm_cvtsi64_si128(static_cast<long long>(pair))));
+      }
+      __m512i line = pixels;
+      if constexpr (OutText) {
+        line = _mm512_mask_mov_epi32(line, static_cast<__mmask16>(out_bits >> (16 * g)), inks);
+      }
+      _mm512_storeu_si512(out + 8 * column + 16 * g, line);
+      if (again != nullptr) {
+        __m512i next = pixels;
+        if constexpr (AgainText) {
+          next = _mm512_mask_mov_epi32(next, static_cast<__mmask16>(again_bits >> (16 * g)), inks);
+        }
+        _mm512_storeu_si512(again + 8 * column + 16 * g, next);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -170,7 +254,20 @@ struct Masked {
   }
 };
 
+template <bool OutText, bool AgainText>
+struct Permuted {
+  static void convert(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
+                      uint32_t* again, const LineText& text) {
+    convert_permuted<OutText, AgainText>(planes, colours, out, again, text);
+  }
+};
+
 }  // namespace
+
+void convert_line_permuted(const uint8_t* const planes[4], const LineColours& colours,
+                           uint32_t* out, uint32_t* again, const LineText& text) {
+  convert_chosen<Permuted>(planes, colours, out, again, text);
+}
 
 void convert_line_wide(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
                        uint32_t* again, const LineText& text) {
@@ -203,6 +300,11 @@ void convert_line_masked(const uint8_t* const planes[4], const LineColours& colo
 }
 
 bool masked_lines_available() { return false; }
+
+void convert_line_permuted(const uint8_t* const planes[4], const LineColours& colours,
+                           uint32_t* out, uint32_t* again, const LineText& text) {
+  convert_line_portable(planes, colours, out, again, text);
+}
 #endif
 
 void convert_line(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
@@ -210,7 +312,7 @@ void convert_line(const uint8_t* const planes[4], const LineColours& colours, ui
   static const bool masked = masked_lines_available();
   static const bool wide = wide_lines_available();
   if (masked) {
-    convert_line_masked(planes, colours, out, again, text);
+    convert_line_permuted(planes, colours, out, again, text);
   } else if (wide) {
     convert_line_wide(planes, colours, out, again, text);
   } else {

@@ -19,6 +19,7 @@ struct LineColours {
   explicit LineColours(const uint32_t (&colours)[16]);
   uint64_t pairs[256];                   // pixels left | right << 4, the left one first
   alignas(16) uint8_t channels[4][16];   // byte c of each colour as it lies in memory
+  alignas(64) uint32_t colours[16];      // the colours themselves
 };
 
 // The text screen's dots over the lines that a conversion writes, blended in before the pixels
@@ -48,3 +49,6 @@ bool wide_lines_available();
 void convert_line_masked(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
                          uint32_t* again, const LineText& text);
 bool masked_lines_available();
+// The masked form's processors, with the colours permuted 16 pixels at a time.
+void convert_line_permuted(const uint8_t* const planes[4], const LineColours& colours,
+                           uint32_t* out, uint32_t* again, const LineText& text);

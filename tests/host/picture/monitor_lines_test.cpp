@@ -27,6 +27,7 @@ const Form Forms[] = {
     {"portable", convert_line_portable, always},
     {"wide", convert_line_wide, wide_lines_available},
     {"masked", convert_line_masked, masked_lines_available},
+    {"permuted", convert_line_permuted, masked_lines_available},
     {"chosen", convert_line, always},
 };
 

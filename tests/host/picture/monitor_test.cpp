@@ -266,4 +266,40 @@ TEST_F(RomMonitorTest, WithoutAFontEveryCodeButTheBlanksIsABox) {
   }
 }
 
+// A monitor that drew the screen before draws what a new one draws after each kind of change
+// to the text: the rows it keeps from picture to picture are never shown stale.
+TEST_F(RomMonitorTest, AKeptMonitorShowsEveryChangeOfTheText) {
+  struct Case {
+    const char* name;
+    void (*change)();
+  };
+  const Case cases[] = {
+      {"a cell's word", [] { put_cell(3, 2, 0x0041, 0xE1); }},
+      {"a cell's attribute", [] { pc98().text.attributes[2 * 80 + 3] = 0x45; }},
+      {"a cell made secret", [] { pc98().text.attributes[2 * 80 + 3] = 0x44; }},
+      {"a user glyph's pattern, written straight", [] { pc98().glyphs.patterns[0x21][6] ^= 0x3C; }},
+      {"a JIS half beside it", [] { put_cell(10, 24, 0x2156, 0x81); }},
+      {"the ROM read from nothing", [] { char_rom_load(""); }},
+  };
+  std::string path = write_hex();
+  ASSERT_TRUE(char_rom_load(path));
+  std::filesystem::remove(path);
+  set_glyph(0x21, 0xA5, 0x5A);
+  put_cell(5, 2, 0x0041, 0xE1);  // a bar from the file, a box without it
+  put_cell(0, 2, 0x2156, 0xE1);
+  put_cell(1, 2, 0x21D6, 0xE1);
+  put_cell(3, 2, 0x0042, 0xE1);
+  for (int x = 0; x < 640; ++x) put_pixel(0, x, x % 200, x % 16);
+  set_colour(5, 9, 3, 12);
+  draw();
+  for (const Case& c : cases) {
+    c.change();
+    draw();
+    Monitor fresh;
+    std::vector<uint32_t> expected(MONITOR_PIXELS);
+    fresh.draw(expected.data());
+    ASSERT_EQ(pixels_, expected) << c.name;
+  }
+}
+
 }  // namespace
