@@ -68,7 +68,7 @@ void BM_DenseFrameWasmAgainstNative(benchmark::State& state) {
   state.counters["native_us"] = bench::median(native_us);
   state.counters["wasm_us"] = bench::median(wasm_us);
   state.counters["ratio"] = bench::median(ratios);
-  state.counters["goal_ratio"] = 3;
+  state.counters["goal_ratio"] = 1.5;
 }
 BENCHMARK(BM_DenseFrameWasmAgainstNative)->Iterations(7)->Unit(benchmark::kMillisecond);
 
