@@ -10,6 +10,7 @@
 // - a read compares: a bit is 1 where every unprotected plane's bit equals its tile's bit.
 #include "platform/pc98/grcg.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/pc98/display.h"
@@ -317,6 +318,50 @@ void plane_span(int plane, uint16_t offset, uint16_t first, uint16_t fill, uint1
   }
 }
 
+namespace {
+
+// A short span in one masked pass over 16 bytes of each plane: the game's spans are mostly a
+// few words, and a pass the same for every length costs no guess of the length, where stores
+// sized to it do. The bytes past the span are read and stored back as they were.
+constexpr uint16_t SHORT_SPAN_WORDS = 8;
+
+// The 1 bits of the run between the end words of a span of n words, n = 1..8, in the two
+// little-endian halves of its 16 bytes.
+constexpr auto ShortSpanMiddle = [] {
+  struct {
+    uint64_t half[SHORT_SPAN_WORDS + 1][2];
+  } table{};
+  for (int n = 3; n <= SHORT_SPAN_WORDS; ++n) {
+    for (int byte = 2; byte < 2 * n - 2; ++byte)
+      table.half[n][byte / 8] |= 0xFFull << 8 * (byte % 8);
+  }
+  return table;
+}();
+
+inline uint64_t charged_eight(uint64_t bytes, uint64_t pattern, uint64_t data) {
+  return bytes ^ ((bytes ^ pattern) & data);
+}
+
+// Little-endian only: a word's data at byte 2k of the span is the data shifted by 16k bits.
+inline void charged_short_span(uint8_t* bytes, const uint64_t (&patterns)[4], uint16_t words,
+                               uint16_t first, uint16_t last) {
+  const unsigned last_bit = 16u * (words - 1u);
+  const uint64_t last_data = words > 1 ? uint64_t{last} : 0;
+  const uint64_t low = ShortSpanMiddle.half[words][0] | first |
+                       (last_bit < 64 ? last_data << (last_bit & 63) : 0);
+  const uint64_t high = ShortSpanMiddle.half[words][1] |
+                        (last_bit >= 64 ? last_data << (last_bit & 63) : 0);
+  uint64_t planes[4][2];
+  for (int p = 0; p < 4; ++p) std::memcpy(planes[p], bytes + p * PLANE_BYTES, 16);
+  for (int p = 0; p < 4; ++p) {
+    planes[p][0] = charged_eight(planes[p][0], patterns[p], low);
+    planes[p][1] = charged_eight(planes[p][1], patterns[p], high);
+    std::memcpy(bytes + p * PLANE_BYTES, planes[p], 16);
+  }
+}
+
+}  // namespace
+
 bool charged_page(uint16_t fill, ChargedPage& page) {
   if (grcg_state.writes != GrcgWrites::charged || grcg_state.reached != 0x0F || fill != 0xFFFF) {
     return false;
@@ -332,6 +377,12 @@ bool charged_page(uint16_t fill, ChargedPage& page) {
 void charged_span(const ChargedPage& page, uint16_t offset, uint16_t words, uint16_t first,
                   uint16_t last) {
   uint8_t* bytes = page.bytes + offset;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (words <= SHORT_SPAN_WORDS && offset + 2u * SHORT_SPAN_WORDS <= PLANE_BYTES) [[likely]] {
+      charged_short_span(bytes, page.patterns, words, first, last);
+      return;
+    }
+  }
   if (words == 1) {
     store_four(bytes, charged_four(load_four(bytes), page.tiles, memory_word(first)));
     return;
