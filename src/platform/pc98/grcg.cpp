@@ -338,6 +338,14 @@ constexpr auto ShortSpanMiddle = [] {
   return table;
 }();
 
+inline uint64_t load_eight(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+
+inline void store_eight(uint8_t* bytes, uint64_t word) { std::memcpy(bytes, &word, 8); }
+
 inline uint64_t charged_eight(uint64_t bytes, uint64_t pattern, uint64_t data) {
   return bytes ^ ((bytes ^ pattern) & data);
 }
@@ -351,13 +359,24 @@ inline void charged_short_span(uint8_t* bytes, const uint64_t (&patterns)[4], ui
                        (last_bit < 64 ? last_data << (last_bit & 63) : 0);
   const uint64_t high = ShortSpanMiddle.half[words][1] |
                         (last_bit >= 64 ? last_data << (last_bit & 63) : 0);
-  uint64_t planes[4][2];
-  for (int p = 0; p < 4; ++p) std::memcpy(planes[p], bytes + p * PLANE_BYTES, 16);
-  for (int p = 0; p < 4; ++p) {
-    planes[p][0] = charged_eight(planes[p][0], patterns[p], low);
-    planes[p][1] = charged_eight(planes[p][1], patterns[p], high);
-    std::memcpy(bytes + p * PLANE_BYTES, planes[p], 16);
-  }
+  // Every plane read before any is written (as for a single word), each half on its own: a
+  // pass of two halves in one wide register goes through the stack.
+  uint8_t* const b = bytes;
+  uint8_t* const r = bytes + PLANE_BYTES;
+  uint8_t* const g = bytes + 2 * PLANE_BYTES;
+  uint8_t* const i = bytes + 3 * PLANE_BYTES;
+  const uint64_t b0 = load_eight(b), b1 = load_eight(b + 8);
+  const uint64_t r0 = load_eight(r), r1 = load_eight(r + 8);
+  const uint64_t g0 = load_eight(g), g1 = load_eight(g + 8);
+  const uint64_t i0 = load_eight(i), i1 = load_eight(i + 8);
+  store_eight(b, charged_eight(b0, patterns[0], low));
+  store_eight(b + 8, charged_eight(b1, patterns[0], high));
+  store_eight(r, charged_eight(r0, patterns[1], low));
+  store_eight(r + 8, charged_eight(r1, patterns[1], high));
+  store_eight(g, charged_eight(g0, patterns[2], low));
+  store_eight(g + 8, charged_eight(g1, patterns[2], high));
+  store_eight(i, charged_eight(i0, patterns[3], low));
+  store_eight(i + 8, charged_eight(i1, patterns[3], high));
 }
 
 }  // namespace
