@@ -6,6 +6,7 @@
 // together (poke_runs) as each on its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -167,6 +168,55 @@ TEST_F(MachineTest, SpanStoreTakesTheModeLastWritten) {
     EXPECT_EQ(page[1][80 + i], 0x11 * (i + 1)) << i;
     EXPECT_EQ(page[0][80 + i], 0x00) << i;
   }
+}
+
+// The game's polygons: runs of every length from one word to past a short span, at even and
+// odd offsets, the last ones ending at or near the end of the plane window, with end words of
+// any mask, in all four planes in read-modify-write. Each batch leaves the planes as its runs'
+// word stores, word fills and word stores made one after the other.
+TEST_F(MachineTest, ChargedRunsAsTheirWordStores) {
+  uint32_t seed = 1234;
+  auto next = [&seed] {
+    seed = seed * 1103515245 + 12345;
+    return static_cast<uint16_t>(seed >> 8);
+  };
+  for (auto& page : pc98().graphics.planes) {
+    for (auto& plane : page) {
+      for (auto& byte : plane) byte = static_cast<uint8_t>(next());
+    }
+  }
+  outp(0xA6, 1);
+  outp(0x7C, 0xC0);
+  for (uint8_t tile : {0x0F, 0xF0, 0x3C, 0xC3}) outp(0x7E, tile);
+  std::vector<WordRun> runs;
+  for (uint16_t words = 1; words <= 20; ++words) {
+    for (int i = 0; i < 40; ++i) {
+      const auto offset = static_cast<uint16_t>(next() % (0x8000 - 2 * words + 1));
+      runs.push_back({offset, words, next(), next()});
+    }
+    for (uint16_t end_gap : {0, 1, 2, 3, 8, 13, 14, 15, 16, 17}) {
+      runs.push_back({static_cast<uint16_t>(0x8000 - 2 * words - end_gap), words, next(), next()});
+    }
+  }
+  auto by_words = std::make_unique<GraphicsState>(pc98().graphics);
+  auto before = std::make_unique<GraphicsState>(pc98().graphics);
+  for (size_t from = 0; from < runs.size(); from += 37) {
+    const auto count = static_cast<uint16_t>(std::min<size_t>(37, runs.size() - from));
+    poke_runs(0xA800, runs.data() + from, count, 0xFFFF);
+  }
+  std::swap(pc98().graphics.planes, by_words->planes);
+  for (const WordRun& run : runs) {
+    if (run.words == 1) {
+      poke(0xA800, run.offset, run.first);
+      continue;
+    }
+    poke(0xA800, run.offset, run.first);
+    poke_fill(0xA800, static_cast<uint16_t>(run.offset + 2), 0xFFFF,
+              static_cast<uint16_t>(run.words - 2));
+    poke(0xA800, static_cast<uint16_t>(run.offset + 2 * run.words - 2), run.last);
+  }
+  EXPECT_EQ(std::memcmp(by_words->planes, pc98().graphics.planes, sizeof by_words->planes), 0);
+  EXPECT_NE(std::memcmp(before->planes, pc98().graphics.planes, sizeof before->planes), 0);
 }
 
 }  // namespace

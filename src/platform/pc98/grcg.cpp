@@ -10,6 +10,7 @@
 // - a read compares: a bit is 1 where every unprotected plane's bit equals its tile's bit.
 #include "platform/pc98/grcg.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/pc98/display.h"
@@ -317,6 +318,69 @@ void plane_span(int plane, uint16_t offset, uint16_t first, uint16_t fill, uint1
   }
 }
 
+namespace {
+
+// A short span in one masked pass over 16 bytes of each plane: the game's spans are mostly a
+// few words, and a pass the same for every length costs no guess of the length, where stores
+// sized to it do. The bytes past the span are read and stored back as they were.
+constexpr uint16_t SHORT_SPAN_WORDS = 8;
+
+// The 1 bits of the run between the end words of a span of n words, n = 1..8, in the two
+// little-endian halves of its 16 bytes.
+constexpr auto ShortSpanMiddle = [] {
+  struct {
+    uint64_t half[SHORT_SPAN_WORDS + 1][2];
+  } table{};
+  for (int n = 3; n <= SHORT_SPAN_WORDS; ++n) {
+    for (int byte = 2; byte < 2 * n - 2; ++byte)
+      table.half[n][byte / 8] |= 0xFFull << 8 * (byte % 8);
+  }
+  return table;
+}();
+
+inline uint64_t load_eight(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+
+inline void store_eight(uint8_t* bytes, uint64_t word) { std::memcpy(bytes, &word, 8); }
+
+inline uint64_t charged_eight(uint64_t bytes, uint64_t pattern, uint64_t data) {
+  return bytes ^ ((bytes ^ pattern) & data);
+}
+
+// Little-endian only: a word's data at byte 2k of the span is the data shifted by 16k bits.
+inline void charged_short_span(uint8_t* bytes, const uint64_t (&patterns)[4], uint16_t words,
+                               uint16_t first, uint16_t last) {
+  const unsigned last_bit = 16u * (words - 1u);
+  const uint64_t last_data = words > 1 ? uint64_t{last} : 0;
+  const uint64_t low = ShortSpanMiddle.half[words][0] | first |
+                       (last_bit < 64 ? last_data << (last_bit & 63) : 0);
+  const uint64_t high = ShortSpanMiddle.half[words][1] |
+                        (last_bit >= 64 ? last_data << (last_bit & 63) : 0);
+  // Every plane read before any is written (as for a single word), each half on its own: a
+  // pass of two halves in one wide register goes through the stack.
+  uint8_t* const b = bytes;
+  uint8_t* const r = bytes + PLANE_BYTES;
+  uint8_t* const g = bytes + 2 * PLANE_BYTES;
+  uint8_t* const i = bytes + 3 * PLANE_BYTES;
+  const uint64_t b0 = load_eight(b), b1 = load_eight(b + 8);
+  const uint64_t r0 = load_eight(r), r1 = load_eight(r + 8);
+  const uint64_t g0 = load_eight(g), g1 = load_eight(g + 8);
+  const uint64_t i0 = load_eight(i), i1 = load_eight(i + 8);
+  store_eight(b, charged_eight(b0, patterns[0], low));
+  store_eight(b + 8, charged_eight(b1, patterns[0], high));
+  store_eight(r, charged_eight(r0, patterns[1], low));
+  store_eight(r + 8, charged_eight(r1, patterns[1], high));
+  store_eight(g, charged_eight(g0, patterns[2], low));
+  store_eight(g + 8, charged_eight(g1, patterns[2], high));
+  store_eight(i, charged_eight(i0, patterns[3], low));
+  store_eight(i + 8, charged_eight(i1, patterns[3], high));
+}
+
+}  // namespace
+
 bool charged_page(uint16_t fill, ChargedPage& page) {
   if (grcg_state.writes != GrcgWrites::charged || grcg_state.reached != 0x0F || fill != 0xFFFF) {
     return false;
@@ -332,6 +396,12 @@ bool charged_page(uint16_t fill, ChargedPage& page) {
 void charged_span(const ChargedPage& page, uint16_t offset, uint16_t words, uint16_t first,
                   uint16_t last) {
   uint8_t* bytes = page.bytes + offset;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (words <= SHORT_SPAN_WORDS && offset + 2u * SHORT_SPAN_WORDS <= PLANE_BYTES) [[likely]] {
+      charged_short_span(bytes, page.patterns, words, first, last);
+      return;
+    }
+  }
   if (words == 1) {
     store_four(bytes, charged_four(load_four(bytes), page.tiles, memory_word(first)));
     return;
