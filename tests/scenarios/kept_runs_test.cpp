@@ -4,7 +4,6 @@
 // is said and the status is 5.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,18 +63,40 @@ class KeptRuns : public ::testing::Test {
   fs::path root;
 };
 
+// Whether `name` is a kept run of BUNNY by SKI as the keeper names it,
+// BUNNY-0P-YYYY-MM-DDTHHMM-SKI[%E2%99%A5].recording, with its place P and whether the name
+// ends in the grid's heart. (Read by hand: g++ 12 warns falsely of <regex> at -O1.)
+bool kept_run_name(const std::string& name, char& place, bool& heart) {
+  const std::string start = "BUNNY-0", stamp = "dddd-dd-ddTdddd", by = "-SKI";
+  if (name.size() < start.size() + 2 + stamp.size() + by.size() ||
+      name.compare(0, start.size(), start) != 0) {
+    return false;
+  }
+  size_t at = start.size();
+  place = name[at++];
+  if ((place != '1' && place != '2') || name[at++] != '-') return false;
+  for (char form : stamp) {
+    const char c = name[at++];
+    if (form == 'd' ? (c < '0' || c > '9') : c != form) return false;
+  }
+  if (name.compare(at, by.size(), by) != 0) return false;
+  const std::string rest = name.substr(at + by.size());
+  heart = rest == "%E2%99%A5.recording";
+  return heart || rest == ".recording";
+}
+
 TEST_F(KeptRuns, TwoRankedRacesAreKeptAndEachVerifiesWithItsPlace) {
   ASSERT_EQ(play({"--keep-runs", (root / "runs").string()}, (root / "two.script").string()), 0)
       << read_file(root / "play.err");
   const std::set<std::string> kept = runs(root / "runs");
   ASSERT_EQ(kept.size(), 2u);
-  const std::regex named(R"(BUNNY-0([12])-\d{4}-\d\d-\d\dT\d{4}-SKI(%E2%99%A5)?\.recording)");
   std::vector<std::string> files;
   for (const std::string& name : kept) {
-    std::smatch place;
-    ASSERT_TRUE(std::regex_match(name, place, named)) << name;
-    EXPECT_EQ(place[1], std::to_string(files.size() + 1)) << name;
-    EXPECT_EQ(place[2].matched, files.size() == 1) << name;
+    char place = 0;
+    bool heart = false;
+    ASSERT_TRUE(kept_run_name(name, place, heart)) << name;
+    EXPECT_EQ(place, static_cast<char>('1' + files.size())) << name;
+    EXPECT_EQ(heart, files.size() == 1) << name;
     files.push_back((root / "runs" / name).string());
   }
 
