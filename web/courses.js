@@ -82,17 +82,7 @@ const TalmorixCourses = (() => {
   const databaseName = () => (typeof window.talmorixTest === 'object' && window.talmorixTest !== null ? 'talmorix-test' : 'talmorix');
   const database = () => (opened ??= TalmorixStorage.openDatabase(databaseName()));
 
-  async function transaction(mode, work) {
-    const db = await database();
-    return new Promise((resolve, reject) => {
-      const t = db.transaction(STORE, mode);
-      let result;
-      t.oncomplete = () => resolve(result);
-      t.onerror = () => reject(t.error);
-      t.onabort = () => reject(t.error || new Error('the store was aborted'));
-      result = work(t.objectStore(STORE), t);
-    });
-  }
+  const transaction = async (mode, work) => TalmorixStorage.inStore(await database(), STORE, mode, work);
 
   async function all() {
     const out = [];

@@ -22,15 +22,7 @@ const TalmorixRuns = (() => {
 
   const entryMax = () => TalmorixLink.KINDS.run.limit;
 
-  function transaction(mode, work) {
-    return new Promise((resolve, reject) => {
-      const t = database.transaction(STORE, mode);
-      const result = work(t.objectStore(STORE), t);
-      t.oncomplete = () => resolve(result);
-      t.onerror = () => reject(t.error);
-      t.onabort = () => reject(t.error || new Error('the store was aborted'));
-    });
-  }
+  const transaction = (mode, work) => TalmorixStorage.inStore(database, STORE, mode, work);
 
   // [[name, { bytes, kept }]] by name.
   async function all() {

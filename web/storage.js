@@ -44,15 +44,20 @@ const TalmorixStorage = (() => {
     return request(r);
   }
 
-  function transaction(mode, work) {
+  // `work(store, transaction)` in one transaction of `db`'s store `name`: its result once the
+  // transaction is complete, its error when it fails or is aborted. Every store of the site
+  // goes through it (the scores, web/runs.js, web/courses.js).
+  function inStore(db, name, mode, work) {
     return new Promise((resolve, reject) => {
-      const t = database.transaction(STORE, mode);
-      const result = work(t.objectStore(STORE), t);
+      const t = db.transaction(name, mode);
+      const result = work(t.objectStore(name), t);
       t.oncomplete = () => resolve(result);
       t.onerror = () => reject(t.error);
       t.onabort = () => reject(t.error || new Error('the store was aborted'));
     });
   }
+
+  const transaction = (mode, work) => inStore(database, STORE, mode, work);
 
   async function all() {
     const entries = [];
@@ -359,7 +364,7 @@ const TalmorixStorage = (() => {
   }
 
   return {
-    attach, exportScores, importScores, list, remove, all, tar, untar, openDatabase,
+    attach, exportScores, importScores, list, remove, all, tar, untar, openDatabase, inStore,
     settled: () => writes,
     attached: () => database !== null,
     database: () => database,
