@@ -28,7 +28,11 @@ class GrcgMode {
       outp(PORT_GRCG_TILE, (colour >> plane) & 1 ? pattern : 0);
     }
   }
-  ~GrcgMode() { outp(PORT_GRCG_MODE, 0); }
+  // The closing write is a safe point, where a switched-off machine ends the program with
+  // PowerOff: the destructor lets it through rather than being noexcept, as a destructor is
+  // by default, which would end the process instead. Nothing between the opening and the
+  // closing write is a safe point, so no other PowerOff is ever in flight when it runs.
+  ~GrcgMode() noexcept(false) { outp(PORT_GRCG_MODE, 0); }
   GrcgMode(const GrcgMode&) = delete;
   GrcgMode& operator=(const GrcgMode&) = delete;
 };

@@ -1,11 +1,16 @@
 // Every primitive of the graphics screen returns with the GRCG off, whatever it drew.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "graphics/blocks.h"
 #include "graphics/display.h"
 #include "graphics/fill.h"
+#include "graphics/grcg.h"
+#include "platform/hooks.h"
+#include "platform/pc98/clock.h"
+#include "platform/unwind.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -42,6 +47,33 @@ TEST_F(GrcgOffTest, EveryPrimitiveLeavesModeZero) {
     c.call();
     EXPECT_EQ(pc98().grcg.mode, 0) << c.name;
   }
+}
+
+// The charger's closing port write is a safe point like any other: a host that switches the
+// machine off at the retrace due there ends the program through it, as at every other point.
+TEST_F(GrcgOffTest, APowerOffAtTheClosingWriteReachesTheCaller) {
+  struct OffAtRetrace : HostHooks {
+    void on_retrace(uint64_t k) override { (void)k, machine_power_off(); }
+  } hooks;
+  // Each safe point moves time by one microsecond: the first retrace falls due at the
+  // safe point that reaches its moment, here the sixth of the charger's: its closing write.
+  constexpr double SAFE_POINT_S = 1e-6;
+  const auto to_retrace = static_cast<int>(
+      std::ceil((machine_retrace_time(1) - machine_now()) / SAFE_POINT_S - 1e-6));
+  ASSERT_GT(to_retrace, 6);
+  constexpr uint16_t NOBODYS_PORT = 0x00F1;
+  for (int i = 0; i < to_retrace - 6; ++i) outp(NOBODYS_PORT, 0);
+  machine_set_hooks(&hooks);
+  bool opened = false;
+  EXPECT_THROW(
+      {
+        GrcgMode grcg(GRCG_READ_MODIFY_WRITE, 6, 0xFF);
+        opened = true;
+      },
+      PowerOff);
+  machine_set_hooks(nullptr);
+  EXPECT_TRUE(opened) << "the retrace came before the closing write";
+  EXPECT_EQ(machine_retraces(), 1U);
 }
 
 }  // namespace
