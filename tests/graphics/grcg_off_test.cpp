@@ -58,8 +58,8 @@ TEST_F(GrcgOffTest, APowerOffAtTheClosingWriteReachesTheCaller) {
   // Each safe point moves time by one microsecond: the first retrace falls due at the
   // safe point that reaches its moment, here the sixth of the charger's: its closing write.
   constexpr double SAFE_POINT_S = 1e-6;
-  const auto to_retrace = static_cast<int>(
-      std::ceil((machine_retrace_time(1) - machine_now()) / SAFE_POINT_S - 1e-6));
+  const auto to_retrace =
+      static_cast<int>(std::ceil((machine_retrace_time(1) - machine_now()) / SAFE_POINT_S - 1e-6));
   ASSERT_GT(to_retrace, 6);
   constexpr uint16_t NOBODYS_PORT = 0x00F1;
   for (int i = 0; i < to_retrace - 6; ++i) outp(NOBODYS_PORT, 0);
