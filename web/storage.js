@@ -34,6 +34,12 @@ const TalmorixStorage = (() => {
   // kept runs (web/runs.js). The upgrade makes the stores it lacks, whichever version it
   // comes from, and leaves the others as they are.
   const VERSION = 3, RUNS = 'runs', COURSES = 'courses';
+  //
+  // Another tab of the site may hold the database open meanwhile. One of an older version
+  // blocks the upgrade until it lets go: nothing is put back and the game waits, so the
+  // player is told why. A tab of this version lets go at once when a newer one asks for the
+  // upgrade, and says that what it stores from then on is not kept.
+  let saidBlocked = false, saidReplaced = false;
   function openDatabase(name) {
     const r = indexedDB.open(name, VERSION);
     r.onupgradeneeded = () => {
@@ -41,7 +47,22 @@ const TalmorixStorage = (() => {
         if (!r.result.objectStoreNames.contains(store)) r.result.createObjectStore(store);
       }
     };
-    return request(r);
+    r.onblocked = () => {
+      if (saidBlocked) return;
+      saidBlocked = true;
+      report('Another tab holds the saved scores open with an older version of Talmorix: ' +
+        'close or reload that tab, and this one goes on.');
+    };
+    return request(r).then((db) => {
+      db.onversionchange = () => {
+        db.close();
+        if (saidReplaced) return;
+        saidReplaced = true;
+        report('A newer version of Talmorix opened in another tab: reload this tab, ' +
+          'or what it stores from now on is not kept.');
+      };
+      return db;
+    });
   }
 
   // `work(store, transaction)` in one transaction of `db`'s store `name`: its result once the

@@ -650,6 +650,59 @@ describe('the score files in the browser', () => {
     }
   });
 
+  it('waits for a tab of an older version to let go of the scores, and lets go for a newer one', async () => {
+    const { page: older, problems } = await openPage(chromium.browser, { player: true });
+    const context = older.browserContext();
+    const game = await context.newPage();
+    try {
+      const bunny = reference.file('BUNNY.SCR');
+      // A tab of the site's first version: the database at version 1, its score file in it,
+      // held open and deaf to a newer version's asking.
+      await older.setRequestInterception(true);
+      older.on('request', (request) => (request.url().endsWith('/older.html')
+        ? request.respond({ contentType: 'text/html', body: '<!doctype html><link rel="icon" href="data:,">' })
+        : request.continue()));
+      await older.goto(`${site.url}older.html`);
+      await older.evaluate((bytes) => new Promise((resolve, reject) => {
+        const r = indexedDB.open('talmorix', 1);
+        r.onupgradeneeded = () => r.result.createObjectStore('scores');
+        r.onsuccess = () => {
+          window.held = r.result;
+          const t = window.held.transaction('scores', 'readwrite');
+          t.objectStore('scores').put(Uint8Array.from(bytes), 'BUNNY.SCR');
+          t.oncomplete = resolve;
+          t.onerror = () => reject(t.error);
+        };
+        r.onerror = () => reject(r.error);
+      }), Array.from(bunny));
+      await game.goto(site.url);
+      const consoleText = () => game.evaluate(() => document.getElementById('console').value);
+      await game.waitForFunction(() => /Another tab holds the saved scores open/.test(document.getElementById('console').value),
+        { timeout: 10000 });
+      assert.equal(await game.evaluate(() => window.talmorix.state.loaded), false, 'the game waits');
+      await older.evaluate(() => window.held.close());
+      await waitForText(game, /START[\s\S]*EXIT/, 10000);
+      assert.ok(Buffer.from(await game.evaluate(() => Array.from(window.talmorix.readFile('/scores/BUNNY.SCR')))).equals(bunny),
+        'the older tab\'s score file is put back');
+
+      // A newer version asks for the database: this version's tab lets go at once and says so.
+      const upgraded = await older.evaluate(() => new Promise((resolve) => {
+        const r = indexedDB.open('talmorix', 1000);
+        r.onblocked = () => resolve('blocked');
+        r.onsuccess = () => { r.result.close(); resolve('opened'); };
+        r.onerror = () => resolve(`failed: ${r.error}`);
+      }));
+      assert.equal(upgraded, 'opened');
+      await game.waitForFunction(() => /A newer version of Talmorix opened in another tab: reload this tab/.test(document.getElementById('console').value),
+        { timeout: 10000 });
+      assert.equal((await consoleText()).match(/A newer version/g).length, 1, 'said once for the tab');
+      assert.deepEqual(problems, []);
+    } finally {
+      await game.close();
+      await older.close();
+    }
+  });
+
   it('puts back only the score files an earlier page stored, says the rest, and lets the player see and remove them', async () => {
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'talmorix-stored-'));
     const { page, problems } = await openPage(chromium.browser, { player: true });
