@@ -17,7 +17,7 @@ import { fileURLToPath } from 'node:url';
 
 import { launch, openPage } from './support/browser.mjs';
 import { decodePng } from './support/png.mjs';
-import { runNative, verifyNative } from './support/native.mjs';
+import { assertReplayedAndProven, runNative } from './support/native.mjs';
 import { serve } from './support/site.mjs';
 import { tarOf } from './support/tar.mjs';
 
@@ -258,20 +258,9 @@ describe('the page', () => {
       const recording = path.join(work, 'live.script');
       fs.writeFileSync(recording, Buffer.from(await page.evaluate(() => Array.from(window.talmorix.readFile('/live.script')))));
       const scores = Buffer.from(await page.evaluate(() => Array.from(window.talmorix.readFile('/scores/SHORT.SCR'))));
-      const replay = runNative(native, path.dirname(native), recording, DATE, { extra: course });
-      try {
-        assert.equal(replay.status, 0, 'the replay ends with EXIT as the page did');
-        assert.ok(!replay.has('SHORT.SCR'), 'a replay writes nothing of the player\'s');
-      } finally {
-        replay.remove();
-      }
       // The run the page kept (its score file's row) is the one the recording proves.
       assert.ok(scores.toString('latin1').length > 0, 'the page kept the score file');
-      const proof = verifyNative(native, path.dirname(native), recording, { extra: course });
-      assert.equal(proof.status, 0, `the recording verifies:\n${proof.stdout}${proof.stderr}`);
-      assert.match(proof.stdout, new RegExp(`SHORT\\.MAP .*${run}.* verified`),
-        'the race, its time and its proof');
-      assert.doesNotMatch(proof.stdout, /not verified/);
+      assertReplayedAndProven(native, path.dirname(native), recording, DATE, { extra: course, map: 'SHORT.MAP', time: run });
 
       await page.evaluate(() => document.getElementById('again').click());
       await page.waitForNavigation();

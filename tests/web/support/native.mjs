@@ -1,5 +1,6 @@
 // The native program's headless run of a script in a fresh game directory, as the scenario
 // runner makes one: its status, its shots and its game directory afterwards.
+import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -48,4 +49,23 @@ export function verifyNative(talmorix, dataDir, recording, { extra = null } = {}
     { env: environment(), encoding: 'utf8' });
   fs.rmSync(work, { recursive: true, force: true });
   return { status: run.status, stdout: run.stdout, stderr: run.stderr };
+}
+
+// A page's recording of a game that ranked a race on `map` (with the time `time`, a regular
+// expression's text) and ended with EXIT: replayed headless it ends the same way and writes
+// nothing of the player's, and `--verify` proves the race and its time.
+export function assertReplayedAndProven(talmorix, dataDir, recording, date, { extra = null, map, time }) {
+  const score = map.replace(/\.MAP$/, '.SCR');
+  const replay = runNative(talmorix, dataDir, recording, date, { extra });
+  try {
+    assert.equal(replay.status, 0, 'the replay ends with EXIT as the page did');
+    assert.ok(!replay.has(score), 'a replay writes nothing of the player\'s');
+  } finally {
+    replay.remove();
+  }
+  const proof = verifyNative(talmorix, dataDir, recording, { extra });
+  assert.equal(proof.status, 0, `the recording verifies:\n${proof.stdout}${proof.stderr}`);
+  assert.match(proof.stdout, new RegExp(`${map.replace('.', '\\.')} .*${time}.* verified`),
+    'the race, its time and its proof');
+  assert.doesNotMatch(proof.stdout, /not verified/);
 }
