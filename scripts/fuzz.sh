@@ -5,7 +5,7 @@
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-targets=(image_load course_map course_check course_index score_file recording settings)
+targets=(image_load course_map course_check course_index score_file recording settings run_link)
 configure fuzz
 # The fuzz targets alone: the game's host and executable are not in them.
 cmake --build "$here/build-fuzz" -j "$jobs" --target "${targets[@]/#/fuzz_}"
