@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "host/options/escaped_text.h"
@@ -143,7 +142,10 @@ bool small_file_text(const std::string& path, std::string& text) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return false;
   constexpr size_t MOST_LINK_FILE = RUN_LINK_MOST_PAYLOAD + 64 * 1024;
-  text.assign(std::istreambuf_iterator<char>(file.rdbuf()), {});
+  // At most one byte past the bound is read: a stranger's file may be of any size.
+  text.resize(MOST_LINK_FILE + 1);
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(file.gcount()));
   if (text.size() > MOST_LINK_FILE) text.clear();
   return !text.empty();
 }

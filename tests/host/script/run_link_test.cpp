@@ -78,4 +78,13 @@ TEST(RunLink, TheBoundsLetThroughWhatTheyBound) {
   EXPECT_EQ(error, "the link is damaged: its payload does not inflate");
 }
 
+// A file given to --watch is read as a link only while it is small enough to be one: an
+// endless one is read to that bound, then refused by the recording's reader at its own.
+TEST(RunLink, AWatchedFileOfAnySizeIsReadOnlyToABound) {
+  Script script;
+  std::string error;
+  EXPECT_FALSE(load_watched_run("/dev/zero", script, error));
+  EXPECT_EQ(error.rfind("/dev/zero: line 1 is longer than", 0), 0U) << error;
+}
+
 }  // namespace
