@@ -68,8 +68,11 @@ set(module_options
   -fexceptions -msimd128
   # The program's waits give the browser its turn: its stack is unwound and rewound.
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
-  # No function of the C++ library is ever on the stack while the program waits.
-  "SHELL:-sASYNCIFY_REMOVE=[\"std::*\"]"
+  # No function of the C++ library is ever on the stack while the program waits, nor a port
+  # write's safe point, at which nobody waits (platform/pc98/clock.h): the drawing that sets
+  # the charger and the palette through its ports is then built without the unwinding's
+  # bookkeeping (the page stops with a message should a sleep ever come below one).
+  "SHELL:-sASYNCIFY_REMOVE=[\"std::*\",\"port_write_stops()\"]"
   -sALLOW_MEMORY_GROWTH=1)
 target_link_options(talmorix PRIVATE ${module_options} -sENVIRONMENT=web -sEXIT_RUNTIME=0
   -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,addRunDependency,removeRunDependency
