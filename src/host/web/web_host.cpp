@@ -120,7 +120,10 @@ class Page : public HostBody {
     if (SteadyClock::now() - last_yield_ >= MAX_BUSY) machine_ask_wait_point();
   }
 
-  void on_wait_point() override { give_way(0); }
+  // Unless a wait has given the browser its turn since.
+  void on_wait_point() override {
+    if (SteadyClock::now() - last_yield_ >= MAX_BUSY) give_way(0);
+  }
 
   void on_mouse_tick(uint64_t j) override {
     HostBody::on_mouse_tick(j);
