@@ -20,4 +20,7 @@ class HostHooks {
   // that comes meanwhile is kept for the next tick or retrace. It may return early; the
   // machine then sleeps on.
   virtual void wait_until(double t) { (void)t; }
+  // Once after each machine_ask_wait_point(): at the first moment after it where the host
+  // may wait (machine_may_wait()), for a wait that a hook could not do where it was called.
+  virtual void on_wait_point() {}
 };

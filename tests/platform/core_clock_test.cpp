@@ -226,10 +226,10 @@ TEST(SteadyClock, WorkNeverRunsFarAheadOfTheWallAndLostTimeIsLetGo) {
   machine_reset(config);
   cpu_idle();  // the program's first wait: from here on its work is held to the wall
   auto origin = machine_wall_origin();
-  // 30 ms of the machine's work, far less of the host's: the machine is never more than a few
-  // milliseconds ahead of the wall. (A host that was held up meanwhile may find the machine
-  // behind instead, and let it catch up: behind is no fault.)
-  for (int i = 0; i < 30000; ++i) outp(0x7C, 0);
+  // 30 ms of the machine's work in port reads, far less of the host's: the machine is never
+  // more than a few milliseconds ahead of the wall. (A host that was held up meanwhile may
+  // find the machine behind instead, and let it catch up: behind is no fault.)
+  for (int i = 0; i < 30000; ++i) inp(0x7C);
   const auto ahead = std::chrono::duration<double>(machine_now()) -
                      (std::chrono::steady_clock::now() - machine_wall_origin());
   EXPECT_LT(ahead, std::chrono::milliseconds(6));
@@ -238,6 +238,99 @@ TEST(SteadyClock, WorkNeverRunsFarAheadOfTheWallAndLostTimeIsLetGo) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   cpu_idle();
   EXPECT_GE(machine_wall_origin() - origin, std::chrono::milliseconds(350));
+  machine_reset(quiet_config());
+}
+
+// A host that notes where it is asked to wait and what the machine allows there: it asks for
+// a wait point at every retrace, as the page does when it owes the browser a turn.
+struct WaitRuleHooks : HostHooks {
+  std::vector<bool> may_wait_at_retraces;
+  int waits = 0;
+  int waits_forbidden = 0;  // waits asked for where the machine may not wait
+  int wait_points = 0;
+  int wait_points_forbidden = 0;
+  void on_retrace(uint64_t) override {
+    may_wait_at_retraces.push_back(machine_may_wait());
+    machine_ask_wait_point();
+  }
+  void on_wait_point() override {
+    ++wait_points;
+    if (!machine_may_wait()) ++wait_points_forbidden;
+  }
+  void wait_until(double t) override {
+    ++waits;
+    if (!machine_may_wait()) ++waits_forbidden;
+    std::this_thread::sleep_until(
+        machine_wall_origin() +
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(t)));
+  }
+};
+
+// A port write is a safe point at which nobody waits: the clock does not hold it to the wall,
+// its hooks may not wait and the wait they ask for comes at the next read. Its time moves and
+// its retraces come all the same.
+TEST(SteadyClock, PortWritesRunThroughAndTheWaitComesAtTheNextRead) {
+  MachineConfig config = quiet_config();
+  config.virtual_time = false;
+  machine_reset(config);
+  WaitRuleHooks hooks;
+  machine_set_hooks(&hooks);
+  cpu_idle();  // held to the wall from here
+  hooks = WaitRuleHooks{};
+  const uint64_t retraces = machine_retraces();
+  for (int i = 0; i < 100000; ++i) outp(0x7C, 0);  // 100 ms of the machine's work
+  ASSERT_GE(machine_retraces() - retraces, 5u);
+  EXPECT_EQ(hooks.may_wait_at_retraces, std::vector<bool>(machine_retraces() - retraces, false));
+  EXPECT_EQ(hooks.waits, 0);
+  EXPECT_EQ(hooks.wait_points, 0);
+  const auto ahead = std::chrono::duration<double>(machine_now()) -
+                     (std::chrono::steady_clock::now() - machine_wall_origin());
+  EXPECT_GT(ahead, std::chrono::milliseconds(40)) << "writes held to the wall";
+  inp(0x7C);
+  EXPECT_EQ(hooks.wait_points, 1);
+  for (int i = 0; i < 64; ++i) inp(0x7C);
+  EXPECT_GE(hooks.waits, 1) << "reads not held to the wall";
+  EXPECT_EQ(hooks.waits_forbidden, 0);
+  EXPECT_EQ(hooks.wait_points_forbidden, 0);
+  machine_set_hooks(nullptr);
+  machine_reset(quiet_config());
+}
+
+// An interrupt handler that runs at a port write's safe point is inside it: its own reads and
+// halts do not wait either, and the wait asked for there comes after the write.
+int handler_calls;
+std::vector<bool> handler_may_wait;
+void reading_vsync_handler() {
+  ++handler_calls;
+  handler_may_wait.push_back(machine_may_wait());
+  for (int i = 0; i < 200; ++i) inp(0xA0);
+  cpu_idle();
+  outp(0x00, 0x20);
+  outp(0x64, 1);
+}
+
+TEST(SteadyClock, AHandlerAtAPortWriteWaitsNeitherInItsReadsNorItsHalts) {
+  MachineConfig config = quiet_config();
+  config.virtual_time = false;
+  machine_reset(config);
+  WaitRuleHooks hooks;
+  machine_set_hooks(&hooks);
+  handler_calls = 0;
+  handler_may_wait.clear();
+  dos_setvect(0x0A, reading_vsync_handler);
+  outp(0x02, inp(0x02) & 0xFB);
+  outp(0x64, 1);
+  enable();
+  cpu_idle();  // held to the wall from here
+  hooks = WaitRuleHooks{};
+  handler_calls = 0;
+  handler_may_wait.clear();
+  for (int i = 0; i < 60000; ++i) outp(0x7C, 0);
+  EXPECT_GE(handler_calls, 3);
+  EXPECT_EQ(handler_may_wait, std::vector<bool>(handler_calls, false));
+  EXPECT_EQ(hooks.waits, 0);
+  EXPECT_EQ(hooks.wait_points, 0);
+  machine_set_hooks(nullptr);
   machine_reset(quiet_config());
 }
 

@@ -78,6 +78,9 @@ class StopWatch : public HostHooks {
   void wait_until(double t) override {
     if (!stopped()) inner_->wait_until(t);
   }
+  void on_wait_point() override {
+    if (!stopped()) inner_->on_wait_point();
+  }
 
  private:
   bool stopped() {

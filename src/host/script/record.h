@@ -112,6 +112,7 @@ class RecordingHooks : public HostHooks {
   void on_retrace(uint64_t k) override;
   void on_mouse_tick(uint64_t j) override;
   void wait_until(double t) override;
+  void on_wait_point() override { inner_->on_wait_point(); }
 
  private:
   void flush();

@@ -62,7 +62,14 @@ class Watch : public HostBody {
       // A picture a display frame at most: the machine at 8x makes far more than it shows.
       if (SteadyClock::now() - shown_at_ >= SHOW_EVERY) show();
     }
-    hold(k);
+    // The hold waits, which a retrace in a port write's safe point may not: it comes at the
+    // first safe point that may, for every retrace since the last hold.
+    retraces_to_hold_ = k;
+    machine_ask_wait_point();
+  }
+
+  void on_wait_point() override {
+    while (retraces_held_ < retraces_to_hold_) hold(++retraces_held_);
   }
 
  private:
@@ -77,6 +84,7 @@ class Watch : public HostBody {
 
   void sleep(int ms) {
     if (dirty_) show();
+    page_may_sleep();
     watch_sleep(ms);
     last_yield_ = SteadyClock::now();
   }
@@ -122,6 +130,8 @@ class Watch : public HostBody {
   SteadyClock::time_point last_yield_ = SteadyClock::now();
   SteadyClock::time_point anchor_wall_ = SteadyClock::now();
   double anchor_machine_ = 0;
+  uint64_t retraces_to_hold_ = 0;  // the last retrace seen
+  uint64_t retraces_held_ = 0;
 };
 
 }  // namespace

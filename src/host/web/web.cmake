@@ -21,9 +21,12 @@ set(site_dir ${CMAKE_BINARY_DIR}/site)
 # vector types), C++ exceptions, by which the stand-in ends a program (power off, exit), and
 # optimisation across files at the link: the stand-in's memory stores, called at every store
 # of the game's drawing loops, are only then made part of those loops (without it the dense
-# race frame takes nearly three times as long): on every target of ours.
-target_compile_options(talmorix_build_flags INTERFACE -msimd128 -fexceptions -flto)
-target_link_options(talmorix_build_flags INTERFACE -flto)
+# race frame takes nearly three times as long): on every target of ours. The link optimises
+# at the level of the compiles (the linker's own default is a level lower), and block fills
+# and copies are the machine's own memory.fill and memory.copy, which every browser with the
+# 128-bit vectors has: together a fifteenth off the dense race frame.
+target_compile_options(talmorix_build_flags INTERFACE -msimd128 -mbulk-memory -fexceptions -flto)
+target_link_options(talmorix_build_flags INTERFACE -mbulk-memory -flto -Wl,--lto-O3)
 
 # The page's own iconv and PNG writer stand in for the C library's converters and libpng
 # (jis_iconv.cpp, png_stored.cpp): the linker takes them from here before the C library.
@@ -65,11 +68,14 @@ list(APPEND preload "SHELL:--preload-file ${rom_subset}@/usr/share/unifont/unifo
 
 # How the page's module is made, the benchmark's as well.
 set(module_options
-  -fexceptions -msimd128
+  -fexceptions -msimd128 -mbulk-memory
   # The program's waits give the browser its turn: its stack is unwound and rewound.
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
-  # No function of the C++ library is ever on the stack while the program waits.
-  "SHELL:-sASYNCIFY_REMOVE=[\"std::*\"]"
+  # No function of the C++ library is ever on the stack while the program waits, nor a port
+  # write's safe point, at which nobody waits (platform/pc98/clock.h): the drawing that sets
+  # the charger and the palette through its ports is then built without the unwinding's
+  # bookkeeping (the page stops with a message should a sleep ever come below one).
+  "SHELL:-sASYNCIFY_REMOVE=[\"std::*\",\"port_write_stops()\"]"
   -sALLOW_MEMORY_GROWTH=1)
 target_link_options(talmorix PRIVATE ${module_options} -sENVIRONMENT=web -sEXIT_RUNTIME=0
   -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,addRunDependency,removeRunDependency

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "host/picture/picture_inputs.h"
 #include "host/run/session.h"
 #include "host/web/web_input.h"
+#include "platform/pc98/clock.h"
 
 // The page's script (web/page.js) takes the pointer and draws the pixels at its next
 // animation frame; the buffer stays untouched until the next picture, by which time the
@@ -54,6 +57,17 @@ EM_JS(void, page_run_kept, (const char* name), {
 EM_JS(void, page_run_removed, (const char* name), {
   if (Module.talmorixRunRemoved) Module.talmorixRunRemoved(UTF8ToString(name));
 });
+
+// The drawing below a port write's safe point is built without the unwinding's bookkeeping
+// (web.cmake): a sleep there would unwind through it and wreck the program's stack. It cannot
+// happen (the clock does not pace there, the hooks ask for a wait point instead); should it
+// ever, the page stops at once and says why, rather than run on corrupted.
+void page_may_sleep() {
+  if (machine_may_wait()) return;
+  std::fputs("talmorix: the page was asked to sleep inside a port write, where it cannot\n",
+             stderr);
+  std::abort();
+}
 
 namespace {
 
@@ -101,7 +115,13 @@ class Page : public HostBody {
       ++still_retraces_;
     }
     // A machine that runs late never waits, and the page would stop answering: it still
-    // gives the browser its turn this often.
+    // gives the browser its turn this often, at the first moment the machine may wait (a
+    // retrace that falls in a port write's safe point cannot).
+    if (SteadyClock::now() - last_yield_ >= MAX_BUSY) machine_ask_wait_point();
+  }
+
+  // Unless a wait has given the browser its turn since.
+  void on_wait_point() override {
     if (SteadyClock::now() - last_yield_ >= MAX_BUSY) give_way(0);
   }
 
@@ -153,6 +173,7 @@ class Page : public HostBody {
   }
   // Input that ends the sleep ends the stillness too.
   void give_way(unsigned ms) {
+    page_may_sleep();
     if (page_sleep(ms) != 0) still_retraces_ = 0;
     last_yield_ = SteadyClock::now();
   }

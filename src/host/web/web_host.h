@@ -38,3 +38,7 @@ void web_show_picture();
 
 // Shows this monitor's picture on the page's canvas at its next animation frame.
 void web_show_monitor(Monitor& monitor);
+
+// Before every sleep of the page: a sleep inside a port write's safe point ends the program
+// with a message on standard error (see web_host.cpp).
+void page_may_sleep();

@@ -55,6 +55,8 @@ struct Clock {
   uint64_t safe_points;
   uint32_t unpaced;  // safe points since the steady clock last looked at the wall
   bool waited;       // the program has waited once: its work is held to the wall from then
+  uint32_t unwaitable;    // port writes' safe points under way (a handler's may nest)
+  bool wait_point_asked;  // a hook asked for on_wait_point
   bool off;
   std::chrono::steady_clock::time_point origin;  // the wall moment of machine time 0
 };
@@ -121,6 +123,23 @@ void pace_to(int64_t t) {
   }
 }
 
+// A port write's safe point forbids waits for as long as it runs, however it ends.
+class Unwaitable {
+ public:
+  Unwaitable() { ++machine_clock.unwaitable; }
+  ~Unwaitable() { --machine_clock.unwaitable; }
+  Unwaitable(const Unwaitable&) = delete;
+  Unwaitable& operator=(const Unwaitable&) = delete;
+};
+
+// The end of a safe point that may wait: the wait a hook asked for where it could not.
+void offer_wait_point() {
+  if (!machine_clock.wait_point_asked || machine_clock.unwaitable != 0) return;
+  machine_clock.wait_point_asked = false;
+  if (hooks != nullptr) hooks->on_wait_point();
+  if (machine_clock.off) throw PowerOff{};
+}
+
 }  // namespace
 
 void clock_reset(const MachineConfig& config) {
@@ -139,26 +158,50 @@ void safe_point() {
   if (machine_clock.off) throw PowerOff{};
   ++machine_clock.safe_points;
   machine_clock.now_ns += SAFE_POINT_COST_NS;
-  if (!machine_clock.virtual_time && machine_clock.waited &&
+  if (!machine_clock.virtual_time && machine_clock.waited && machine_clock.unwaitable == 0 &&
       ++machine_clock.unpaced >= PACE_EVERY) {
     machine_clock.unpaced = 0;
     if (machine_clock.now_ns - wall_ns() > AHEAD_LIMIT_NS) pace_to(machine_clock.now_ns);
   }
   if (next_event_ns() <= machine_clock.now_ns) run_due_events();
   deliver_interrupts();
+  offer_wait_point();
 }
+
+// Only what moves time and what is due: the wall is not looked at, so that nothing below a
+// port write ever waits. On the page that is what lets the drawing that sets the charger and
+// the palette through its ports run without the unwinding's bookkeeping (web.cmake names
+// port_write_stops); natively the machine then runs ahead of the wall through a stretch of
+// drawing by at most that stretch, and is held back at the next read or halt.
+bool port_write_passes() noexcept {
+  if (machine_clock.off) return false;  // port_write_stops throws, with nothing counted
+  ++machine_clock.safe_points;
+  machine_clock.now_ns += SAFE_POINT_COST_NS;
+  return next_event_ns() > machine_clock.now_ns && !interrupts_waiting();
+}
+
+[[gnu::noinline]] void port_write_stops() {
+  if (machine_clock.off) throw PowerOff{};
+  Unwaitable unwaitable;
+  if (next_event_ns() <= machine_clock.now_ns) run_due_events();
+  deliver_interrupts();
+}
+
+bool machine_may_wait() { return machine_clock.unwaitable == 0; }
+void machine_ask_wait_point() { machine_clock.wait_point_asked = true; }
 
 void machine_set_hooks(HostHooks* new_hooks) { hooks = new_hooks; }
 
 void clock_halt() {
   int64_t wake = next_event_ns();
   if (wake > machine_clock.now_ns) {
-    if (!machine_clock.virtual_time) pace_to(wake);
+    if (!machine_clock.virtual_time && machine_may_wait()) pace_to(wake);
     machine_clock.now_ns = wake;
   }
   if (machine_clock.off) throw PowerOff{};
   run_due_events();
   deliver_interrupts();
+  offer_wait_point();
 }
 
 void machine_advance(double seconds) {
@@ -174,6 +217,7 @@ void machine_advance(double seconds) {
       if (machine_clock.off) return;
       run_due_events();
       deliver_interrupts();
+      offer_wait_point();
     }
   } catch (const PowerOff&) {
   } catch (const ProcessExit&) {

@@ -78,10 +78,12 @@ namespace {
 
 // Every safe point comes here, and almost always finds nothing to deliver: that is decided
 // before any of the work of a delivery begins.
+bool interrupts_waiting() noexcept {
+  return software_count != 0 ||
+         (interrupts_enabled && (pic_master.requests | pic_slave.requests) != 0);
+}
+
 void deliver_interrupts() {
-  if (software_count == 0 &&
-      (!interrupts_enabled || (pic_master.requests | pic_slave.requests) == 0)) {
-    return;
-  }
+  if (!interrupts_waiting()) return;
   deliver_pending();
 }

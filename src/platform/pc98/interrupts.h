@@ -15,6 +15,9 @@ void vector_set(int intno, InterruptHandler handler);
 void raise_software_interrupt(int intno);
 // Runs every interrupt that may run now, in order; returns when none is left.
 void deliver_interrupts();
+// Whether deliver_interrupts would run anything now: the one test it makes first. It never
+// throws, so a port write's safe point can make it without the exception's bookkeeping.
+bool interrupts_waiting() noexcept;
 // INT intno through the vector table, as the processor does it: flag cleared, handler, flag
 // restored.
 void call_vector(int intno);

@@ -1,5 +1,6 @@
 // The I/O bus: every port the stand-in answers, and the device behind it. Each access is a
-// safe point; ports nobody answers read FFh and ignore writes.
+// safe point (a write's one at which nobody waits); ports nobody answers read FFh and ignore
+// writes.
 #include "platform/face/cpu.h"
 #include "platform/face/pc98.h"
 #include "platform/pc98/clock.h"
@@ -72,12 +73,12 @@ uint8_t read_port(uint16_t port) {
 }  // namespace
 
 void outp(uint16_t port, uint8_t value) {
-  safe_point();
+  port_write_safe_point();
   write_port(port, value);
 }
 
 void outpw(uint16_t port, uint16_t value) {
-  safe_point();
+  port_write_safe_point();
   write_port(port, static_cast<uint8_t>(value));
 }
 
