@@ -170,9 +170,9 @@ TEST_F(MachineTest, SpanStoreTakesTheModeLastWritten) {
   }
 }
 
-// The game's polygons: runs of every length from one word to past a short span, at even and
-// odd offsets, the last ones ending at or near the end of the plane window, with end words of
-// any mask, in all four planes in read-modify-write. Each batch leaves the planes as its runs'
+// The game's polygons: runs of every length from one word to a few blocks past a short span, at
+// even and odd offsets, the last ones ending at or near the end of the plane window, with end words
+// of any mask, in all four planes in read-modify-write. Each batch leaves the planes as its runs'
 // word stores, word fills and word stores made one after the other.
 TEST_F(MachineTest, ChargedRunsAsTheirWordStores) {
   uint32_t seed = 1234;
@@ -189,7 +189,7 @@ TEST_F(MachineTest, ChargedRunsAsTheirWordStores) {
   outp(0x7C, 0xC0);
   for (uint8_t tile : {0x0F, 0xF0, 0x3C, 0xC3}) outp(0x7E, tile);
   std::vector<WordRun> runs;
-  for (uint16_t words = 1; words <= 20; ++words) {
+  for (uint16_t words = 1; words <= 44; ++words) {
     for (int i = 0; i < 40; ++i) {
       const auto offset = static_cast<uint16_t>(next() % (0x8000 - 2 * words + 1));
       runs.push_back({offset, words, next(), next()});
