@@ -12,11 +12,11 @@
 
 // A plane word is little-endian: its low byte holds pixels 0..7 of the group (bit 7 = pixel 0),
 // its high byte pixels 8..15.
-const uint16_t LeftMask[16] = {
+constexpr uint16_t LeftMask[16] = {
     0xFFFF, 0xFF7F, 0xFF3F, 0xFF1F, 0xFF0F, 0xFF07, 0xFF03, 0xFF01,
     0xFF00, 0x7F00, 0x3F00, 0x1F00, 0x0F00, 0x0700, 0x0300, 0x0100,
 };
-const uint16_t RightMask[16] = {
+constexpr uint16_t RightMask[16] = {
     0x0080, 0x00C0, 0x00E0, 0x00F0, 0x00F8, 0x00FC, 0x00FE, 0x00FF,
     0x80FF, 0xC0FF, 0xE0FF, 0xF0FF, 0xF8FF, 0xFCFF, 0xFEFF, 0xFFFF,
 };
@@ -196,6 +196,20 @@ int16_t plain_lines(const EdgeWalker& left, const EdgeWalker& right, const Outli
   return static_cast<int16_t>(lines < 0 ? 0 : lines);
 }
 
+// LeftMask and RightMask side by side, so that a loop that reads both keeps one base for them.
+struct EndMaskTables {
+  uint16_t left[16];
+  uint16_t right[16];
+};
+constexpr EndMaskTables EndMasks = [] {
+  EndMaskTables tables{};
+  for (int i = 0; i < 16; ++i) {
+    tables.left[i] = LeftMask[i];
+    tables.right[i] = RightMask[i];
+  }
+  return tables;
+}();
+
 // One side's error-term step of step_walker, the carry taken by a mask rather than a branch:
 // an edge's carries come as irregularly as its slope makes them, which no predictor guesses.
 struct SideSteps {
@@ -234,22 +248,26 @@ void walk_plain_lines(SpanRuns& spans, EdgeWalker& left, EdgeWalker& right, int1
   while (left_to_walk > 0) {
     const int16_t chunk = std::min<int16_t>(left_to_walk, static_cast<int16_t>(spans.room()));
     WordRun* run = spans.next();
-    for (int16_t i = 0; i < chunk; ++i) {
-      const auto from = std::max<int16_t>(static_cast<int16_t>(xl >> 4), 0);
-      const auto to = std::min<int16_t>(static_cast<int16_t>(xr >> 4), LAST_PIXEL);
-      const auto wl = static_cast<int16_t>(from >> 4);
-      const auto wr = static_cast<int16_t>(to >> 4);
-      const uint16_t left_mask = LeftMask[from & 15];
-      const uint16_t right_mask = RightMask[to & 15];
-      run->offset = static_cast<uint16_t>(line_offset + 2 * wl);
+    // The loop ends on the line offset, with no count of its own: fewer values than
+    // registers, so that none goes to memory.
+    int offset = line_offset;
+    const int end = offset + chunk * BYTES_PER_LINE;
+    for (; offset != end; offset += BYTES_PER_LINE) {
+      const int from = std::max(xl >> 4, 0);
+      const int to = std::min(xr >> 4, int{LAST_PIXEL});
+      const int wl = from >> 4;
+      const int wr = to >> 4;
+      const uint16_t left_mask = EndMasks.left[from & 15];
+      const uint16_t right_mask = EndMasks.right[to & 15];
+      run->offset = static_cast<uint16_t>(offset + 2 * wl);
       run->words = static_cast<uint16_t>(wr - wl + 1);
       run->first = wl == wr ? static_cast<uint16_t>(left_mask & right_mask) : left_mask;
       run->last = right_mask;
       run += from <= to;
       step_side(xl, error_l, steps_l);
       step_side(xr, error_r, steps_r);
-      line_offset = static_cast<int16_t>(line_offset + BYTES_PER_LINE);
     }
+    line_offset = static_cast<int16_t>(offset);
     spans.taken(run);
     y = static_cast<int16_t>(y + chunk);
     left_to_walk = static_cast<int16_t>(left_to_walk - chunk);
