@@ -544,6 +544,14 @@ template <typename Tiles>
     std::memcpy(&run.words, bytes + offsetof(ChargedRun, words), 2);
     std::memcpy(&run.first, bytes + offsetof(ChargedRun, first), 2);
     std::memcpy(&run.last, bytes + offsetof(ChargedRun, last), 2);
+    // A short run whose block the window holds is within the window itself: two tests.
+    if constexpr (std::endian::native == std::endian::little) {
+      if (run.words - 1u < SHORT_SPAN_WORDS && run.offset <= PLANE_BYTES - 2 * SHORT_SPAN_WORDS)
+          [[likely]] {
+        charged_short_span(page.bytes + run.offset, tiles, run.words, run.first, run.last);
+        continue;
+      }
+    }
     if (run.offset + 2u * run.words > PLANE_BYTES) [[unlikely]]
       return i;
     if (run.words != 0) charged_span(page, tiles, run.offset, run.words, run.first, run.last);
