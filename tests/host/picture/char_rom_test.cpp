@@ -48,35 +48,35 @@ std::array<uint8_t, 16> single(uint8_t code) {
 class CharRom : public ::testing::Test {
  protected:
   void TearDown() override {
-    std::filesystem::remove(path_);
+    std::filesystem::remove(file_path);
     char_rom_load(UNIFONT_JP_PATH);
   }
   void load(const std::string& text) {
-    path_ = std::filesystem::temp_directory_path() /
-            ("talmorix-rom-" + std::to_string(getpid()) + ".hex");
-    std::ofstream(path_, std::ios::binary) << text;
-    ASSERT_TRUE(char_rom_load(path_.string()));
+    file_path = std::filesystem::temp_directory_path() /
+                ("talmorix-rom-" + std::to_string(getpid()) + ".hex");
+    std::ofstream(file_path, std::ios::binary) << text;
+    ASSERT_TRUE(char_rom_load(file_path.string()));
   }
-  std::filesystem::path path_;
+  std::filesystem::path file_path;
 };
 
 TEST_F(CharRom, EachWellFormedLineGivesItsCodeAShape) {
   std::string lower = shape_hex(16, 0xA0);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  load("0041:" + shape_hex(16, 0x10) + "\n" +           // 'A'
-       "0042:" + shape_hex(16, 0x20) + "\r\n" +         // 'B', a line ended as DOS ends it
-       "0000043:" + shape_hex(16, 0x30) + "\n" +        // 'C': seven digits of code
+  load("0041:" + shape_hex(16, 0x10) + "\n" +            // 'A'
+       "0042:" + shape_hex(16, 0x20) + "\r\n" +          // 'B', a line ended as DOS ends it
+       "0000043:" + shape_hex(16, 0x30) + "\n" +         // 'C': seven digits of code
        "0044:" + shape_hex(16, 0x40).substr(1) + "\n" +  // 'D': a digit short
-       "0045:" + shape_hex(16, 0x50) + "\n" +           // 'E' twice: the second wins
-       "0045:" + shape_hex(16, 0x58) + "\n" +           //
-       "0046:" + shape_hex(32, 0x60) + "\n" +           // 'F': a wide shape, not for a narrow code
-       "\n" +                                           // an empty line
-       ":" + shape_hex(16, 0x70) + "\n" +               // no code
+       "0045:" + shape_hex(16, 0x50) + "\n" +            // 'E' twice: the second wins
+       "0045:" + shape_hex(16, 0x58) + "\n" +            //
+       "0046:" + shape_hex(32, 0x60) + "\n" +            // 'F': a wide shape, not for a narrow code
+       "\n" +                                            // an empty line
+       ":" + shape_hex(16, 0x70) + "\n" +                // no code
        "0048:" + shape_hex(16, 0x80).replace(5, 1, "Z") + "\n" +  // 'H': a letter not hex
-       "004a:" + lower + "\n" +                         // 'J', in small letters
-       "FF61:" + shape_hex(16, 0xC0) + "\n" +           // the half-width full stop, code A1h
-       "4E9C:" + shape_hex(16, 0xD0) + "\n" +           // JIS 3021h, narrow: in the middle
-       "0047:" + shape_hex(16, 0xE0));                  // 'G', with no line feed at the end
+       "004a:" + lower + "\n" +                                   // 'J', in small letters
+       "FF61:" + shape_hex(16, 0xC0) + "\n" +  // the half-width full stop, code A1h
+       "4E9C:" + shape_hex(16, 0xD0) + "\n" +  // JIS 3021h, narrow: in the middle
+       "0047:" + shape_hex(16, 0xE0));         // 'G', with no line feed at the end
   EXPECT_EQ(single('A'), narrow(0x10));
   EXPECT_EQ(single('B'), narrow(0x20));
   EXPECT_EQ(single('C'), box());

@@ -41,7 +41,8 @@ void reference_png(const fs::path& path, const std::vector<uint32_t>& pixels, in
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
-        const uint32_t p = pixels[static_cast<size_t>(y * width + x)];
+        const uint32_t p =
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
         row[3 * static_cast<size_t>(x)] = static_cast<png_byte>(p >> 16);
         row[3 * static_cast<size_t>(x) + 1] = static_cast<png_byte>(p >> 8);
         row[3 * static_cast<size_t>(x) + 2] = static_cast<png_byte>(p);
@@ -105,7 +106,8 @@ TEST_P(PngFilter, TheFileIsTheOneLibpngWritesTryingEveryFilter) {
     std::vector<uint32_t> pixels(static_cast<size_t>(kind.width * kind.height));
     for (int y = 0; y < kind.height; ++y) {
       for (int x = 0; x < kind.width; ++x)
-        pixels[static_cast<size_t>(y * kind.width + x)] = kind.pixel(x, y);
+        pixels[static_cast<size_t>(y) * static_cast<size_t>(kind.width) + static_cast<size_t>(x)] =
+            kind.pixel(x, y);
     }
     const fs::path ours = directory / (stem + "ours.png");
     const fs::path theirs = directory / (stem + "reference.png");
