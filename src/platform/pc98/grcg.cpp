@@ -17,6 +17,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "platform/pc98/display.h"
 
@@ -61,6 +64,8 @@ inline uint8_t charged(uint8_t plane_byte, uint8_t tile, uint8_t data) {
 }
 
 }  // namespace
+
+bool grcg_narrow_runs = false;
 
 void grcg_reset() { grcg_state = GrcgState{}; }
 
@@ -382,6 +387,50 @@ inline void charged_short_span(uint8_t* bytes, const __m128i (&tiles)[4], uint16
   charged_blocks(bytes, tiles, data);
 }
 
+// The data of a short span in a wide register, as charged_short_span builds it.
+[[gnu::always_inline]] inline __m128i short_span_data(uint16_t words, uint16_t first,
+                                                      uint16_t last) {
+  const auto* middle = reinterpret_cast<const __m128i*>(ShortSpanMasks.middle[words]);
+  const auto* last_word = reinterpret_cast<const __m128i*>(ShortSpanMasks.last_word[words]);
+  return _mm_or_si128(_mm_or_si128(_mm_load_si128(middle), _mm_cvtsi32_si128(first)),
+                      _mm_and_si128(_mm_set1_epi16(static_cast<int16_t>(last)),
+                                    _mm_load_si128(last_word)));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TALMORIX_WIDE_RUNS 1
+// With 256-bit registers, two planes' blocks to a register: B with R, G with I.
+struct WideTiles {
+  __m256i br, gi;
+};
+
+__attribute__((target("avx2"))) inline void wide_short_span(uint8_t* bytes, const WideTiles& tiles,
+                                                            uint16_t words, uint16_t first,
+                                                            uint16_t last) {
+  const __m128i narrow = short_span_data(words, first, last);
+  const __m256i data = _mm256_inserti128_si256(_mm256_castsi128_si256(narrow), narrow, 1);
+  const auto* b = reinterpret_cast<__m128i*>(bytes);
+  const auto* r = reinterpret_cast<__m128i*>(bytes + PLANE_BYTES);
+  const auto* g = reinterpret_cast<__m128i*>(bytes + 2 * PLANE_BYTES);
+  const auto* i = reinterpret_cast<__m128i*>(bytes + 3 * PLANE_BYTES);
+  const __m256i br = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(b)),
+                                             _mm_loadu_si128(r), 1);
+  const __m256i gi = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(g)),
+                                             _mm_loadu_si128(i), 1);
+  const __m256i new_br = _mm256_xor_si256(br,
+                                          _mm256_and_si256(_mm256_xor_si256(br, tiles.br), data));
+  const __m256i new_gi = _mm256_xor_si256(gi,
+                                          _mm256_and_si256(_mm256_xor_si256(gi, tiles.gi), data));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm256_castsi256_si128(new_br));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + PLANE_BYTES),
+                   _mm256_extracti128_si256(new_br, 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 2 * PLANE_BYTES),
+                   _mm256_castsi256_si128(new_gi));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 3 * PLANE_BYTES),
+                   _mm256_extracti128_si256(new_gi, 1));
+}
+#endif
+
 // A span of more than eight words: a block at each end, its end word masked and the rest of
 // it all ones, and between them blocks of the tiles alone. The end blocks of every plane are
 // read before anything is written; where they overlap each other or a middle block, all of
@@ -527,8 +576,64 @@ template <typename Tiles>
 
 // A function of its own, never flattened into its caller, so that the tiles and the blocks
 // have the wide registers to themselves.
+namespace {
+
+// A run of the charger's buffer, each field read on its own, as the wide read of the whole
+// run costs shifts.
+[[gnu::always_inline]] inline ChargedRun run_at(const unsigned char* runs, uint16_t i) {
+  const unsigned char* bytes = runs + i * sizeof(ChargedRun);
+  ChargedRun run;
+  std::memcpy(&run.offset, bytes + offsetof(ChargedRun, offset), 2);
+  std::memcpy(&run.words, bytes + offsetof(ChargedRun, words), 2);
+  std::memcpy(&run.first, bytes + offsetof(ChargedRun, first), 2);
+  std::memcpy(&run.last, bytes + offsetof(ChargedRun, last), 2);
+  return run;
+}
+
+// A short run whose block the plane window holds is within the window itself: two tests.
+[[gnu::always_inline]] inline bool short_block(const ChargedRun& run) {
+  return run.words - 1u < SHORT_SPAN_WORDS && run.offset <= PLANE_BYTES - 2 * SHORT_SPAN_WORDS;
+}
+
+#if defined(TALMORIX_WIDE_RUNS)
+// charged_runs where the processor has 256-bit registers: the same stores, the short runs
+// two planes to a register.
+__attribute__((target("avx2"))) uint16_t wide_charged_runs(const ChargedPage& page,
+                                                           const unsigned char* runs,
+                                                           uint16_t count) {
+  __m128i tiles[4];
+  for (int p = 0; p < 4; ++p) tiles[p] = _mm_set1_epi64x(static_cast<int64_t>(page.patterns[p]));
+  const WideTiles wide{_mm256_inserti128_si256(_mm256_castsi128_si256(tiles[0]), tiles[1], 1),
+                       _mm256_inserti128_si256(_mm256_castsi128_si256(tiles[2]), tiles[3], 1)};
+  for (uint16_t i = 0; i < count; ++i) {
+    const ChargedRun run = run_at(runs, i);
+    if (short_block(run)) [[likely]] {
+      wide_short_span(page.bytes + run.offset, wide, run.words, run.first, run.last);
+      continue;
+    }
+    if (run.offset + 2u * run.words > PLANE_BYTES) [[unlikely]]
+      return i;
+    if (run.words != 0) charged_span(page, tiles, run.offset, run.words, run.first, run.last);
+  }
+  return count;
+}
+
+bool wide_runs_available() {
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return available;
+}
+#endif
+
+}  // namespace
+
 [[gnu::noinline]] uint16_t charged_runs(const ChargedPage& page, const unsigned char* runs,
                                         uint16_t count) {
+#if defined(TALMORIX_WIDE_RUNS)
+  if (!grcg_narrow_runs && wide_runs_available()) return wide_charged_runs(page, runs, count);
+#endif
 #if defined(__SSE2__)
   // The tiles in wide registers, read once for all the runs.
   __m128i tiles[4];
@@ -537,17 +642,9 @@ template <typename Tiles>
   const uint64_t(&tiles)[4] = page.patterns;
 #endif
   for (uint16_t i = 0; i < count; ++i) {
-    // Each field read on its own, as the wide read of the whole run costs shifts.
-    const unsigned char* bytes = runs + i * sizeof(ChargedRun);
-    ChargedRun run;
-    std::memcpy(&run.offset, bytes + offsetof(ChargedRun, offset), 2);
-    std::memcpy(&run.words, bytes + offsetof(ChargedRun, words), 2);
-    std::memcpy(&run.first, bytes + offsetof(ChargedRun, first), 2);
-    std::memcpy(&run.last, bytes + offsetof(ChargedRun, last), 2);
-    // A short run whose block the window holds is within the window itself: two tests.
+    const ChargedRun run = run_at(runs, i);
     if constexpr (std::endian::native == std::endian::little) {
-      if (run.words - 1u < SHORT_SPAN_WORDS && run.offset <= PLANE_BYTES - 2 * SHORT_SPAN_WORDS)
-          [[likely]] {
+      if (short_block(run)) [[likely]] {
         charged_short_span(page.bytes + run.offset, tiles, run.words, run.first, run.last);
         continue;
       }

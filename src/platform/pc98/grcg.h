@@ -60,5 +60,8 @@ struct ChargedRun {
 // hold whole (offset + 2 x words > 8000h): how many were stored. The charger must not have
 // changed since the page was read.
 uint16_t charged_runs(const ChargedPage& page, const unsigned char* runs, uint16_t count);
+// Set by a test: charged_runs keeps to 128-bit registers even where the processor has wider
+// ones, so that both ways are tried on one machine.
+extern bool grcg_narrow_runs;
 void plane_write_bytes(int plane, uint16_t offset, const uint8_t* source, uint16_t count);
 void plane_read_bytes(int plane, uint16_t offset, uint8_t* target, uint16_t count);
