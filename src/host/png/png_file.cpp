@@ -25,9 +25,12 @@ inline int paeth(int a, int b, int c) {
   const int pa = std::abs(b - c);
   const int pb = std::abs(a - c);
   const int pc = std::abs(a + b - 2 * c);
-  if (pa <= pb && pa <= pc) return a;
-  return pb <= pc ? b : c;
+  const int b_or_c = pb <= pc ? b : c;
+  return pa <= pb && pa <= pc ? a : b_or_c;
 }
+
+// Rows up to this long have their filter chosen here (longer ones are left to libpng).
+constexpr size_t ChosenRowBytes = size_t{1} << 24;
 
 // The filter libpng picks for a row when it may use any: of None, Sub, Up, Average and Paeth
 // the one whose filtered bytes weigh least, the first of them on a tie. Chosen here and handed
@@ -39,19 +42,20 @@ int libpng_filter(const png_byte* row, const png_byte* above, size_t bytes, size
     const bool zeros = std::all_of(row, row + bytes, [](png_byte b) { return b == 0; });
     return zeros ? PNG_FILTER_NONE : PNG_FILTER_UP;
   }
-  size_t none = 0, sub = 0, up = 0, average = 0, paeth_sum = 0;
-  for (size_t i = 0; i < bytes; ++i) {
-    const int x = row[i];
-    const int a = i >= pixel ? row[i - pixel] : 0;
-    const int b = above[i];
-    const int c = i >= pixel ? above[i - pixel] : 0;
+  // A row shorter than 2^24 bytes (ChosenRowBytes) weighs less than 2^31: the sums fit 32 bits.
+  uint32_t none = 0, sub = 0, up = 0, average = 0, paeth_sum = 0;
+  auto weigh = [&](int x, int a, int b, int c) {
     none += weight(x);
     sub += weight(x - a);
     up += weight(x - b);
     average += weight(x - (a + b) / 2);
     paeth_sum += weight(x - paeth(a, b, c));
-  }
-  const size_t sums[] = {none, sub, up, average, paeth_sum};
+  };
+  // The first pixel has none to its left; the rest, without that test, the compiler may
+  // take many bytes at a time.
+  for (size_t i = 0; i < pixel && i < bytes; ++i) weigh(row[i], 0, above[i], 0);
+  for (size_t i = pixel; i < bytes; ++i) weigh(row[i], row[i - pixel], above[i], above[i - pixel]);
+  const uint32_t sums[] = {none, sub, up, average, paeth_sum};
   const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
                          PNG_FILTER_PAETH};
   // A picture one pixel wide, libpng filters by None or Up alone.
@@ -95,7 +99,7 @@ std::string write_png(const std::string& path, const uint32_t* pixels, int width
       // The first row is left to libpng with every filter allowed, so that it keeps the rows
       // every filter needs and compresses as for filtered data; each later row is told its
       // filter.
-      if (y > 0) {
+      if (y > 0 && row.size() < ChosenRowBytes) {
         png_set_filter(png, PNG_FILTER_TYPE_BASE,
                        libpng_filter(row.data(), above.data(), row.size(), 3));
       }
