@@ -12,11 +12,11 @@
 
 // A plane word is little-endian: its low byte holds pixels 0..7 of the group (bit 7 = pixel 0),
 // its high byte pixels 8..15.
-const uint16_t LeftMask[16] = {
+constexpr uint16_t LeftMask[16] = {
     0xFFFF, 0xFF7F, 0xFF3F, 0xFF1F, 0xFF0F, 0xFF07, 0xFF03, 0xFF01,
     0xFF00, 0x7F00, 0x3F00, 0x1F00, 0x0F00, 0x0700, 0x0300, 0x0100,
 };
-const uint16_t RightMask[16] = {
+constexpr uint16_t RightMask[16] = {
     0x0080, 0x00C0, 0x00E0, 0x00F0, 0x00F8, 0x00FC, 0x00FE, 0x00FF,
     0x80FF, 0xC0FF, 0xE0FF, 0xF0FF, 0xF8FF, 0xFCFF, 0xFEFF, 0xFFFF,
 };
@@ -68,6 +68,15 @@ class SpanRuns {
     if (count_ == 0) return;
     poke_runs(PLANE_B, runs_, count_, 0xFFFF);
     count_ = 0;
+  }
+
+  // For a loop that writes the runs itself: the next free run and how many follow it, then
+  // where the loop left off, the buffer stored if it is full.
+  WordRun* next() { return runs_ + count_; }
+  uint16_t room() const { return static_cast<uint16_t>(RUNS - count_); }
+  void taken(const WordRun* end) {
+    count_ = static_cast<uint16_t>(end - runs_);
+    if (count_ == RUNS) flush();
   }
 
  private:
@@ -187,36 +196,81 @@ int16_t plain_lines(const EdgeWalker& left, const EdgeWalker& right, const Outli
   return static_cast<int16_t>(lines < 0 ? 0 : lines);
 }
 
+// LeftMask and RightMask side by side, so that a loop that reads both keeps one base for them.
+struct EndMaskTables {
+  uint16_t left[16];
+  uint16_t right[16];
+};
+constexpr EndMaskTables EndMasks = [] {
+  EndMaskTables tables{};
+  for (int i = 0; i < 16; ++i) {
+    tables.left[i] = LeftMask[i];
+    tables.right[i] = RightMask[i];
+  }
+  return tables;
+}();
+
+// One side's error-term step of step_walker, the carry taken by a mask rather than a branch:
+// an edge's carries come as irregularly as its slope makes them, which no predictor guesses.
+struct SideSteps {
+  int16_t step, error_step, reload, carry;
+};
+
+[[gnu::always_inline]] inline void step_side(int16_t& x, int16_t& error, const SideSteps& s) {
+  x = static_cast<int16_t>(x + s.step);
+  if (error < s.error_step) {
+    error = static_cast<int16_t>(error - s.error_step + s.reload);
+    x = static_cast<int16_t>(x + s.carry);
+  } else {
+    error = static_cast<int16_t>(error - s.error_step);
+  }
+}
+
 // Those lines drawn and both sides stepped down, with the sides held in locals: the steps are
-// the error-term steps of step_walker, without its end-of-edge test, which none of these lines
-// meets.
+// step_walker's, without its end-of-edge test, which none of these lines meets. Lines above
+// the page are only stepped. On the page, a line's run is written whether or not the sides
+// leave anything between them, and kept only if they do: draw_line's tests in one comparison
+// (a side off the page on the far side of the other leaves from > to), with no branch.
 void walk_plain_lines(SpanRuns& spans, EdgeWalker& left, EdgeWalker& right, int16_t lines) {
   int16_t xl = left.x, error_l = left.error;
   int16_t xr = right.x, error_r = right.error;
-  const int16_t step_l = left.x_step, error_step_l = left.error_step;
-  const int16_t reload_l = left.error_reload, carry_l = left.x_carry;
-  const int16_t step_r = right.x_step, error_step_r = right.error_step;
-  const int16_t reload_r = right.error_reload, carry_r = right.x_carry;
+  const SideSteps steps_l{left.x_step, left.error_step, left.error_reload, left.x_carry};
+  const SideSteps steps_r{right.x_step, right.error_step, right.error_reload, right.x_carry};
   int16_t y = left.y;
   int16_t line_offset = left.line_offset;
-  for (int16_t i = 0; i < lines; ++i) {
-    draw_line(spans, y, line_offset, xl, xr);
-    xl = static_cast<int16_t>(xl + step_l);
-    if (error_l < error_step_l) {
-      error_l = static_cast<int16_t>(error_l - error_step_l + reload_l);
-      xl = static_cast<int16_t>(xl + carry_l);
-    } else {
-      error_l = static_cast<int16_t>(error_l - error_step_l);
-    }
-    xr = static_cast<int16_t>(xr + step_r);
-    if (error_r < error_step_r) {
-      error_r = static_cast<int16_t>(error_r - error_step_r + reload_r);
-      xr = static_cast<int16_t>(xr + carry_r);
-    } else {
-      error_r = static_cast<int16_t>(error_r - error_step_r);
-    }
+  int16_t left_to_walk = lines;
+  for (; left_to_walk > 0 && y < 0; --left_to_walk) {
+    step_side(xl, error_l, steps_l);
+    step_side(xr, error_r, steps_r);
     line_offset = static_cast<int16_t>(line_offset + BYTES_PER_LINE);
     ++y;
+  }
+  while (left_to_walk > 0) {
+    const int16_t chunk = std::min<int16_t>(left_to_walk, static_cast<int16_t>(spans.room()));
+    WordRun* run = spans.next();
+    // The loop ends on the line offset, with no count of its own: fewer values than
+    // registers, so that none goes to memory.
+    int offset = line_offset;
+    const int end = offset + chunk * BYTES_PER_LINE;
+    for (; offset != end; offset += BYTES_PER_LINE) {
+      const int from = std::max(xl >> 4, 0);
+      const int to = std::min(xr >> 4, int{LAST_PIXEL});
+      const int wl = from >> 4;
+      const int wr = to >> 4;
+      const uint16_t left_mask = EndMasks.left[from & 15];
+      const uint16_t right_mask = EndMasks.right[to & 15];
+      run->offset = static_cast<uint16_t>(offset + 2 * wl);
+      run->words = static_cast<uint16_t>(wr - wl + 1);
+      run->first = wl == wr ? static_cast<uint16_t>(left_mask & right_mask) : left_mask;
+      run->last = right_mask;
+      run += from <= to;
+      step_side(xl, error_l, steps_l);
+      step_side(xr, error_r, steps_r);
+    }
+    line_offset = static_cast<int16_t>(offset);
+    spans.taken(run);
+    y = static_cast<int16_t>(y + chunk);
+    left_to_walk = static_cast<int16_t>(left_to_walk - chunk);
   }
   left.x = xl;
   left.error = error_l;

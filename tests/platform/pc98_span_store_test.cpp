@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/face/cpu.h"
+#include "platform/pc98/grcg.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -170,11 +171,18 @@ TEST_F(MachineTest, SpanStoreTakesTheModeLastWritten) {
   }
 }
 
-// The game's polygons: runs of every length from one word to past a short span, at even and
-// odd offsets, the last ones ending at or near the end of the plane window, with end words of
-// any mask, in all four planes in read-modify-write. Each batch leaves the planes as its runs'
-// word stores, word fills and word stores made one after the other.
-TEST_F(MachineTest, ChargedRunsAsTheirWordStores) {
+// The game's polygons: runs of every length from one word to a few blocks past a short span, at
+// even and odd offsets, the last ones ending at or near the end of the plane window, with end words
+// of any mask, in all four planes in read-modify-write. Each batch leaves the planes as its runs'
+// word stores, word fills and word stores made one after the other; with the processor's
+// widest registers and with 128-bit ones alone.
+class ChargedRuns : public MachineTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void TearDown() override { grcg_narrow_runs = false; }
+};
+
+TEST_P(ChargedRuns, AsTheirWordStores) {
+  grcg_narrow_runs = GetParam();
   uint32_t seed = 1234;
   auto next = [&seed] {
     seed = seed * 1103515245 + 12345;
@@ -189,7 +197,7 @@ TEST_F(MachineTest, ChargedRunsAsTheirWordStores) {
   outp(0x7C, 0xC0);
   for (uint8_t tile : {0x0F, 0xF0, 0x3C, 0xC3}) outp(0x7E, tile);
   std::vector<WordRun> runs;
-  for (uint16_t words = 1; words <= 20; ++words) {
+  for (uint16_t words = 1; words <= 44; ++words) {
     for (int i = 0; i < 40; ++i) {
       const auto offset = static_cast<uint16_t>(next() % (0x8000 - 2 * words + 1));
       runs.push_back({offset, words, next(), next()});
@@ -218,5 +226,8 @@ TEST_F(MachineTest, ChargedRunsAsTheirWordStores) {
   EXPECT_EQ(std::memcmp(by_words->planes, pc98().graphics.planes, sizeof by_words->planes), 0);
   EXPECT_NE(std::memcmp(before->planes, pc98().graphics.planes, sizeof before->planes), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Registers, ChargedRuns, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "narrow" : "widest"; });
 
 }  // namespace

@@ -5,9 +5,8 @@
 #include <iconv.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <unordered_map>
 #include <vector>
 
 const char* const UNIFONT_JP_PATH = "/usr/share/unifont/unifont_jp.hex";
@@ -89,6 +88,89 @@ bool decode_hex(const char* text, size_t length, uint8_t* bytes) {
   return true;
 }
 
+// Which slots want which character: a list of slots for each character, found by a table
+// indexed by the character (the ROM's characters are few and low), so that each of the
+// file's many lines costs one look-up of an array.
+class WantedSlots {
+ public:
+  void add(uint32_t unicode, int slot) {
+    if (unicode >= first_.size()) first_.resize(unicode + 1, NONE);
+    entries_.push_back({slot, NONE});
+    int& last = last_of(unicode);
+    if (last == NONE) {
+      first_[unicode] = static_cast<int>(entries_.size() - 1);
+    } else {
+      entries_[static_cast<size_t>(last)].next = static_cast<int>(entries_.size() - 1);
+    }
+    last = static_cast<int>(entries_.size() - 1);
+  }
+  // The first entry of the character's list, NONE for none; then next(entry) until NONE.
+  int first(uint32_t unicode) const { return unicode < first_.size() ? first_[unicode] : NONE; }
+  int next(int entry) const { return entries_[static_cast<size_t>(entry)].next; }
+  int slot(int entry) const { return entries_[static_cast<size_t>(entry)].slot; }
+  static constexpr int NONE = -1;
+
+ private:
+  struct Entry {
+    int slot, next;
+  };
+  int& last_of(uint32_t unicode) {
+    if (unicode >= last_.size()) last_.resize(first_.size(), NONE);
+    return last_[unicode];
+  }
+  std::vector<int> first_, last_;
+  std::vector<Entry> entries_;
+};
+
+// The whole file at once; false where it cannot be opened. A file that opens and cannot be
+// read (a directory) reads as empty.
+bool read_whole(const std::string& path, std::string& text) {
+  std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  char block[1 << 16];
+  for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, got);
+  std::fclose(file);
+  return true;
+}
+
+// One line of the hex file (without its line feed): "code:shape", the shape 32 or 64 hex
+// digits, stored into every slot that wants the code.
+void take_line(Rom& r, const WantedSlots& wanted, const char* line, size_t size) {
+  const auto* colon = static_cast<const char*>(std::memchr(line, ':', size < 7 ? size : 7));
+  if (colon == nullptr || colon == line) return;
+  const auto digits = static_cast<size_t>(colon - line);
+  uint32_t unicode = 0;
+  for (size_t i = 0; i < digits; ++i) {
+    int digit = hex_digit(line[i]);
+    if (digit < 0) return;
+    unicode = unicode << 4 | static_cast<uint32_t>(digit);
+  }
+  int entry = wanted.first(unicode);
+  if (entry == WantedSlots::NONE) return;
+  size_t length = size - digits - 1;
+  if (line[size - 1] == '\r') --length;
+  uint8_t shape[32];
+  if ((length != 32 && length != 64) || !decode_hex(colon + 1, length, shape)) return;
+  bool wide = length == 64;
+  for (; entry != WantedSlots::NONE; entry = wanted.next(entry)) {
+    const int slot = wanted.slot(entry);
+    if (slot >= 0) {
+      if (!wide) std::memcpy(r.single[slot], shape, 16);
+      continue;
+    }
+    uint8_t* target = r.doubles[static_cast<size_t>(-slot - 1)].data();
+    for (int y = 0; y < 16; ++y) {
+      if (wide) {
+        target[2 * y] = shape[2 * y];
+        target[2 * y + 1] = shape[2 * y + 1];
+      } else {  // a narrow shape stands in the middle of the double cell
+        target[2 * y] = static_cast<uint8_t>(shape[y] >> 4);
+        target[2 * y + 1] = static_cast<uint8_t>(shape[y] << 4);
+      }
+    }
+  }
+}
+
 void load(Rom& r, const std::string& hex_path) {
   r.loaded = true;
   r.has_font = false;
@@ -96,7 +178,7 @@ void load(Rom& r, const std::string& hex_path) {
   r.double_unicode.assign(JIS_CODES, 0);
 
   // Which slot wants which character; a slot keeps its box until the file supplies a shape.
-  std::unordered_map<uint32_t, std::vector<int>> wanted;  // >= 0 single, < 0 -(double+1)
+  WantedSlots wanted;  // >= 0 single, < 0 -(double+1)
   for (int code = 0; code < 256; ++code) {
     uint32_t unicode = 0;
     if (code >= 0x20 && code <= 0x7E) unicode = static_cast<uint32_t>(code);
@@ -104,7 +186,7 @@ void load(Rom& r, const std::string& hex_path) {
     r.single_unicode[code] = unicode;
     bool blank = code == 0x00 || code == 0x20;
     std::memcpy(r.single[code], blank ? std::array<uint8_t, 16>{}.data() : single_box(), 16);
-    if (unicode != 0) wanted[unicode].push_back(code);
+    if (unicode != 0) wanted.add(unicode, code);
   }
   iconv_t plain = iconv_open("UTF-32LE", "EUC-JP");
   iconv_t extended = iconv_open("UTF-32LE", "EUC-JP-MS");  // NEC's own rows as well
@@ -117,51 +199,23 @@ void load(Rom& r, const std::string& hex_path) {
       bool blank = first == 0 && second == 0;  // 2121h, the ideographic space
       std::memcpy(r.doubles[static_cast<size_t>(slot)].data(),
                   blank ? std::array<uint8_t, 32>{}.data() : double_box(), 32);
-      if (unicode != 0) wanted[unicode].push_back(-(slot + 1));
+      if (unicode != 0) wanted.add(unicode, -(slot + 1));
     }
   }
   if (plain != NO_CONVERTER) iconv_close(plain);
   if (extended != NO_CONVERTER) iconv_close(extended);
 
-  std::ifstream in(hex_path);
-  if (hex_path.empty() || !in) return;
+  std::string text;
+  if (!read_whole(hex_path, text)) return;
   r.has_font = true;
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t colon = line.find(':');
-    if (colon == std::string::npos || colon == 0 || colon > 6) continue;
-    uint32_t unicode = 0;
-    bool number = true;
-    for (size_t i = 0; i < colon; ++i) {
-      int digit = hex_digit(line[i]);
-      if (digit < 0) number = false;
-      unicode = unicode << 4 | static_cast<uint32_t>(digit < 0 ? 0 : digit);
-    }
-    auto found = wanted.find(unicode);
-    if (!number || found == wanted.end()) continue;
-    size_t length = line.size() - colon - 1;
-    if (!line.empty() && line.back() == '\r') --length;
-    uint8_t shape[32];
-    if ((length != 32 && length != 64) || !decode_hex(line.c_str() + colon + 1, length, shape)) {
-      continue;
-    }
-    bool wide = length == 64;
-    for (int slot : found->second) {
-      if (slot >= 0) {
-        if (!wide) std::memcpy(r.single[slot], shape, 16);
-        continue;
-      }
-      uint8_t* target = r.doubles[static_cast<size_t>(-slot - 1)].data();
-      for (int y = 0; y < 16; ++y) {
-        if (wide) {
-          target[2 * y] = shape[2 * y];
-          target[2 * y + 1] = shape[2 * y + 1];
-        } else {  // a narrow shape stands in the middle of the double cell
-          target[2 * y] = static_cast<uint8_t>(shape[y] >> 4);
-          target[2 * y + 1] = static_cast<uint8_t>(shape[y] << 4);
-        }
-      }
-    }
+  const char* line = text.data();
+  const char* const end = line + text.size();
+  while (line < end) {
+    const auto* feed =
+        static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
+    const char* line_end = feed == nullptr ? end : feed;
+    take_line(r, wanted, line, static_cast<size_t>(line_end - line));
+    line = line_end + 1;
   }
 }
 

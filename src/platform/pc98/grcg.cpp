@@ -11,7 +11,15 @@
 #include "platform/pc98/grcg.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "platform/pc98/display.h"
 
@@ -56,6 +64,8 @@ inline uint8_t charged(uint8_t plane_byte, uint8_t tile, uint8_t data) {
 }
 
 }  // namespace
+
+bool grcg_narrow_runs = false;
 
 void grcg_reset() { grcg_state = GrcgState{}; }
 
@@ -325,6 +335,135 @@ namespace {
 // sized to it do. The bytes past the span are read and stored back as they were.
 constexpr uint16_t SHORT_SPAN_WORDS = 8;
 
+#if defined(__SSE2__)
+
+// The compiler would read a plane's block again after storing another's rather than copy a
+// register: this keeps the blocks read once, all before the first store.
+[[gnu::always_inline]] inline void held_in_registers(__m128i (&blocks)[4]) {
+  asm("" : "+x"(blocks[0]), "+x"(blocks[1]), "+x"(blocks[2]), "+x"(blocks[3]));
+}
+
+// Sixteen bytes of each plane from `bytes` in plane B, read-modify-written under the 1 bits
+// of `data`, one wide register a plane. The blocks of every plane are read before any is
+// written (as for a single word).
+[[gnu::always_inline]] inline void charged_blocks(uint8_t* bytes, const __m128i (&tiles)[4],
+                                                  __m128i data) {
+  __m128i planes[4];
+  for (int p = 0; p < 4; ++p) {
+    planes[p] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p * PLANE_BYTES));
+  }
+  held_in_registers(planes);
+  for (int p = 0; p < 4; ++p) {
+    const __m128i changed = _mm_and_si128(_mm_xor_si128(planes[p], tiles[p]), data);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + p * PLANE_BYTES),
+                     _mm_xor_si128(planes[p], changed));
+  }
+}
+
+// For a short span of n words, n = 1..8: the 1 bits of the run between its end words, and
+// the word that takes `last` (none for a single word, whose `first` holds both ends).
+struct ShortSpanBlocks {
+  alignas(16) uint16_t middle[SHORT_SPAN_WORDS + 1][8];
+  alignas(16) uint16_t last_word[SHORT_SPAN_WORDS + 1][8];
+};
+constexpr ShortSpanBlocks ShortSpanMasks = [] {
+  ShortSpanBlocks table{};
+  for (int n = 2; n <= SHORT_SPAN_WORDS; ++n) {
+    for (int word = 1; word < n - 1; ++word) table.middle[n][word] = 0xFFFF;
+    table.last_word[n][n - 1] = 0xFFFF;
+  }
+  return table;
+}();
+
+// The data built in wide registers alone: `first` in the lowest word, `last` in every word
+// and kept in the span's last, the run between from the table; no branch on the length.
+inline void charged_short_span(uint8_t* bytes, const __m128i (&tiles)[4], uint16_t words,
+                               uint16_t first, uint16_t last) {
+  const auto* middle = reinterpret_cast<const __m128i*>(ShortSpanMasks.middle[words]);
+  const auto* last_word = reinterpret_cast<const __m128i*>(ShortSpanMasks.last_word[words]);
+  const __m128i data = _mm_or_si128(_mm_or_si128(_mm_load_si128(middle), _mm_cvtsi32_si128(first)),
+                                    _mm_and_si128(_mm_set1_epi16(static_cast<int16_t>(last)),
+                                                  _mm_load_si128(last_word)));
+  charged_blocks(bytes, tiles, data);
+}
+
+// The data of a short span in a wide register, as charged_short_span builds it.
+[[gnu::always_inline]] inline __m128i short_span_data(uint16_t words, uint16_t first,
+                                                      uint16_t last) {
+  const auto* middle = reinterpret_cast<const __m128i*>(ShortSpanMasks.middle[words]);
+  const auto* last_word = reinterpret_cast<const __m128i*>(ShortSpanMasks.last_word[words]);
+  return _mm_or_si128(_mm_or_si128(_mm_load_si128(middle), _mm_cvtsi32_si128(first)),
+                      _mm_and_si128(_mm_set1_epi16(static_cast<int16_t>(last)),
+                                    _mm_load_si128(last_word)));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TALMORIX_WIDE_RUNS 1
+// With 256-bit registers, two planes' blocks to a register: B with R, G with I.
+struct WideTiles {
+  __m256i br, gi;
+};
+
+__attribute__((target("avx2"))) inline void wide_short_span(uint8_t* bytes, const WideTiles& tiles,
+                                                            uint16_t words, uint16_t first,
+                                                            uint16_t last) {
+  const __m128i narrow = short_span_data(words, first, last);
+  const __m256i data = _mm256_inserti128_si256(_mm256_castsi128_si256(narrow), narrow, 1);
+  const auto* b = reinterpret_cast<__m128i*>(bytes);
+  const auto* r = reinterpret_cast<__m128i*>(bytes + PLANE_BYTES);
+  const auto* g = reinterpret_cast<__m128i*>(bytes + 2 * PLANE_BYTES);
+  const auto* i = reinterpret_cast<__m128i*>(bytes + 3 * PLANE_BYTES);
+  const __m256i br = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(b)),
+                                             _mm_loadu_si128(r), 1);
+  const __m256i gi = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(g)),
+                                             _mm_loadu_si128(i), 1);
+  const __m256i new_br = _mm256_xor_si256(br,
+                                          _mm256_and_si256(_mm256_xor_si256(br, tiles.br), data));
+  const __m256i new_gi = _mm256_xor_si256(gi,
+                                          _mm256_and_si256(_mm256_xor_si256(gi, tiles.gi), data));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm256_castsi256_si128(new_br));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + PLANE_BYTES),
+                   _mm256_extracti128_si256(new_br, 1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 2 * PLANE_BYTES),
+                   _mm256_castsi256_si128(new_gi));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 3 * PLANE_BYTES),
+                   _mm256_extracti128_si256(new_gi, 1));
+}
+#endif
+
+// A span of more than eight words: a block at each end, its end word masked and the rest of
+// it all ones, and between them blocks of the tiles alone. The end blocks of every plane are
+// read before anything is written; where they overlap each other or a middle block, all of
+// them store the tile there, so the order of the stores does not matter.
+inline void charged_long_span(uint8_t* bytes, const __m128i (&tiles)[4], uint16_t words,
+                              uint16_t first, uint16_t last) {
+  const size_t length = 2u * words;
+  uint8_t* const tail = bytes + length - 16;
+  const __m128i ones = _mm_set1_epi32(-1);
+  const __m128i head_data = _mm_insert_epi16(ones, first, 0);
+  const __m128i tail_data = _mm_insert_epi16(ones, last, 7);
+  __m128i heads[4], tails[4];
+  for (int p = 0; p < 4; ++p) {
+    heads[p] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p * PLANE_BYTES));
+    tails[p] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + p * PLANE_BYTES));
+  }
+  held_in_registers(heads);
+  held_in_registers(tails);
+  for (int p = 0; p < 4; ++p) {
+    uint8_t* const plane = bytes + p * PLANE_BYTES;
+    for (size_t i = 16; i + 16 < length; i += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(plane + i), tiles[p]);
+    }
+    const __m128i head = _mm_and_si128(_mm_xor_si128(heads[p], tiles[p]), head_data);
+    const __m128i end = _mm_and_si128(_mm_xor_si128(tails[p], tiles[p]), tail_data);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(plane), _mm_xor_si128(heads[p], head));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(tail + p * PLANE_BYTES),
+                     _mm_xor_si128(tails[p], end));
+  }
+}
+
+#else
+
 // The 1 bits of the run between the end words of a span of n words, n = 1..8, in the two
 // little-endian halves of its 16 bytes.
 constexpr auto ShortSpanMiddle = [] {
@@ -350,15 +489,21 @@ inline uint64_t charged_eight(uint64_t bytes, uint64_t pattern, uint64_t data) {
   return bytes ^ ((bytes ^ pattern) & data);
 }
 
-// Little-endian only: a word's data at byte 2k of the span is the data shifted by 16k bits.
-inline void charged_short_span(uint8_t* bytes, const uint64_t (&patterns)[4], uint16_t words,
-                               uint16_t first, uint16_t last) {
+// The 1 bits of a short span of `words` words in the two little-endian halves of its 16
+// bytes: `first`, the run between, `last` (none of it past the span). Little-endian only: a
+// word's data at byte 2k of the span is the data shifted by 16k bits.
+inline void short_span_data(uint16_t words, uint16_t first, uint16_t last, uint64_t& low,
+                            uint64_t& high) {
   const unsigned last_bit = 16u * (words - 1u);
   const uint64_t last_data = words > 1 ? uint64_t{last} : 0;
-  const uint64_t low = ShortSpanMiddle.half[words][0] | first |
-                       (last_bit < 64 ? last_data << (last_bit & 63) : 0);
-  const uint64_t high = ShortSpanMiddle.half[words][1] |
-                        (last_bit >= 64 ? last_data << (last_bit & 63) : 0);
+  low = ShortSpanMiddle.half[words][0] | first | (last_bit < 64 ? last_data << (last_bit & 63) : 0);
+  high = ShortSpanMiddle.half[words][1] | (last_bit >= 64 ? last_data << (last_bit & 63) : 0);
+}
+
+inline void charged_short_span(uint8_t* bytes, const uint64_t (&patterns)[4], uint16_t words,
+                               uint16_t first, uint16_t last) {
+  uint64_t low, high;
+  short_span_data(words, first, last, low, high);
   // Every plane read before any is written (as for a single word), each half on its own: a
   // pass of two halves in one wide register goes through the stack.
   uint8_t* const b = bytes;
@@ -379,6 +524,8 @@ inline void charged_short_span(uint8_t* bytes, const uint64_t (&patterns)[4], ui
   store_eight(i + 8, charged_eight(i1, patterns[3], high));
 }
 
+#endif
+
 }  // namespace
 
 bool charged_page(uint16_t fill, ChargedPage& page) {
@@ -391,16 +538,26 @@ bool charged_page(uint16_t fill, ChargedPage& page) {
   return true;
 }
 
+namespace {
+
 // As plane_span and plane_write_word store it: the end words of every plane read before
 // anything of the span is written.
-void charged_span(const ChargedPage& page, uint16_t offset, uint16_t words, uint16_t first,
-                  uint16_t last) {
+template <typename Tiles>
+[[gnu::always_inline]] inline void charged_span(const ChargedPage& page, const Tiles& tiles,
+                                                uint16_t offset, uint16_t words, uint16_t first,
+                                                uint16_t last) {
   uint8_t* bytes = page.bytes + offset;
   if constexpr (std::endian::native == std::endian::little) {
     if (words <= SHORT_SPAN_WORDS && offset + 2u * SHORT_SPAN_WORDS <= PLANE_BYTES) [[likely]] {
-      charged_short_span(bytes, page.patterns, words, first, last);
+      charged_short_span(bytes, tiles, words, first, last);
       return;
     }
+#if defined(__SSE2__)
+    if (words > SHORT_SPAN_WORDS) {
+      charged_long_span(bytes, tiles, words, first, last);
+      return;
+    }
+#endif
   }
   if (words == 1) {
     store_four(bytes, charged_four(load_four(bytes), page.tiles, memory_word(first)));
@@ -413,6 +570,90 @@ void charged_span(const ChargedPage& page, uint16_t offset, uint16_t words, uint
   cover_four(bytes + 2, page.patterns, middle);
   store_four(bytes, charged_four(heads, page.tiles, memory_word(first)));
   store_four(tail, charged_four(tails, page.tiles, memory_word(last)));
+}
+
+}  // namespace
+
+// A function of its own, never flattened into its caller, so that the tiles and the blocks
+// have the wide registers to themselves.
+namespace {
+
+// A run of the charger's buffer, each field read on its own, as the wide read of the whole
+// run costs shifts.
+[[gnu::always_inline]] inline ChargedRun run_at(const unsigned char* runs, uint16_t i) {
+  const unsigned char* bytes = runs + i * sizeof(ChargedRun);
+  ChargedRun run;
+  std::memcpy(&run.offset, bytes + offsetof(ChargedRun, offset), 2);
+  std::memcpy(&run.words, bytes + offsetof(ChargedRun, words), 2);
+  std::memcpy(&run.first, bytes + offsetof(ChargedRun, first), 2);
+  std::memcpy(&run.last, bytes + offsetof(ChargedRun, last), 2);
+  return run;
+}
+
+// A short run whose block the plane window holds is within the window itself: two tests.
+[[gnu::always_inline]] inline bool short_block(const ChargedRun& run) {
+  return run.words - 1u < SHORT_SPAN_WORDS && run.offset <= PLANE_BYTES - 2 * SHORT_SPAN_WORDS;
+}
+
+#if defined(TALMORIX_WIDE_RUNS)
+// charged_runs where the processor has 256-bit registers: the same stores, the short runs
+// two planes to a register.
+__attribute__((target("avx2"))) uint16_t wide_charged_runs(const ChargedPage& page,
+                                                           const unsigned char* runs,
+                                                           uint16_t count) {
+  __m128i tiles[4];
+  for (int p = 0; p < 4; ++p) tiles[p] = _mm_set1_epi64x(static_cast<int64_t>(page.patterns[p]));
+  const WideTiles wide{_mm256_inserti128_si256(_mm256_castsi128_si256(tiles[0]), tiles[1], 1),
+                       _mm256_inserti128_si256(_mm256_castsi128_si256(tiles[2]), tiles[3], 1)};
+  for (uint16_t i = 0; i < count; ++i) {
+    const ChargedRun run = run_at(runs, i);
+    if (short_block(run)) [[likely]] {
+      wide_short_span(page.bytes + run.offset, wide, run.words, run.first, run.last);
+      continue;
+    }
+    if (run.offset + 2u * run.words > PLANE_BYTES) [[unlikely]]
+      return i;
+    if (run.words != 0) charged_span(page, tiles, run.offset, run.words, run.first, run.last);
+  }
+  return count;
+}
+
+bool wide_runs_available() {
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return available;
+}
+#endif
+
+}  // namespace
+
+[[gnu::noinline]] uint16_t charged_runs(const ChargedPage& page, const unsigned char* runs,
+                                        uint16_t count) {
+#if defined(TALMORIX_WIDE_RUNS)
+  if (!grcg_narrow_runs && wide_runs_available()) return wide_charged_runs(page, runs, count);
+#endif
+#if defined(__SSE2__)
+  // The tiles in wide registers, read once for all the runs.
+  __m128i tiles[4];
+  for (int p = 0; p < 4; ++p) tiles[p] = _mm_set1_epi64x(static_cast<int64_t>(page.patterns[p]));
+#else
+  const uint64_t(&tiles)[4] = page.patterns;
+#endif
+  for (uint16_t i = 0; i < count; ++i) {
+    const ChargedRun run = run_at(runs, i);
+    if constexpr (std::endian::native == std::endian::little) {
+      if (short_block(run)) [[likely]] {
+        charged_short_span(page.bytes + run.offset, tiles, run.words, run.first, run.last);
+        continue;
+      }
+    }
+    if (run.offset + 2u * run.words > PLANE_BYTES) [[unlikely]]
+      return i;
+    if (run.words != 0) charged_span(page, tiles, run.offset, run.words, run.first, run.last);
+  }
+  return count;
 }
 
 void plane_write_bytes(int plane, uint16_t offset, const uint8_t* source, uint16_t count) {

@@ -48,9 +48,20 @@ struct ChargedPage {
   uint8_t* bytes;        // plane B of the drawing page, the other planes 32 KB apart
 };
 bool charged_page(uint16_t fill, ChargedPage& page);
-// Of such a page, `words` >= 1 words at `offset` (offset + 2 x words <= 8000h): `first`, the
-// fill between, `last`; one word is `first` alone. The charger must not have changed since.
-void charged_span(const ChargedPage& page, uint16_t offset, uint16_t words, uint16_t first,
-                  uint16_t last);
+// A run of words of such a page: `first` at `offset`, the fill, `last`; one word is `first`
+// alone, none stores nothing. The processor's runs (WordRun of its face) have this layout.
+struct ChargedRun {
+  uint16_t offset;
+  uint16_t words;
+  uint16_t first;
+  uint16_t last;
+};
+// The runs whose bytes lie at `runs`, in turn, up to the first that the plane window does not
+// hold whole (offset + 2 x words > 8000h): how many were stored. The charger must not have
+// changed since the page was read.
+uint16_t charged_runs(const ChargedPage& page, const unsigned char* runs, uint16_t count);
+// Set by a test: charged_runs keeps to 128-bit registers even where the processor has wider
+// ones, so that both ways are tried on one machine.
+extern bool grcg_narrow_runs;
 void plane_write_bytes(int plane, uint16_t offset, const uint8_t* source, uint16_t count);
 void plane_read_bytes(int plane, uint16_t offset, uint8_t* target, uint16_t count);

@@ -5,6 +5,8 @@
 // first (MemoryStoreObserver, memory.h).
 #include "platform/pc98/memory.h"
 
+#include <cstddef>
+
 #include "platform/face/cpu.h"
 #include "platform/pc98/grcg.h"
 #include "platform/pc98/low_memory.h"
@@ -253,8 +255,9 @@ namespace {
 // The segment is decoded once for all the runs, and the charger too where it is set as the
 // game's polygons set it: a run within the plane window is stored in one pass, one that is
 // not (it wraps in the segment or leaves the window) goes word by word.
-// Flattened, so that the charger's store of each run is made in the loop and not by a call
-// (link-time optimisation reaches across the files).
+// Where the charger is so set, its own loop stores the runs, handing back any run that needs
+// storing word by word. Flattened, so that the other charger's stores of each run are made in
+// the loop and not by a call (link-time optimisation reaches across the files).
 [[gnu::flatten]] void poke_runs(uint16_t segment, const WordRun* runs, uint16_t count,
                                 uint16_t fill) {
   if (store_observer != nullptr) [[unlikely]] {
@@ -268,13 +271,17 @@ namespace {
   };
   ChargedPage charged;
   if (plane >= 0 && charged_page(fill, charged)) [[likely]] {
-    for (uint16_t i = 0; i < count; ++i) {
-      const WordRun& run = runs[i];
-      if (!within_window(run)) [[unlikely]] {
-        store_run_by_words(segment, run, fill);
-      } else if (run.words != 0) {
-        charged_span(charged, run.offset, run.words, run.first, run.last);
-      }
+    // The charger takes the runs as they lie.
+    static_assert(sizeof(WordRun) == sizeof(ChargedRun) && offsetof(WordRun, offset) == 0 &&
+                  offsetof(WordRun, words) == offsetof(ChargedRun, words) &&
+                  offsetof(WordRun, first) == offsetof(ChargedRun, first) &&
+                  offsetof(WordRun, last) == offsetof(ChargedRun, last));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(runs);
+    for (uint16_t i = charged_runs(charged, bytes, count); i < count;) {
+      store_run_by_words(segment, runs[i], fill);
+      ++i;
+      i = static_cast<uint16_t>(i + charged_runs(charged, bytes + i * sizeof(WordRun),
+                                                 static_cast<uint16_t>(count - i)));
     }
     return;
   }
