@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "host/picture/monitor.h"
 
 #ifdef TALMORIX_HAVE_SDL
@@ -1122,33 +1126,77 @@ void put_picture_lines(const uint32_t* picture, int first, int last, PictureRect
 
 namespace {
 
-bool same_stretch(const uint32_t* a, const uint32_t* b) {
-  uint32_t differs = 0;
-  for (int x = 0; x < PICTURE_STRETCH; ++x) differs |= a[x] ^ b[x];
-  return differs == 0;
+#ifdef __SSE2__
+// A stretch as vectors of four dots.
+constexpr int STRETCH_VECTORS = PICTURE_STRETCH / 4;
+struct Stretch {
+  __m128i v[STRETCH_VECTORS];
+};
+
+Stretch load_stretch(const uint32_t* at) {
+  Stretch stretch;
+  const auto* p = reinterpret_cast<const __m128i*>(at);
+  for (int i = 0; i < STRETCH_VECTORS; ++i) stretch.v[i] = _mm_loadu_si128(p + i);
+  return stretch;
 }
 
-// The stretches of a line that differ from `shown`, each widened once and stored on the
-// `rows` display lines that repeat it; with the scale a constant, the widened stretch stays in
-// the processor's vectors. Returns the first and last stretch put, or -1 for none.
+bool same_stretch(const Stretch& a, const Stretch& b) {
+  __m128i same = _mm_cmpeq_epi32(a.v[0], b.v[0]);
+  for (int i = 1; i < STRETCH_VECTORS; ++i) {
+    same = _mm_and_si128(same, _mm_cmpeq_epi32(a.v[i], b.v[i]));
+  }
+  return _mm_movemask_epi8(same) == 0xFFFF;
+}
+
+// Four dots widened Scale times: Scale vectors, the leftmost first.
+template <int Scale>
+void widen_four(__m128i dots, __m128i* wide) {
+  if constexpr (Scale == 1) {
+    wide[0] = dots;
+  } else if constexpr (Scale == 2) {
+    wide[0] = _mm_unpacklo_epi32(dots, dots);
+    wide[1] = _mm_unpackhi_epi32(dots, dots);
+  } else if constexpr (Scale == 3) {
+    wide[0] = _mm_shuffle_epi32(dots, 0x40);  // a a a b
+    wide[1] = _mm_shuffle_epi32(dots, 0xA5);  // b b c c
+    wide[2] = _mm_shuffle_epi32(dots, 0xFE);  // c d d d
+  } else {
+    wide[0] = _mm_shuffle_epi32(dots, 0x00);
+    wide[1] = _mm_shuffle_epi32(dots, 0x55);
+    wide[2] = _mm_shuffle_epi32(dots, 0xAA);
+    wide[3] = _mm_shuffle_epi32(dots, 0xFF);
+  }
+}
+
+// The stretches of a line that differ from `shown`, each widened once in the processor's
+// vectors and stored from them on the `rows` display lines that repeat it. Returns the first
+// stretch put, or -1 for none, and the last in `last`.
 template <int Scale>
 int put_changed_stretches(const uint32_t* in, uint32_t* shown, uint32_t* out, int rows, int pitch,
                           int& last) {
   int first = -1;
   for (int x = 0; x < MONITOR_WIDTH; x += PICTURE_STRETCH) {
-    if (same_stretch(in + x, shown + x)) continue;
-    uint32_t wide[PICTURE_STRETCH * Scale];
-    for (int i = 0; i < PICTURE_STRETCH; ++i) {
-      for (int k = 0; k < Scale; ++k) wide[Scale * i + k] = in[x + i];
-    }
+    const Stretch dots = load_stretch(in + x);
+    if (same_stretch(dots, load_stretch(shown + x))) continue;
+    __m128i wide[STRETCH_VECTORS * Scale];
+    for (int i = 0; i < STRETCH_VECTORS; ++i) widen_four<Scale>(dots.v[i], wide + Scale * i);
     for (int r = 0; r < rows; ++r) {
-      std::memcpy(out + static_cast<size_t>(r) * pitch + Scale * x, wide, sizeof wide);
+      auto* line = reinterpret_cast<__m128i*>(out + static_cast<size_t>(r) * pitch + Scale * x);
+      for (int i = 0; i < STRETCH_VECTORS * Scale; ++i) _mm_storeu_si128(line + i, wide[i]);
     }
-    std::memcpy(shown + x, in + x, PICTURE_STRETCH * sizeof(uint32_t));
+    auto* kept = reinterpret_cast<__m128i*>(shown + x);
+    for (int i = 0; i < STRETCH_VECTORS; ++i) _mm_storeu_si128(kept + i, dots.v[i]);
     if (first < 0) first = x;
     last = x;
   }
   return first;
+}
+#endif
+
+bool same_stretch(const uint32_t* a, const uint32_t* b) {
+  uint32_t differs = 0;
+  for (int x = 0; x < PICTURE_STRETCH; ++x) differs |= a[x] ^ b[x];
+  return differs == 0;
 }
 
 // The same at a scale past those widened as constants.
@@ -1194,6 +1242,7 @@ bool put_changed_picture_line(const uint32_t* picture, uint32_t* shown, int line
   uint32_t* out = target + static_cast<size_t>(top) * pitch + where.x;
   const int rows = bottom - top;
   int last = -1, first = -1;
+#ifdef __SSE2__
   switch (scale) {
     case 1: first = put_changed_stretches<1>(in, kept, out, rows, pitch, last); break;
     case 2: first = put_changed_stretches<2>(in, kept, out, rows, pitch, last); break;
@@ -1201,6 +1250,9 @@ bool put_changed_picture_line(const uint32_t* picture, uint32_t* shown, int line
     case 4: first = put_changed_stretches<4>(in, kept, out, rows, pitch, last); break;
     default: first = put_changed_stretches(in, kept, out, rows, pitch, scale, last); break;
   }
+#else
+  first = put_changed_stretches(in, kept, out, rows, pitch, scale, last);
+#endif
   if (first < 0) return false;
   left = std::min(left, first);
   right = std::max(right, last + PICTURE_STRETCH);
