@@ -230,6 +230,13 @@ class Window : public HostBody {
   void show_picture(const uint32_t* pixels);
   // The hooks of moments before the event that ended the last wait hand over nothing new.
   bool holding() const { return on_the_wall(machine_now()) < held_from_; }
+  // What came before this moment has been taken from the window system already: the hooks of
+  // moments that the last wait slept past, run together as it ends, find nothing new to pump.
+  bool pumped_since_now() const { return on_the_wall(machine_now()) <= pumped_at_; }
+  // The hooks' way to the window's events.
+  void pump_for_hook() {
+    if (!holding() && !pumped_since_now()) pump();
+  }
   // Machine time t on the host's steady clock.
   static SteadyClock::time_point on_the_wall(double t) {
     return machine_wall_origin() +
@@ -275,6 +282,8 @@ class Window : public HostBody {
   // late and hand over nothing new), and the retraces since the picture last changed or
   // input last came.
   SteadyClock::time_point held_from_{};
+  // When the window system's events were last all taken into SDL's queue and handled.
+  SteadyClock::time_point pumped_at_{};
   uint64_t still_retraces_ = 0;
   WindowInput input_;
   WindowPause pause_;
@@ -658,6 +667,8 @@ void Window::handle(const SDL_Event& event) {
 }
 
 void Window::pump() {
+  pumped_at_ = SteadyClock::now();
+  if (timing_observer != nullptr) timing_observer->hook_pumped(pumped_at_);
   SDL_Event event;
   while (SDL_PollEvent(&event)) handle(event);
 }
@@ -717,7 +728,7 @@ void Window::on_retrace(uint64_t k) {
     watch_retrace(k);
     return;
   }
-  if (!holding()) pump();
+  pump_for_hook();
   if (player() != nullptr) player()->on_retrace(k);
   input_.on_retrace(k);
   if (shot_asked_) {
@@ -742,7 +753,7 @@ void Window::on_mouse_tick(uint64_t j) {
     if (player() != nullptr) player()->on_mouse_tick(j);
     return;
   }
-  if (!holding()) pump();
+  pump_for_hook();
   if (player() != nullptr) player()->on_mouse_tick(j);
   input_.on_mouse_tick(j);
   if (timing_observer != nullptr) timing_observer->mouse_handed(j, SteadyClock::now());
@@ -785,13 +796,19 @@ void Window::wait_until(double t) {
     // most a millisecond after the event falls due: no count of retraces can tell, and the
     // idle title then costs half the wake-ups of a coarse wait followed by an exact sleep.
     double left_ms = std::chrono::duration<double, std::milli>(target - now).count();
-    if (SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(left_ms))) == 0) continue;
+    if (SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(left_ms))) == 0) {
+      // SDL pumped last as the wait ended and found nothing: what comes after came after
+      // the moments of the hooks that run now, and goes to a later one.
+      pumped_at_ = SteadyClock::now();
+      continue;
+    }
     now = SteadyClock::now();
     if (now >= due) {
       held_from_ = now;
       still_retraces_ = 0;
       return;
     }
+    pumped_at_ = now;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       if (event.type != SDL_SYSWMEVENT) still_retraces_ = 0;

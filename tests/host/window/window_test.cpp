@@ -447,14 +447,17 @@ class HookTimes : public WindowTimingObserver {
     if (retrace == 60) from = times.size();
   }
   void presented(uint64_t, TimePoint) override {}
+  void hook_pumped(TimePoint) override { pumps_after += from > 0; }
   std::vector<TimePoint> times;
   size_t from = 0;  // the first hook past a second of a still picture
+  int pumps_after = 0;
 };
 
 // A still picture with no input: the mouse clock's ticks run together at the retrace, and
 // after a second the retraces four at a time, so the window wakes about 14 times a second
 // where it woke at each of the 176 hooks. A wake is a gap of 5 ms or more between two hooks
-// (a busy host only ever bunches them more).
+// (a busy host only ever bunches them more). The hooks that run together after a wake find
+// the window's events taken as the wait ended, and do not ask the window system again.
 TEST(WindowRun, AStillPictureWakesTheWindowAtEveryFourthRetrace) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   std::random_device seed;
@@ -481,6 +484,7 @@ TEST(WindowRun, AStillPictureWakesTheWindowAtEveryFourthRetrace) {
   const size_t hooks_after = hooks.times.size() - hooks.from;
   EXPECT_GT(hooks_after, 300u);  // 112 retraces and 238 ticks
   EXPECT_LE(wakes, 40) << "of " << hooks_after << " hooks";
+  EXPECT_LE(hooks.pumps_after, wakes) << "of " << hooks_after << " hooks";
 }
 
 }  // namespace
