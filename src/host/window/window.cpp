@@ -1235,9 +1235,9 @@ int put_changed_stretches(const uint32_t* in, uint32_t* shown, uint32_t* out, in
 
 }  // namespace
 
-bool put_changed_picture_line(const uint32_t* picture, uint32_t* shown, int line,
-                              PictureRect where, uint32_t* target, int width, int height,
-                              int pitch, int& left, int& right) {
+bool put_changed_picture_line(const uint32_t* picture, uint32_t* shown, int line, PictureRect where,
+                              uint32_t* target, int width, int height, int pitch, int& left,
+                              int& right) {
   static_assert(MONITOR_WIDTH % PICTURE_STRETCH == 0);
   if (line < 0 || line >= MONITOR_HEIGHT) return false;
   const size_t at = static_cast<size_t>(line) * MONITOR_WIDTH;

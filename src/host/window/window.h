@@ -67,9 +67,9 @@ void put_picture_lines(const uint32_t* picture, int first, int last, PictureRect
 // written into the image again. Whether any dot differed; [left, right) grows to cover the
 // picture's columns that were put.
 constexpr int PICTURE_STRETCH = 8;
-bool put_changed_picture_line(const uint32_t* picture, uint32_t* shown, int line,
-                              PictureRect where, uint32_t* target, int width, int height,
-                              int pitch, int& left, int& right);
+bool put_changed_picture_line(const uint32_t* picture, uint32_t* shown, int line, PictureRect where,
+                              uint32_t* target, int width, int height, int pitch, int& left,
+                              int& right);
 
 int run_window(const HostOptions& options, std::optional<Script> script, ProgramEntry entry);
 

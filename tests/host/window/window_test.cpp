@@ -352,8 +352,8 @@ TEST(PutChangedPictureLine, AnImageKeptByTheChangesIsThePictureDrawnWhole) {
   struct Size {
     int width, height;
   };
-  const Size sizes[] = {{640, 400},  {1280, 800}, {1920, 1200}, {2560, 1600}, {2000, 1250},
-                        {700, 450},  {500, 300},  {3200, 2000}, {1920, 1080}};
+  const Size sizes[] = {{640, 400}, {1280, 800}, {1920, 1200}, {2560, 1600}, {2000, 1250},
+                        {700, 450}, {500, 300},  {3200, 2000}, {1920, 1080}};
   std::mt19937 random(25);
   for (const Size& size : sizes) {
     const int pitch = size.width + 5;
@@ -382,8 +382,8 @@ TEST(PutChangedPictureLine, AnImageKeptByTheChangesIsThePictureDrawnWhole) {
       for (int line = 0; line < MONITOR_HEIGHT; ++line) {
         int left = MONITOR_WIDTH, right = 0;
         const bool put = put_changed_picture_line(picture.data(), shown.data(), line, where,
-                                                  kept.data(), size.width, size.height, pitch,
-                                                  left, right);
+                                                  kept.data(), size.width, size.height, pitch, left,
+                                                  right);
         int first = -1, last = -1;
         for (int x = 0; x < MONITOR_WIDTH; ++x) {
           if (picture[size_t(line) * MONITOR_WIDTH + x] == before[size_t(line) * MONITOR_WIDTH + x])
