@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/machine.h"
 
 namespace {
@@ -13,6 +17,25 @@ bool take(void* to, const void* from, size_t bytes) {
   if (std::memcmp(to, from, bytes) == 0) return false;
   std::memcpy(to, from, bytes);
   return true;
+}
+
+// The same for one VRAM line of a plane, in one pass and without a call: a race changes most
+// lines of most planes, and the calls of a comparison and a copy for each of its 80 bytes
+// cost more than the bytes.
+bool take_line(uint8_t* to, const uint8_t* from) {
+#ifdef __SSE2__
+  static_assert(BYTES_PER_LINE % 16 == 0);
+  __m128i same = _mm_set1_epi8(-1);
+  for (int i = 0; i < BYTES_PER_LINE; i += 16) {
+    const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    auto* kept = reinterpret_cast<__m128i*>(to + i);
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(now, _mm_loadu_si128(kept)));
+    _mm_storeu_si128(kept, now);
+  }
+  return _mm_movemask_epi8(same) != 0xFFFF;
+#else
+  return take(to, from, BYTES_PER_LINE);
+#endif
 }
 
 }  // namespace
@@ -48,7 +71,10 @@ bool PictureInputs::changed(MonitorLines& lines) {
     for (int line = 0; line * BYTES_PER_LINE < PLANE_BYTES; ++line) {
       const int at = line * BYTES_PER_LINE;
       const int bytes = std::min(BYTES_PER_LINE, PLANE_BYTES - at);
-      if (!take(to + at, from + at, static_cast<size_t>(bytes))) continue;
+      if (bytes == BYTES_PER_LINE ? !take_line(to + at, from + at)
+                                  : !take(to + at, from + at, static_cast<size_t>(bytes))) {
+        continue;
+      }
       for (int y = line * repeat; y < (line + 1) * repeat && y < MONITOR_HEIGHT; ++y) {
         lines[static_cast<size_t>(y)] = true;
       }

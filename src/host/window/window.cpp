@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "host/picture/monitor.h"
 
 #ifdef TALMORIX_HAVE_SDL
@@ -204,10 +208,21 @@ class Window : public HostBody {
   void present(PresentWay way);
   bool present_on_surface();
   void draw_whole_picture(uint32_t* target);
-  // The window's own copy of the picture, made when first needed: at scale 1 it is not.
+  // The window's own copy of the picture and of what its image holds, made when first needed:
+  // at scale 1 they are not.
   uint32_t* own_picture() {
-    if (shown_.empty()) shown_.resize(MONITOR_PIXELS);
-    return shown_.data();
+    if (drawn_.empty()) {
+      drawn_.resize(MONITOR_PIXELS);
+      shown_.resize(MONITOR_PIXELS);
+    }
+    return drawn_.data();
+  }
+  // The picture `pixels` is what the window's image now shows, and what the window's copy
+  // holds.
+  void picture_held(const std::vector<uint32_t>& pixels) {
+    if (way_ != PictureWay::surface || drawn_.empty()) return;
+    std::copy(pixels.begin(), pixels.end(), drawn_.begin());
+    std::copy(pixels.begin(), pixels.end(), shown_.begin());
   }
   void handle(const SDL_Event& event);
   void pump();
@@ -215,6 +230,13 @@ class Window : public HostBody {
   void show_picture(const uint32_t* pixels);
   // The hooks of moments before the event that ended the last wait hand over nothing new.
   bool holding() const { return on_the_wall(machine_now()) < held_from_; }
+  // What came before this moment has been taken from the window system already: the hooks of
+  // moments that the last wait slept past, run together as it ends, find nothing new to pump.
+  bool pumped_since_now() const { return on_the_wall(machine_now()) <= pumped_at_; }
+  // The hooks' way to the window's events.
+  void pump_for_hook() {
+    if (!holding() && !pumped_since_now()) pump();
+  }
   // Machine time t on the host's steady clock.
   static SteadyClock::time_point on_the_wall(double t) {
     return machine_wall_origin() +
@@ -250,15 +272,18 @@ class Window : public HostBody {
   std::unique_ptr<PictureInputs> inputs_ = std::make_unique<PictureInputs>();
   std::vector<uint32_t> scratch_;  // for a texture whose lines are not packed
   // The window's image: the picture on the screen (or about to be), and the lines that changed
-  // since the last present. The picture is drawn into shown_, or into the image itself where
-  // picture_in gives it; drawn_into_ is the one that holds it now.
-  std::vector<uint32_t> shown_;
+  // since the last present. The picture is drawn into drawn_, or into the image itself where
+  // picture_in gives it; drawn_into_ is the one that holds it now. shown_ is what the image
+  // holds of drawn_'s picture, line for line: only the dots that differ are widened into it.
+  std::vector<uint32_t> drawn_, shown_;
   uint32_t* drawn_into_ = nullptr;
   MonitorLines changed_lines_{};
   // The waits: when the input that ended the last one came (the hooks of earlier moments run
   // late and hand over nothing new), and the retraces since the picture last changed or
   // input last came.
   SteadyClock::time_point held_from_{};
+  // When the window system's events were last all taken into SDL's queue and handled.
+  SteadyClock::time_point pumped_at_{};
   uint64_t still_retraces_ = 0;
   WindowInput input_;
   WindowPause pause_;
@@ -495,27 +520,39 @@ bool Window::present_on_surface() {
   if (redraw_) {
     if (image == nullptr) {
       SDL_FillRect(surface, nullptr, 0);
-      put_picture_lines(shown_.data(), 0, MONITOR_HEIGHT, where, target, surface->w, surface->h,
+      put_picture_lines(drawn_.data(), 0, MONITOR_HEIGHT, where, target, surface->w, surface->h,
                         pitch);
+      shown_ = drawn_;
     }
     changed_lines_.fill(false);
     return SDL_UpdateWindowSurface(window_) == 0;
   }
+  // Drawn into the image, a changed line goes whole; widened from the window's copy, only
+  // the lines with dots that differ from what the image shows, and of those the columns.
   std::vector<SDL_Rect> bands;
-  const int left = std::max(0, where.x);
-  const int right = std::min(surface->w, where.x + where.width);
+  const int left_bar = std::max(0, where.x);
+  const int right_bar = std::min(surface->w, where.x + where.width);
   for (int y = 0; y < MONITOR_HEIGHT;) {
-    if (!changed_lines_[y]) {
+    int end = y, first = MONITOR_WIDTH, last = 0;
+    while (end < MONITOR_HEIGHT && changed_lines_[end]) {
+      changed_lines_[end] = false;
+      if (image != nullptr) {
+        first = 0;
+        last = MONITOR_WIDTH;
+      } else if (!put_changed_picture_line(drawn_.data(), shown_.data(), end, where, target,
+                                           surface->w, surface->h, pitch, first, last)) {
+        break;
+      }
+      ++end;
+    }
+    if (end == y) {
       ++y;
       continue;
     }
-    int end = y;
-    while (end < MONITOR_HEIGHT && changed_lines_[end]) changed_lines_[end++] = false;
-    if (image == nullptr) {
-      put_picture_lines(shown_.data(), y, end, where, target, surface->w, surface->h, pitch);
-    }
     const int top = std::max(0, where.y + y * scale);
     const int bottom = std::min(surface->h, where.y + end * scale);
+    const int left = std::max(left_bar, where.x + first * scale);
+    const int right = std::min(right_bar, where.x + last * scale);
     if (top < bottom && left < right) bands.push_back({left, top, right - left, bottom - top});
     y = end;
   }
@@ -630,6 +667,8 @@ void Window::handle(const SDL_Event& event) {
 }
 
 void Window::pump() {
+  pumped_at_ = SteadyClock::now();
+  if (timing_observer != nullptr) timing_observer->hook_pumped(pumped_at_);
   SDL_Event event;
   while (SDL_PollEvent(&event)) handle(event);
 }
@@ -677,8 +716,7 @@ void Window::hold() {
     if (SDL_WaitEventTimeout(&event, 100) != 0) handle(event);
   }
   // The picture as it was; the lines changed since the last take are drawn at the next.
-  if (way_ == PictureWay::surface && !shown_.empty())
-    std::copy(held_picture_.begin(), held_picture_.end(), shown_.begin());
+  picture_held(held_picture_);
   show_picture(held_picture_.data());
   still_retraces_ = 0;
 }
@@ -690,7 +728,7 @@ void Window::on_retrace(uint64_t k) {
     watch_retrace(k);
     return;
   }
-  if (!holding()) pump();
+  pump_for_hook();
   if (player() != nullptr) player()->on_retrace(k);
   input_.on_retrace(k);
   if (shot_asked_) {
@@ -715,7 +753,7 @@ void Window::on_mouse_tick(uint64_t j) {
     if (player() != nullptr) player()->on_mouse_tick(j);
     return;
   }
-  if (!holding()) pump();
+  pump_for_hook();
   if (player() != nullptr) player()->on_mouse_tick(j);
   input_.on_mouse_tick(j);
   if (timing_observer != nullptr) timing_observer->mouse_handed(j, SteadyClock::now());
@@ -758,13 +796,19 @@ void Window::wait_until(double t) {
     // most a millisecond after the event falls due: no count of retraces can tell, and the
     // idle title then costs half the wake-ups of a coarse wait followed by an exact sleep.
     double left_ms = std::chrono::duration<double, std::milli>(target - now).count();
-    if (SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(left_ms))) == 0) continue;
+    if (SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(left_ms))) == 0) {
+      // SDL pumped last as the wait ended and found nothing: what comes after came after
+      // the moments of the hooks that run now, and goes to a later one.
+      pumped_at_ = SteadyClock::now();
+      continue;
+    }
     now = SteadyClock::now();
     if (now >= due) {
       held_from_ = now;
       still_retraces_ = 0;
       return;
     }
+    pumped_at_ = now;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       if (event.type != SDL_SYSWMEVENT) still_retraces_ = 0;
@@ -904,8 +948,7 @@ void Window::watch_hold() {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, 100) != 0) handle(event);
   }
-  if (way_ == PictureWay::surface && !shown_.empty())
-    std::copy(held_picture_.begin(), held_picture_.end(), shown_.begin());
+  picture_held(held_picture_);
   show_picture(held_picture_.data());
   paced_ = false;
   show_watch_status(true);
@@ -1096,4 +1139,139 @@ void put_picture_lines(const uint32_t* picture, int first, int last, PictureRect
                   static_cast<size_t>(right - left) * sizeof(uint32_t));
     }
   }
+}
+
+namespace {
+
+#ifdef __SSE2__
+// A stretch as vectors of four dots.
+constexpr int STRETCH_VECTORS = PICTURE_STRETCH / 4;
+struct Stretch {
+  __m128i v[STRETCH_VECTORS];
+};
+
+Stretch load_stretch(const uint32_t* at) {
+  Stretch stretch;
+  const auto* p = reinterpret_cast<const __m128i*>(at);
+  for (int i = 0; i < STRETCH_VECTORS; ++i) stretch.v[i] = _mm_loadu_si128(p + i);
+  return stretch;
+}
+
+bool same_stretch(const Stretch& a, const Stretch& b) {
+  __m128i same = _mm_cmpeq_epi32(a.v[0], b.v[0]);
+  for (int i = 1; i < STRETCH_VECTORS; ++i) {
+    same = _mm_and_si128(same, _mm_cmpeq_epi32(a.v[i], b.v[i]));
+  }
+  return _mm_movemask_epi8(same) == 0xFFFF;
+}
+
+// Four dots widened Scale times: Scale vectors, the leftmost first.
+template <int Scale>
+void widen_four(__m128i dots, __m128i* wide) {
+  if constexpr (Scale == 1) {
+    wide[0] = dots;
+  } else if constexpr (Scale == 2) {
+    wide[0] = _mm_unpacklo_epi32(dots, dots);
+    wide[1] = _mm_unpackhi_epi32(dots, dots);
+  } else if constexpr (Scale == 3) {
+    wide[0] = _mm_shuffle_epi32(dots, 0x40);  // a a a b
+    wide[1] = _mm_shuffle_epi32(dots, 0xA5);  // b b c c
+    wide[2] = _mm_shuffle_epi32(dots, 0xFE);  // c d d d
+  } else {
+    wide[0] = _mm_shuffle_epi32(dots, 0x00);
+    wide[1] = _mm_shuffle_epi32(dots, 0x55);
+    wide[2] = _mm_shuffle_epi32(dots, 0xAA);
+    wide[3] = _mm_shuffle_epi32(dots, 0xFF);
+  }
+}
+
+// The stretches of a line that differ from `shown`, each widened once in the processor's
+// vectors and stored from them on the `rows` display lines that repeat it. Returns the first
+// stretch put, or -1 for none, and the last in `last`.
+template <int Scale>
+int put_changed_stretches(const uint32_t* in, uint32_t* shown, uint32_t* out, int rows, int pitch,
+                          int& last) {
+  int first = -1;
+  for (int x = 0; x < MONITOR_WIDTH; x += PICTURE_STRETCH) {
+    const Stretch dots = load_stretch(in + x);
+    if (same_stretch(dots, load_stretch(shown + x))) continue;
+    __m128i wide[STRETCH_VECTORS * Scale];
+    for (int i = 0; i < STRETCH_VECTORS; ++i) widen_four<Scale>(dots.v[i], wide + Scale * i);
+    for (int r = 0; r < rows; ++r) {
+      auto* line = reinterpret_cast<__m128i*>(out + static_cast<size_t>(r) * pitch + Scale * x);
+      for (int i = 0; i < STRETCH_VECTORS * Scale; ++i) _mm_storeu_si128(line + i, wide[i]);
+    }
+    auto* kept = reinterpret_cast<__m128i*>(shown + x);
+    for (int i = 0; i < STRETCH_VECTORS; ++i) _mm_storeu_si128(kept + i, dots.v[i]);
+    if (first < 0) first = x;
+    last = x;
+  }
+  return first;
+}
+#endif
+
+bool same_stretch(const uint32_t* a, const uint32_t* b) {
+  uint32_t differs = 0;
+  for (int x = 0; x < PICTURE_STRETCH; ++x) differs |= a[x] ^ b[x];
+  return differs == 0;
+}
+
+// The same at a scale past those widened as constants.
+int put_changed_stretches(const uint32_t* in, uint32_t* shown, uint32_t* out, int rows, int pitch,
+                          int scale, int& last) {
+  int first = -1;
+  for (int x = 0; x < MONITOR_WIDTH; x += PICTURE_STRETCH) {
+    if (same_stretch(in + x, shown + x)) continue;
+    for (int r = 0; r < rows; ++r) {
+      uint32_t* wide = out + static_cast<size_t>(r) * pitch + scale * x;
+      for (int i = 0; i < PICTURE_STRETCH; ++i) std::fill_n(wide + scale * i, scale, in[x + i]);
+    }
+    std::memcpy(shown + x, in + x, PICTURE_STRETCH * sizeof(uint32_t));
+    if (first < 0) first = x;
+    last = x;
+  }
+  return first;
+}
+
+}  // namespace
+
+bool put_changed_picture_line(const uint32_t* picture, uint32_t* shown, int line, PictureRect where,
+                              uint32_t* target, int width, int height, int pitch, int& left,
+                              int& right) {
+  static_assert(MONITOR_WIDTH % PICTURE_STRETCH == 0);
+  if (line < 0 || line >= MONITOR_HEIGHT) return false;
+  const size_t at = static_cast<size_t>(line) * MONITOR_WIDTH;
+  const uint32_t* in = picture + at;
+  uint32_t* kept = shown + at;
+  const int scale = std::max(1, where.width / MONITOR_WIDTH);
+  const int top = std::max(0, where.y + line * scale);
+  const int bottom = std::min(height, where.y + (line + 1) * scale);
+  const bool whole_lines = where.x >= 0 && where.x + where.width <= width;
+  if (!whole_lines || top >= bottom) {
+    // The window cuts the picture's lines: the line put whole where it differs at all.
+    if (std::equal(in, in + MONITOR_WIDTH, kept)) return false;
+    put_picture_lines(picture, line, line + 1, where, target, width, height, pitch);
+    std::copy(in, in + MONITOR_WIDTH, kept);
+    left = 0;
+    right = MONITOR_WIDTH;
+    return true;
+  }
+  uint32_t* out = target + static_cast<size_t>(top) * pitch + where.x;
+  const int rows = bottom - top;
+  int last = -1, first = -1;
+#ifdef __SSE2__
+  switch (scale) {
+    case 1: first = put_changed_stretches<1>(in, kept, out, rows, pitch, last); break;
+    case 2: first = put_changed_stretches<2>(in, kept, out, rows, pitch, last); break;
+    case 3: first = put_changed_stretches<3>(in, kept, out, rows, pitch, last); break;
+    case 4: first = put_changed_stretches<4>(in, kept, out, rows, pitch, last); break;
+    default: first = put_changed_stretches(in, kept, out, rows, pitch, scale, last); break;
+  }
+#else
+  first = put_changed_stretches(in, kept, out, rows, pitch, scale, last);
+#endif
+  if (first < 0) return false;
+  left = std::min(left, first);
+  right = std::max(right, last + PICTURE_STRETCH);
+  return true;
 }

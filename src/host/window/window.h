@@ -60,6 +60,17 @@ PictureRect picture_rect(int drawable_width, int drawable_height);
 void put_picture_lines(const uint32_t* picture, int first, int last, PictureRect where,
                        uint32_t* target, int width, int height, int pitch);
 
+// Line `line` of the picture put as put_picture_lines puts it, but only the stretches of
+// PICTURE_STRETCH dots in which it differs from `shown`, the copy of what the target holds of
+// it, which is then brought up to date: a race moves its objects by a few dots a picture, and
+// the snow between them, the same from one picture to the next, is neither widened nor
+// written into the image again. Whether any dot differed; [left, right) grows to cover the
+// picture's columns that were put.
+constexpr int PICTURE_STRETCH = 8;
+bool put_changed_picture_line(const uint32_t* picture, uint32_t* shown, int line, PictureRect where,
+                              uint32_t* target, int width, int height, int pitch, int& left,
+                              int& right);
+
 int run_window(const HostOptions& options, std::optional<Script> script, ProgramEntry entry);
 
 // The window as the desktop reaches it: linked into the program, or in a module of its own

@@ -26,6 +26,9 @@ class WindowTimingObserver {
   // SDL_RenderPresent has returned with the picture taken at retrace `picture_retrace` on the
   // screen (0: the first picture, before the program started).
   virtual void presented(uint64_t picture_retrace, TimePoint when) = 0;
+  // A tick's or a retrace's hook took the window system's events into SDL's queue (a hook
+  // whose moment the last such take came after takes none).
+  virtual void hook_pumped(TimePoint when) { (void)when; }
 };
 
 void set_window_timing_observer(WindowTimingObserver* observer);  // nullptr for none

@@ -58,4 +58,31 @@ INSTANTIATE_TEST_SUITE_P(Changes, PictureInputsTest, ::testing::ValuesIn(Changes
                            return name;
                          });
 
+// A byte changed anywhere in a VRAM line of any plane marks that line's two display lines and
+// no others, once; the copy taken with it is whole, so a second look marks nothing.
+TEST_F(MachineTest, AByteAnywhereInAVramLineMarksItsDisplayLinesAlone) {
+  pc98().graphics.shown = true;
+  pc98().graphics.display_page = 0;
+  pc98().graphics.lines_per_row = 2;
+  PictureInputs inputs;
+  MonitorLines lines{};
+  inputs.changed(lines);
+  for (int plane = 0; plane < 4; ++plane) {
+    for (int line : {0, 57, 199, 408}) {
+      for (int at = 0; at < BYTES_PER_LINE; ++at) {
+        const int byte = line * BYTES_PER_LINE + at;
+        if (byte >= 32768) continue;
+        pc98().graphics.planes[0][plane][byte] ^= static_cast<uint8_t>(1 + at);
+        lines.fill(false);
+        ASSERT_TRUE(inputs.changed(lines)) << plane << " " << byte;
+        for (int y = 0; y < MONITOR_HEIGHT; ++y) {
+          ASSERT_EQ(lines[y], y / 2 == line) << plane << " " << byte << " display line " << y;
+        }
+        lines.fill(false);
+        ASSERT_FALSE(inputs.changed(lines)) << plane << " " << byte;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -343,6 +343,78 @@ TEST(PutPictureLines, EachLineWidenedToTheScaleOnlyTheLinesAskedAndClippedToTheT
   }
 }
 
+// A window's image kept up to date by the changed lines alone, picture after picture, is the
+// image of each picture put whole: at every scale, with bars, cut by a window smaller than the
+// picture, and for changes of a dot, of a line's ends, of whole lines and of none. A line
+// without a change is reported as none and costs no columns; one with changes reports the
+// stretches that hold them.
+TEST(PutChangedPictureLine, AnImageKeptByTheChangesIsThePictureDrawnWhole) {
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {{640, 400}, {1280, 800}, {1920, 1200}, {2560, 1600}, {2000, 1250},
+                        {700, 450}, {500, 300},  {3200, 2000}, {1920, 1080}};
+  std::mt19937 random(25);
+  for (const Size& size : sizes) {
+    const int pitch = size.width + 5;
+    const PictureRect where = picture_rect(size.width, size.height);
+    std::vector<uint32_t> picture(MONITOR_PIXELS), shown(MONITOR_PIXELS, 0);
+    std::vector<uint32_t> kept(static_cast<size_t>(pitch) * size.height, 0);
+    std::vector<uint32_t> whole(kept.size(), 0);
+    for (uint32_t& dot : picture) dot = random() | 1;
+    for (int step = 0; step < 6; ++step) {
+      std::vector<uint32_t> before = picture;
+      if (step == 1) {  // one dot
+        picture[123 * MONITOR_WIDTH + 321] ^= 0x10;
+      } else if (step == 2) {  // the first and last dots of lines
+        for (int y = 0; y < MONITOR_HEIGHT; y += 7) {
+          picture[size_t(y) * MONITOR_WIDTH] ^= 1u << 8;
+          picture[size_t(y) * MONITOR_WIDTH + MONITOR_WIDTH - 1] ^= 1u << 9;
+        }
+      } else if (step == 3) {  // nothing
+      } else if (step == 4) {  // scattered dots, as objects moving over snow
+        for (int i = 0; i < 3000; ++i) picture[random() % MONITOR_PIXELS] = random() | 1;
+      } else if (step == 5) {  // whole lines
+        for (int y = 390; y < 400; ++y) {
+          for (int x = 0; x < MONITOR_WIDTH; ++x) picture[size_t(y) * MONITOR_WIDTH + x] = random();
+        }
+      }
+      for (int line = 0; line < MONITOR_HEIGHT; ++line) {
+        int left = MONITOR_WIDTH, right = 0;
+        const bool put = put_changed_picture_line(picture.data(), shown.data(), line, where,
+                                                  kept.data(), size.width, size.height, pitch, left,
+                                                  right);
+        int first = -1, last = -1;
+        for (int x = 0; x < MONITOR_WIDTH; ++x) {
+          if (picture[size_t(line) * MONITOR_WIDTH + x] == before[size_t(line) * MONITOR_WIDTH + x])
+            continue;
+          if (first < 0) first = x;
+          last = x;
+        }
+        // The first step finds an image that holds nothing of the picture.
+        if (step == 0) continue;
+        ASSERT_EQ(put, first >= 0) << size.width << "x" << size.height << " line " << line;
+        if (!put) {
+          EXPECT_EQ(left, MONITOR_WIDTH);
+          EXPECT_EQ(right, 0);
+          continue;
+        }
+        ASSERT_LE(left, first);
+        ASSERT_GT(right, last);
+        const bool cut = where.x < 0 || where.x + where.width > size.width;
+        if (!cut) {  // no wider than the stretches holding the changes
+          EXPECT_EQ(left, first / PICTURE_STRETCH * PICTURE_STRETCH);
+          EXPECT_EQ(right, (last / PICTURE_STRETCH + 1) * PICTURE_STRETCH);
+        }
+      }
+      ASSERT_EQ(shown, picture) << size.width << "x" << size.height << " step " << step;
+      put_picture_lines(picture.data(), 0, MONITOR_HEIGHT, where, whole.data(), size.width,
+                        size.height, pitch);
+      ASSERT_EQ(kept, whole) << size.width << "x" << size.height << " step " << step;
+    }
+  }
+}
+
 int idle_forever(int, char**) {
   for (;;) cpu_idle();
 }
@@ -375,14 +447,17 @@ class HookTimes : public WindowTimingObserver {
     if (retrace == 60) from = times.size();
   }
   void presented(uint64_t, TimePoint) override {}
+  void hook_pumped(TimePoint) override { pumps_after += from > 0; }
   std::vector<TimePoint> times;
   size_t from = 0;  // the first hook past a second of a still picture
+  int pumps_after = 0;
 };
 
 // A still picture with no input: the mouse clock's ticks run together at the retrace, and
 // after a second the retraces four at a time, so the window wakes about 14 times a second
 // where it woke at each of the 176 hooks. A wake is a gap of 5 ms or more between two hooks
-// (a busy host only ever bunches them more).
+// (a busy host only ever bunches them more). The hooks that run together after a wake find
+// the window's events taken as the wait ended, and do not ask the window system again.
 TEST(WindowRun, AStillPictureWakesTheWindowAtEveryFourthRetrace) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   std::random_device seed;
@@ -409,6 +484,7 @@ TEST(WindowRun, AStillPictureWakesTheWindowAtEveryFourthRetrace) {
   const size_t hooks_after = hooks.times.size() - hooks.from;
   EXPECT_GT(hooks_after, 300u);  // 112 retraces and 238 ticks
   EXPECT_LE(wakes, 40) << "of " << hooks_after << " hooks";
+  EXPECT_LE(hooks.pumps_after, wakes) << "of " << hooks_after << " hooks";
 }
 
 }  // namespace
