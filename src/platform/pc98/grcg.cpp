@@ -338,9 +338,14 @@ constexpr uint16_t SHORT_SPAN_WORDS = 8;
 #if defined(__SSE2__)
 
 // The compiler would read a plane's block again after storing another's rather than copy a
-// register: this keeps the blocks read once, all before the first store.
+// register: this keeps the blocks read once, all before the first store. WebAssembly, where
+// the page's build maps these vectors, holds them in its locals anyway.
 [[gnu::always_inline]] inline void held_in_registers(__m128i (&blocks)[4]) {
+#if defined(__x86_64__) || defined(__i386__)
   asm("" : "+x"(blocks[0]), "+x"(blocks[1]), "+x"(blocks[2]), "+x"(blocks[3]));
+#else
+  (void)blocks;
+#endif
 }
 
 // Sixteen bytes of each plane from `bytes` in plane B, read-modify-written under the 1 bits
@@ -387,6 +392,8 @@ inline void charged_short_span(uint8_t* bytes, const __m128i (&tiles)[4], uint16
   charged_blocks(bytes, tiles, data);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+
 // The data of a short span in a wide register, as charged_short_span builds it.
 [[gnu::always_inline]] inline __m128i short_span_data(uint16_t words, uint16_t first,
                                                       uint16_t last) {
@@ -397,7 +404,6 @@ inline void charged_short_span(uint8_t* bytes, const __m128i (&tiles)[4], uint16
                                     _mm_load_si128(last_word)));
 }
 
-#if defined(__x86_64__) || defined(__i386__)
 #define TALMORIX_WIDE_RUNS 1
 // With 256-bit registers, two planes' blocks to a register: B with R, G with I.
 struct WideTiles {
