@@ -336,7 +336,7 @@ TEST(PutPictureLines, EachLineWidenedToTheScaleOnlyTheLinesAskedAndClippedToTheT
         const uint32_t expected = inside ? picture[static_cast<size_t>(py / scale) * MONITOR_WIDTH +
                                                    static_cast<size_t>(px / scale)]
                                          : 0;
-        ASSERT_EQ(target[size_t(y) * pitch + x], expected)
+        ASSERT_EQ(target[static_cast<size_t>(y) * pitch + x], expected)
             << c.width << "x" << c.height << " at " << x << "," << y;
       }
     }
@@ -368,15 +368,16 @@ TEST(PutChangedPictureLine, AnImageKeptByTheChangesIsThePictureDrawnWhole) {
         picture[123 * MONITOR_WIDTH + 321] ^= 0x10;
       } else if (step == 2) {  // the first and last dots of lines
         for (int y = 0; y < MONITOR_HEIGHT; y += 7) {
-          picture[size_t(y) * MONITOR_WIDTH] ^= 1u << 8;
-          picture[size_t(y) * MONITOR_WIDTH + MONITOR_WIDTH - 1] ^= 1u << 9;
+          picture[static_cast<size_t>(y) * MONITOR_WIDTH] ^= 1u << 8;
+          picture[static_cast<size_t>(y) * MONITOR_WIDTH + MONITOR_WIDTH - 1] ^= 1u << 9;
         }
       } else if (step == 3) {  // nothing
       } else if (step == 4) {  // scattered dots, as objects moving over snow
         for (int i = 0; i < 3000; ++i) picture[random() % MONITOR_PIXELS] = random() | 1;
       } else if (step == 5) {  // whole lines
         for (int y = 390; y < 400; ++y) {
-          for (int x = 0; x < MONITOR_WIDTH; ++x) picture[size_t(y) * MONITOR_WIDTH + x] = random();
+          for (int x = 0; x < MONITOR_WIDTH; ++x)
+            picture[static_cast<size_t>(y) * MONITOR_WIDTH + x] = random();
         }
       }
       for (int line = 0; line < MONITOR_HEIGHT; ++line) {
@@ -386,7 +387,8 @@ TEST(PutChangedPictureLine, AnImageKeptByTheChangesIsThePictureDrawnWhole) {
                                                   right);
         int first = -1, last = -1;
         for (int x = 0; x < MONITOR_WIDTH; ++x) {
-          if (picture[size_t(line) * MONITOR_WIDTH + x] == before[size_t(line) * MONITOR_WIDTH + x])
+          if (picture[static_cast<size_t>(line) * MONITOR_WIDTH + x] ==
+              before[static_cast<size_t>(line) * MONITOR_WIDTH + x])
             continue;
           if (first < 0) first = x;
           last = x;
