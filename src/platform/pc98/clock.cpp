@@ -164,7 +164,9 @@ void safe_point() {
     if (machine_clock.now_ns - wall_ns() > AHEAD_LIMIT_NS) pace_to(machine_clock.now_ns);
   }
   if (next_event_ns() <= machine_clock.now_ns) run_due_events();
-  deliver_interrupts();
+  // The common case, nothing to deliver, decided here: a program that polls a port makes
+  // this test hundreds of thousands of times at start-up alone.
+  if (interrupts_waiting()) deliver_interrupts();
   offer_wait_point();
 }
 
