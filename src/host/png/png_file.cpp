@@ -69,6 +69,43 @@ int libpng_filter(const png_byte* row, const png_byte* above, size_t bytes, size
 
 }  // namespace
 
+namespace {
+
+// The rows through libpng, whose errors come back here by longjmp: false then. Nothing that
+// lives across the setjmp changes after it (the rows are the caller's), so none of it can
+// be lost to the jump.
+bool write_rows(png_structp png, png_infop info, FILE* file, const uint32_t* pixels, int width,
+                int height, std::vector<png_byte>& row, std::vector<png_byte>& above) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* source = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
+    for (int x = 0; x < width; ++x) {
+      row[3 * static_cast<size_t>(x)] = static_cast<png_byte>(source[x] >> 16);
+      row[3 * static_cast<size_t>(x) + 1] = static_cast<png_byte>(source[x] >> 8);
+      row[3 * static_cast<size_t>(x) + 2] = static_cast<png_byte>(source[x]);
+    }
+    // The first row is left to libpng with every filter allowed, so that it keeps the rows
+    // every filter needs and compresses as for filtered data; each later row is told its
+    // filter.
+    if (y > 0 && row.size() < ChosenRowBytes) {
+      png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                     libpng_filter(row.data(), above.data(), row.size(), 3));
+    }
+    png_write_row(png, row.data());
+    std::swap(row, above);
+  }
+  png_write_end(png, nullptr);
+  png_write_flush(png);
+  return true;
+}
+
+}  // namespace
+
 std::string write_png(const std::string& path, const uint32_t* pixels, int width, int height) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return cannot_write(path, errno);
@@ -80,35 +117,8 @@ std::string write_png(const std::string& path, const uint32_t* pixels, int width
   png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
   std::vector<png_byte> row(static_cast<size_t>(width) * 3);
   std::vector<png_byte> above(row.size());
-  bool fine = png != nullptr && info != nullptr;
-  if (fine && setjmp(png_jmpbuf(png)) != 0) {
-    fine = false;
-  } else if (fine) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-      const uint32_t* source = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
-      for (int x = 0; x < width; ++x) {
-        row[3 * static_cast<size_t>(x)] = static_cast<png_byte>(source[x] >> 16);
-        row[3 * static_cast<size_t>(x) + 1] = static_cast<png_byte>(source[x] >> 8);
-        row[3 * static_cast<size_t>(x) + 2] = static_cast<png_byte>(source[x]);
-      }
-      // The first row is left to libpng with every filter allowed, so that it keeps the rows
-      // every filter needs and compresses as for filtered data; each later row is told its
-      // filter.
-      if (y > 0 && row.size() < ChosenRowBytes) {
-        png_set_filter(png, PNG_FILTER_TYPE_BASE,
-                       libpng_filter(row.data(), above.data(), row.size(), 3));
-      }
-      png_write_row(png, row.data());
-      std::swap(row, above);
-    }
-    png_write_end(png, nullptr);
-    png_write_flush(png);
-  }
+  const bool fine = png != nullptr && info != nullptr &&
+                    write_rows(png, info, file, pixels, width, height, row, above);
   // What the writes met (libpng's own writer stops at the first short fwrite), or else what
   // the close meets.
   int error = fine && std::ferror(file) == 0 ? 0 : errno;
