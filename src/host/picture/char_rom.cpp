@@ -122,13 +122,33 @@ class WantedSlots {
   std::vector<Entry> entries_;
 };
 
-// The whole file at once; false where it cannot be opened. A file that opens and cannot be
-// read (a directory) reads as empty.
-bool read_whole(const std::string& path, std::string& text) {
+// Each line of the file (without its line feed) to take_line, a block of the file at a time,
+// so that the file is never held whole (it is megabytes, the window's whole picture path
+// less); false where it cannot be opened. A file that opens and cannot be read (a directory)
+// reads as empty.
+template <class TakeLine>
+bool read_lines(const std::string& path, TakeLine take) {
   std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
-  char block[1 << 16];
-  for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, got);
+  std::vector<char> block(size_t{1} << 16);
+  size_t held = 0;  // the start of a line that the block's end cut
+  for (;;) {
+    if (held == block.size()) block.resize(2 * block.size());  // a line longer than a block
+    const size_t got = std::fread(block.data() + held, 1, block.size() - held, file);
+    if (got == 0) break;
+    held += got;
+    const char* line = block.data();
+    const char* const end = line + held;
+    for (const char* feed;
+         (feed = static_cast<const char*>(std::memchr(line, '\n',
+                                                      static_cast<size_t>(end - line)))) != nullptr;
+         line = feed + 1) {
+      take(line, static_cast<size_t>(feed - line));
+    }
+    held = static_cast<size_t>(end - line);
+    std::memmove(block.data(), line, held);
+  }
+  if (held > 0) take(block.data(), held);  // a last line with no line feed
   std::fclose(file);
   return true;
 }
@@ -205,18 +225,8 @@ void load(Rom& r, const std::string& hex_path) {
   if (plain != NO_CONVERTER) iconv_close(plain);
   if (extended != NO_CONVERTER) iconv_close(extended);
 
-  std::string text;
-  if (!read_whole(hex_path, text)) return;
-  r.has_font = true;
-  const char* line = text.data();
-  const char* const end = line + text.size();
-  while (line < end) {
-    const auto* feed =
-        static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
-    const char* line_end = feed == nullptr ? end : feed;
-    take_line(r, wanted, line, static_cast<size_t>(line_end - line));
-    line = line_end + 1;
-  }
+  r.has_font = read_lines(hex_path,
+                          [&](const char* line, size_t size) { take_line(r, wanted, line, size); });
 }
 
 Rom& loaded_rom() {

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -92,6 +94,34 @@ TEST_F(CharRom, EachWellFormedLineGivesItsCodeAShape) {
   for (int y = 0; y < 16; ++y) {
     EXPECT_EQ(wide[2 * y], (0xD0 + y) >> 4 & 0x0F) << y;
     EXPECT_EQ(wide[2 * y + 1], ((0xD0 + y) << 4) & 0xF0) << y;
+  }
+}
+
+// The file is read a piece at a time (64 KB): a line is taken whole wherever a piece ends,
+// and a line longer than a piece as well. A filler line puts the first piece's end at each
+// place of a line in turn, among lines for every printable and half-width code, all of which
+// must arrive.
+TEST_F(CharRom, ALineIsTakenWholeWhereverTheFileIsCutIntoPieces) {
+  static const char Digits[] = "0123456789ABCDEF";
+  std::vector<std::pair<uint8_t, uint32_t>> codes;  // the ROM's code and its character
+  for (int code = 0x21; code <= 0x7E; ++code) codes.emplace_back(code, code);
+  for (int code = 0xA1; code <= 0xDF; ++code) codes.emplace_back(code, 0xFF61 + code - 0xA1);
+  std::string lines;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const uint32_t u = codes[i].second;
+    lines += std::string{Digits[u >> 12 & 15], Digits[u >> 8 & 15], Digits[u >> 4 & 15],
+                         Digits[u & 15]} +
+             ":" + shape_hex(16, static_cast<int>(i)) + "\n";
+  }
+  const size_t line_bytes = 38;
+  std::vector<size_t> fillers{200000};  // longer than a piece
+  for (size_t cut = 0; cut < line_bytes; ++cut) fillers.push_back(65536 - 3000 - cut);
+  for (size_t filler : fillers) {
+    load("0001:" + std::string(filler - 6, '0') + "\n" + lines);
+    for (size_t i = 0; i < codes.size(); ++i) {
+      ASSERT_EQ(single(codes[i].first), narrow(static_cast<int>(i)))
+          << "code " << static_cast<int>(codes[i].first) << " after a filler of " << filler;
+    }
   }
 }
 
