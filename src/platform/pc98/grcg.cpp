@@ -380,21 +380,9 @@ constexpr ShortSpanBlocks ShortSpanMasks = [] {
   return table;
 }();
 
-// The data built in wide registers alone: `first` in the lowest word, `last` in every word
-// and kept in the span's last, the run between from the table; no branch on the length.
-inline void charged_short_span(uint8_t* bytes, const __m128i (&tiles)[4], uint16_t words,
-                               uint16_t first, uint16_t last) {
-  const auto* middle = reinterpret_cast<const __m128i*>(ShortSpanMasks.middle[words]);
-  const auto* last_word = reinterpret_cast<const __m128i*>(ShortSpanMasks.last_word[words]);
-  const __m128i data = _mm_or_si128(_mm_or_si128(_mm_load_si128(middle), _mm_cvtsi32_si128(first)),
-                                    _mm_and_si128(_mm_set1_epi16(static_cast<int16_t>(last)),
-                                                  _mm_load_si128(last_word)));
-  charged_blocks(bytes, tiles, data);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-
-// The data of a short span in a wide register, as charged_short_span builds it.
+// The data of a short span built in a wide register alone: `first` in the lowest word,
+// `last` in every word and kept in the span's last, the run between from the table; no
+// branch on the length.
 [[gnu::always_inline]] inline __m128i short_span_data(uint16_t words, uint16_t first,
                                                       uint16_t last) {
   const auto* middle = reinterpret_cast<const __m128i*>(ShortSpanMasks.middle[words]);
@@ -403,6 +391,13 @@ inline void charged_short_span(uint8_t* bytes, const __m128i (&tiles)[4], uint16
                       _mm_and_si128(_mm_set1_epi16(static_cast<int16_t>(last)),
                                     _mm_load_si128(last_word)));
 }
+
+inline void charged_short_span(uint8_t* bytes, const __m128i (&tiles)[4], uint16_t words,
+                               uint16_t first, uint16_t last) {
+  charged_blocks(bytes, tiles, short_span_data(words, first, last));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
 
 #define TALMORIX_WIDE_RUNS 1
 // With 256-bit registers, two planes' blocks to a register: B with R, G with I.
