@@ -163,7 +163,8 @@ void VirtualDisplay::stop() {
   server_.wait(10, status);
 }
 
-bool VirtualDisplay::start(std::string& problem, int width, int height) {
+bool VirtualDisplay::start(std::string& problem, int width, int height,
+                           const std::vector<std::string>& options) {
   std::string xvfb = find_program("Xvfb");
   if (xvfb.empty()) {
     problem = "Xvfb is not installed (Debian package xvfb)";
@@ -177,9 +178,11 @@ bool VirtualDisplay::start(std::string& problem, int width, int height) {
   // -displayfd: the server takes the first free display number and writes it on the pipe
   // once it accepts clients, so that parallel tests never meet on one display.
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  bool started = server_.start({xvfb, "-displayfd", std::to_string(ends[1]), "-screen", "0", screen,
-                                "-nolisten", "tcp", "-noreset"},
-                               {}, "/dev/null", "/dev/null", ends[1]);
+  std::vector<std::string> argv{xvfb,        "-displayfd", std::to_string(ends[1]),
+                                "-screen",   "0",          screen,
+                                "-nolisten", "tcp",        "-noreset"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  bool started = server_.start(argv, {}, "/dev/null", "/dev/null", ends[1]);
   close(ends[1]);
   if (!started) {
     close(ends[0]);

@@ -77,9 +77,10 @@ int run_program(const std::vector<std::string>& argv,
 // An X server without a screen (Xvfb) on a display number of its own choosing.
 class VirtualDisplay {
  public:
-  // A screen of width x height dots. False, with the reason, when Xvfb is missing or does
-  // not come up.
-  bool start(std::string& problem, int width = 1024, int height = 768);
+  // A screen of width x height dots, the server started with `options` besides. False, with
+  // the reason, when Xvfb is missing or does not come up.
+  bool start(std::string& problem, int width = 1024, int height = 768,
+             const std::vector<std::string>& options = {});
   const std::string& name() const { return name_; }  // ":N"
   // Ends the server, as when a display goes away under its clients.
   void stop();

@@ -47,6 +47,7 @@
 #include "host/window/window_input.h"
 #include "host/window/window_pause.h"
 #include "host/window/window_timing.h"
+#include "host/window/x11_image.h"
 #include "host/window/x11_window.h"
 
 namespace {
@@ -208,6 +209,22 @@ class Window : public HostBody {
   void present(PresentWay way);
   bool present_on_surface();
   void draw_whole_picture(uint32_t* target);
+  // The image the picture goes into: the window's own on X where it can have one, SDL's
+  // window surface elsewhere; and its rectangles, or all of it, to the screen.
+  SDL_Surface* window_image() {
+    if (own_image_.usable(window_)) {
+      if (SDL_Surface* own = own_image_.surface(window_)) return own;
+    }
+    return SDL_GetWindowSurface(window_);
+  }
+  bool update_window(const SDL_Rect* rects, int count) {
+    return own_image_.usable(window_) ? own_image_.put(rects, count)
+                                      : SDL_UpdateWindowSurfaceRects(window_, rects, count) == 0;
+  }
+  bool update_whole_window() {
+    return own_image_.usable(window_) ? own_image_.put_whole()
+                                      : SDL_UpdateWindowSurface(window_) == 0;
+  }
   // The window's own copy of the picture and of what its image holds, made when first needed:
   // at scale 1 they are not.
   uint32_t* own_picture() {
@@ -291,6 +308,7 @@ class Window : public HostBody {
   // screen shows over it.
   std::vector<uint32_t> held_picture_, overlaid_;
   X11Window x11_;
+  X11Image own_image_;
   // Full screen made by the window itself, where no window manager does it: the window's
   // place and size before.
   bool own_fullscreen_ = false;
@@ -350,7 +368,7 @@ bool Window::open(const HostOptions& options, std::string& error) {
   if (way_ == PictureWay::surface) {
     // Straight into the window system's shared-memory image, not through a GL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (takes_monitor_pixels(SDL_GetWindowSurface(window_))) {
+    if (takes_monitor_pixels(window_image())) {
       redraw_ = true;
     } else {
       way_ = PictureWay::renderer;  // SDL's software renderer converts into that image
@@ -429,6 +447,9 @@ void Window::close() {
     remove_crash_guard();
     guarded_window = nullptr;
   }
+  // The image is the window's, not the window system's: given back while the connection is
+  // there, whether or not the window still is.
+  own_image_.release(x11_.display_lost());
   if (x11_.window_lost()) {  // what SDL made for it went with it
     texture_ = nullptr;
     renderer_ = nullptr;
@@ -487,7 +508,7 @@ void Window::take_frame() {
 void Window::take_surface_frame() {
   MonitorLines lines{};
   const bool changed = inputs_->changed(lines);
-  uint32_t* image = picture_in(SDL_GetWindowSurface(window_));
+  uint32_t* image = picture_in(window_image());
   uint32_t* target = image != nullptr ? image : own_picture();
   if (target != drawn_into_) {  // a new image, or back to the window's own copy: all of it
     lines.fill(true);
@@ -505,7 +526,7 @@ void Window::take_surface_frame() {
 // The changed lines (all of them, with the bars, when the window lost its picture) widened
 // into the window's image, and those bands of it sent to the screen.
 bool Window::present_on_surface() {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
+  SDL_Surface* surface = window_image();  // a new one after a resize
   if (!takes_monitor_pixels(surface)) return false;
   const PictureRect where = picture_rect(surface->w, surface->h);
   const int scale = where.width / MONITOR_WIDTH;
@@ -525,7 +546,7 @@ bool Window::present_on_surface() {
       shown_ = drawn_;
     }
     changed_lines_.fill(false);
-    return SDL_UpdateWindowSurface(window_) == 0;
+    return update_whole_window();
   }
   // Drawn into the image, a changed line goes whole; widened from the window's copy, only
   // the lines with dots that differ from what the image shows, and of those the columns.
@@ -557,7 +578,7 @@ bool Window::present_on_surface() {
     y = end;
   }
   if (bands.empty()) return true;
-  return SDL_UpdateWindowSurfaceRects(window_, bands.data(), static_cast<int>(bands.size())) == 0;
+  return update_window(bands.data(), static_cast<int>(bands.size()));
 }
 
 // The picture as the machine's state is now, all of it, with the copy of its inputs taken now.
@@ -677,13 +698,13 @@ void Window::pump() {
 void Window::show_picture(const uint32_t* pixels) {
   if (x11_.window_lost()) return;
   if (way_ == PictureWay::surface) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    SDL_Surface* surface = window_image();
     if (!takes_monitor_pixels(surface)) return;
     SDL_FillRect(surface, nullptr, 0);
     put_picture_lines(pixels, 0, MONITOR_HEIGHT, picture_rect(surface->w, surface->h),
                       static_cast<uint32_t*>(surface->pixels), surface->w, surface->h,
                       surface->pitch / 4);
-    SDL_UpdateWindowSurface(window_);
+    update_whole_window();
     return;
   }
   if (texture_ == nullptr) return;
@@ -796,7 +817,7 @@ void Window::wait_until(double t) {
     // most a millisecond after the event falls due: no count of retraces can tell, and the
     // idle title then costs half the wake-ups of a coarse wait followed by an exact sleep.
     double left_ms = std::chrono::duration<double, std::milli>(target - now).count();
-    if (SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(left_ms))) == 0) {
+    if (!x11_.wait_for_events(static_cast<int>(std::ceil(left_ms)))) {
       // SDL pumped last as the wait ended and found nothing: what comes after came after
       // the moments of the hooks that run now, and goes to a later one.
       pumped_at_ = SteadyClock::now();
@@ -911,7 +932,7 @@ void Window::pace_watch(uint64_t k) {
     }
     if (stop_signal_caught() != 0 || x11_.window_lost()) return;
     const double left_ms = std::chrono::duration<double, std::milli>(due - now).count();
-    if (SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(left_ms))) == 0) continue;
+    if (!x11_.wait_for_events(static_cast<int>(std::ceil(left_ms)))) continue;
     pump();
     if (watch_.holds() || watch_.stops()) return;
     if (pace_speed_ != watch_.speed()) {

@@ -14,6 +14,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
 namespace {
 
@@ -125,6 +126,16 @@ bool X11Window::manager_makes_full_screen() const {
   return listed;
 }
 
+bool X11Window::wait_for_events(int timeout_ms) const {
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+  if (!on_x11() || window_gone) return SDL_WaitEventTimeout(nullptr, timeout_ms) != 0;
+  auto* display = static_cast<Display*>(display_);
+  // What the connection already holds (read during a reply, or in its buffer) is no wake.
+  if (XEventsQueued(display, QueuedAfterFlush) > 0) return true;
+  pollfd connection{ConnectionNumber(display), POLLIN, 0};
+  return poll(&connection, 1, timeout_ms) > 0;
+}
+
 #else  // no Xlib to ask: the window system is left to SDL
 
 void X11Window::watch(SDL_Window*) {}
@@ -132,6 +143,9 @@ void X11Window::handle(const SDL_Event&) const {}
 bool X11Window::window_lost() const { return false; }
 bool X11Window::display_lost() const { return false; }
 bool X11Window::manager_makes_full_screen() const { return true; }
+bool X11Window::wait_for_events(int timeout_ms) const {
+  return SDL_WaitEventTimeout(nullptr, timeout_ms) != 0;
+}
 
 #endif
 

@@ -27,7 +27,7 @@ class WindowOnDisplay : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(Executable)) GTEST_SKIP() << "the talmorix executable is not built";
     std::string problem;
-    if (!display.start(problem, display_width, display_height)) {
+    if (!display.start(problem, display_width, display_height, server_options)) {
       GTEST_SKIP() << problem << ": the window is not tested on a display";
     }
     std::random_device seed;
@@ -128,6 +128,7 @@ class WindowOnDisplay : public ::testing::Test {
 
   std::string start_problem;
   int display_width = 1024, display_height = 768;
+  std::vector<std::string> server_options;  // the X server's, besides its screen
   VirtualDisplay display;
   fs::path root;
 };

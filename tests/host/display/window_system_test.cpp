@@ -88,6 +88,8 @@ class WindowSystem : public WindowOnDisplay {
     WindowOnDisplay::SetUp();
     if (!IsSkipped() && find_program("xdotool").empty()) GTEST_SKIP() << "no xdotool";
   }
+
+  void shows_the_shots(int scale);
 };
 
 // The monitor's 640 x 400 picture as the screen shows it at `scale` with its top left at
@@ -301,6 +303,62 @@ TEST_F(WindowSystem, TheWindowCarriesTheGamesOwnIcon) {
   EXPECT_EQ(icon[1], height);
   EXPECT_TRUE(std::vector<uint32_t>(icon.begin() + 2, icon.end()) == packaged)
       << "the window's icon is not the menu entry's";
+}
+
+// The title and the course selection after it, a shot of each: the selection replaces the
+// title line by line, so that the window sends only the lines that changed.
+const char* const TwoScreensScript =
+    "wait 60\nshot title\nwait 30\nclick left\nwait 60\nshot select\n";
+
+// What the screen shows of the window at `scale` becomes each shot's picture, dot for dot:
+// the picture goes through the window's own shared-memory image, or, where the server has
+// no shared memory, through SDL's image.
+void WindowSystem::shows_the_shots(int scale) {
+  const std::string name = "scale" + std::to_string(scale);
+  ChildProcess window;
+  ASSERT_TRUE(start_window(window, name, TwoScreensScript, "title",
+                           {"--scale", std::to_string(scale)}))
+      << what_it_said(name);
+  ShownWindow shown{};
+  ASSERT_TRUE(window_becomes((1400 - 640 * scale) / 2, (900 - 400 * scale) / 2, 640 * scale,
+                             400 * scale, shown));
+  for (const char* shot : {"title", "select"}) {
+    const fs::path path = shots(name) / (std::string(shot) + ".png");
+    for (int i = 0; i < 1000 && !fs::exists(path); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> expected = png_argb(path.string(), width, height);
+    ASSERT_EQ(expected.size(), 640u * 400u) << path;
+    for (uint32_t& pixel : expected) pixel &= 0xFFFFFFu;
+    ScreenImage picture, seen;
+    EXPECT_TRUE(screen_becomes(
+        [&](const ScreenImage& s) {
+          return picture_at(s, shown.x, shown.y, scale, picture) && picture.pixels == expected;
+        },
+        seen))
+        << "at scale " << scale << " the screen does not show the " << shot << " shot";
+    if (HasFailure()) {
+      write_ppm((root / (name + "-" + shot + ".ppm")).string(), seen);
+      break;
+    }
+  }
+  window.signal(SIGTERM);
+  int status = -1;
+  EXPECT_TRUE(window.wait(10, status));
+}
+
+TEST_F(WindowSystem, TheScreenShowsTheShotsPictureAtScalesOneAndTwo) {
+  for (int scale : {1, 2}) shows_the_shots(scale);
+}
+
+class WindowSystemWithoutSharedMemory : public WindowSystem {
+ protected:
+  WindowSystemWithoutSharedMemory() { server_options = {"-extension", "MIT-SHM"}; }
+};
+
+TEST_F(WindowSystemWithoutSharedMemory, TheScreenShowsTheShotsPictureAtScalesOneAndTwo) {
+  for (int scale : {1, 2}) shows_the_shots(scale);
 }
 
 }  // namespace
