@@ -577,6 +577,9 @@ bool Window::present_on_surface() {
     if (top < bottom && left < right) bands.push_back({left, top, right - left, bottom - top});
     y = end;
   }
+#ifdef __SSE2__
+  _mm_sfence();  // the stores past the caches are all done before the server is told
+#endif
   if (bands.empty()) return true;
   return update_window(bands.data(), static_cast<int>(bands.size()));
 }
@@ -1220,7 +1223,14 @@ int put_changed_stretches(const uint32_t* in, uint32_t* shown, uint32_t* out, in
     for (int i = 0; i < STRETCH_VECTORS; ++i) widen_four<Scale>(dots.v[i], wide + Scale * i);
     for (int r = 0; r < rows; ++r) {
       auto* line = reinterpret_cast<__m128i*>(out + static_cast<size_t>(r) * pitch + Scale * x);
-      for (int i = 0; i < STRETCH_VECTORS * Scale; ++i) _mm_storeu_si128(line + i, wide[i]);
+      // The image is megabytes that the server reads next, not this process: stored past
+      // the caches, its lines are not first read in to be overwritten, and they do not push
+      // the picture and its copy out. (Aligned where no bars shift the picture.)
+      if ((reinterpret_cast<uintptr_t>(line) & 15) == 0) {
+        for (int i = 0; i < STRETCH_VECTORS * Scale; ++i) _mm_stream_si128(line + i, wide[i]);
+      } else {
+        for (int i = 0; i < STRETCH_VECTORS * Scale; ++i) _mm_storeu_si128(line + i, wide[i]);
+      }
     }
     auto* kept = reinterpret_cast<__m128i*>(shown + x);
     for (int i = 0; i < STRETCH_VECTORS; ++i) _mm_storeu_si128(kept + i, dots.v[i]);
