@@ -295,6 +295,7 @@ class Window : public HostBody {
   std::vector<uint32_t> drawn_, shown_;
   uint32_t* drawn_into_ = nullptr;
   MonitorLines changed_lines_{};
+  std::vector<SDL_Rect> bands_;  // the present's, kept so that a frame allocates nothing
   // The waits: when the input that ended the last one came (the hooks of earlier moments run
   // late and hand over nothing new), and the retraces since the picture last changed or
   // input last came.
@@ -550,7 +551,8 @@ bool Window::present_on_surface() {
   }
   // Drawn into the image, a changed line goes whole; widened from the window's copy, only
   // the lines with dots that differ from what the image shows, and of those the columns.
-  std::vector<SDL_Rect> bands;
+  std::vector<SDL_Rect>& bands = bands_;
+  bands.clear();
   const int left_bar = std::max(0, where.x);
   const int right_bar = std::min(surface->w, where.x + where.width);
   for (int y = 0; y < MONITOR_HEIGHT;) {
