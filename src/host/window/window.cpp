@@ -823,8 +823,8 @@ void Window::wait_until(double t) {
     // idle title then costs half the wake-ups of a coarse wait followed by an exact sleep.
     double left_ms = std::chrono::duration<double, std::milli>(target - now).count();
     if (!x11_.wait_for_events(static_cast<int>(std::ceil(left_ms)))) {
-      // SDL pumped last as the wait ended and found nothing: what comes after came after
-      // the moments of the hooks that run now, and goes to a later one.
+      // The window system had nothing as the wait ended: what comes after came after the
+      // moments of the hooks that run now, and goes to a later one.
       pumped_at_ = SteadyClock::now();
       continue;
     }

@@ -39,10 +39,10 @@ class X11Image {
   // has none from then on.
   void release(bool connection_lost = false);
 
+ private:
   // Frames between two round trips to the server.
   static constexpr int SYNC_EVERY = 8;
 
- private:
   bool make(int width, int height);
   // The image and its memory given back; the rest kept for the next.
   void drop_image(bool connection_lost);
