@@ -146,7 +146,7 @@ void BM_LineFormsWithText(benchmark::State& state) {
   struct Form {
     const char* name;
     void (*convert)(const uint8_t* const[4], const LineColours&, uint32_t*, uint32_t*,
-                    const LineText&);
+                    const LineText&, uint16_t);
     bool available;
   };
   const Form Forms[] = {{"portable_us", convert_line_portable, true},
@@ -177,7 +177,7 @@ void BM_LineFormsWithText(benchmark::State& state) {
       const auto t0 = Clock::now();
       for (int pair = 0; pair < MONITOR_HEIGHT / 2; ++pair) {
         uint32_t* out = picture.data() + 2 * pair * MONITOR_WIDTH;
-        Forms[f].convert(planes, line_colours, out, out + MONITOR_WIDTH, text);
+        Forms[f].convert(planes, line_colours, out, out + MONITOR_WIDTH, text, ALL_STRETCHES);
       }
       benchmark::ClobberMemory();
       spent[f] += Clock::now() - t0;

@@ -11,6 +11,9 @@
 
 #include "host/picture/char_rom.h"
 #include "host/picture/monitor_lines.h"
+
+static_assert(MONITOR_STRETCH_DOTS == STRETCH_BYTES * DOTS_PER_BYTE &&
+              MONITOR_WHOLE_LINE == ALL_STRETCHES);
 #include "platform/face/pc98.h"
 #include "platform/machine.h"
 
@@ -207,9 +210,10 @@ const LineColours& black() {
 // Display lines 16 row..16 row + 15: the graphics (`colours` null while they are off) with
 // the row's text blended in as each line is converted, so every pixel is stored once. A VRAM
 // line goes straight onto the next display line that repeats it as well. With `marks`, only
-// the marked display lines (and the line that repeats a marked one: the same pixels) are drawn.
+// the marked stretches of the marked display lines are drawn (and those of the line that
+// repeats a marked one: the same pixels, but for the text's).
 void draw_row(uint32_t* pixels, const LineColours* colours, int row, const RowText& text,
-              const bool* marks) {
+              const uint16_t* marks) {
   static const uint8_t Clear[BYTES_PER_LINE] = {};
   const GraphicsState& graphics = pc98().graphics;
   const int repeat = graphics.lines_per_row == 0 ? 1 : graphics.lines_per_row;
@@ -223,7 +227,11 @@ void draw_row(uint32_t* pixels, const LineColours* colours, int row, const RowTe
         lit ? page[0] + offset : Clear, lit ? page[1] + offset : Clear,
         lit ? page[2] + offset : Clear, lit ? page[3] + offset : Clear};
     const bool twice = display_line + 1 < to && (display_line + 1) / repeat == vram_line;
-    if (marks != nullptr && !marks[display_line] && !(twice && marks[display_line + 1])) {
+    const uint16_t stretches =
+        marks == nullptr
+            ? ALL_STRETCHES
+            : static_cast<uint16_t>(marks[display_line] | (twice ? marks[display_line + 1] : 0));
+    if (stretches == 0) {
       display_line += twice ? 2 : 1;
       continue;
     }
@@ -235,7 +243,7 @@ void draw_row(uint32_t* pixels, const LineColours* colours, int row, const RowTe
                                                                           : nullptr;
     uint32_t* line = pixels + display_line * MONITOR_WIDTH;
     convert_line(planes, lit ? *colours : black(), line, twice ? line + MONITOR_WIDTH : nullptr,
-                 line_text);
+                 line_text, stretches);
     display_line += twice ? 2 : 1;
   }
 }
@@ -297,10 +305,16 @@ void Monitor::update_palette() {
 void Monitor::draw(uint32_t* pixels) { draw_marked(pixels, nullptr); }
 
 void Monitor::draw_lines(uint32_t* pixels, const MonitorLines& lines) {
-  draw_marked(pixels, lines.data());
+  MonitorStretches stretches;
+  for (int y = 0; y < MONITOR_HEIGHT; ++y) stretches[y] = lines[y] ? MONITOR_WHOLE_LINE : 0;
+  draw_marked(pixels, stretches.data());
 }
 
-void Monitor::draw_marked(uint32_t* pixels, const bool* marks) {
+void Monitor::draw_lines(uint32_t* pixels, const MonitorStretches& stretches) {
+  draw_marked(pixels, stretches.data());
+}
+
+void Monitor::draw_marked(uint32_t* pixels, const uint16_t* marks) {
   const bool shown = pc98().graphics.shown;
   if (shown) update_palette();
   const LineColours colours(colours_);
@@ -310,8 +324,8 @@ void Monitor::draw_marked(uint32_t* pixels, const bool* marks) {
   text_rows.check_patterns();
   for (int row = 0; row < TEXT_ROWS; ++row) {
     if (marks != nullptr) {
-      const bool* first = marks + row * CELL_LINES;
-      if (std::find(first, first + CELL_LINES, true) == first + CELL_LINES) continue;
+      const uint16_t* first = marks + row * CELL_LINES;
+      if (std::all_of(first, first + CELL_LINES, [](uint16_t m) { return m == 0; })) continue;
     }
     draw_row(pixels, shown ? &colours : nullptr, row, text_rows.row(row, singles), marks);
   }

@@ -29,6 +29,15 @@ constexpr int MONITOR_PIXELS = MONITOR_WIDTH * MONITOR_HEIGHT;
 // A mark for each display line of the picture.
 using MonitorLines = std::array<bool, MONITOR_HEIGHT>;
 
+// The stretches of each display line that can differ: bit s stands for dots
+// MONITOR_STRETCH_DOTS s .. MONITOR_STRETCH_DOTS (s + 1) - 1, 0 for a line that cannot. A race
+// moves its figures by a few dots a picture; the snow and the sky around them stay as they were.
+constexpr int MONITOR_STRETCH_DOTS = 64;
+constexpr int MONITOR_STRETCHES = MONITOR_WIDTH / MONITOR_STRETCH_DOTS;
+constexpr uint16_t MONITOR_WHOLE_LINE = (1u << MONITOR_STRETCHES) - 1;
+static_assert(MONITOR_WIDTH % MONITOR_STRETCH_DOTS == 0 && MONITOR_STRETCHES <= 16);
+using MonitorStretches = std::array<uint16_t, MONITOR_HEIGHT>;
+
 // A pixel as 0xFFRRGGBB (SDL's ARGB8888 on any byte order).
 constexpr uint32_t monitor_rgb(uint8_t red, uint8_t green, uint8_t blue) {
   return 0xFF000000u | static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 | blue;
@@ -42,10 +51,13 @@ class Monitor {
   // A host that knows which lines can have changed since it last drew (PictureInputs) keeps
   // one picture and pays for those lines alone.
   void draw_lines(uint32_t* pixels, const MonitorLines& lines);
+  // The same, and of those lines only the stretches marked: what lies outside them is left
+  // as it is too.
+  void draw_lines(uint32_t* pixels, const MonitorStretches& stretches);
 
  private:
   void update_palette();
-  void draw_marked(uint32_t* pixels, const bool* marks);
+  void draw_marked(uint32_t* pixels, const uint16_t* marks);
 
   bool palette_valid_ = false;
   uint32_t palette_generation_ = 0;

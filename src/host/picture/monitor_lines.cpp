@@ -58,8 +58,10 @@ void put_column(const uint32_t (&eight)[8], const uint8_t* dots, int stride, con
 }  // namespace
 
 void convert_line_portable(const uint8_t* const planes[4], const LineColours& colours,
-                           uint32_t* out, uint32_t* again, const LineText& text) {
+                           uint32_t* out, uint32_t* again, const LineText& text,
+                           uint16_t stretches) {
   for (int column = 0; column < LINE_BYTES; ++column) {
+    if ((stretches >> (column / STRETCH_BYTES) & 1) == 0) continue;
     const uint32_t indexes = Spread.bits[planes[0][column]] | Spread.bits[planes[1][column]] << 1 |
                              Spread.bits[planes[2][column]] << 2 |
                              Spread.bits[planes[3][column]] << 3;
@@ -155,7 +157,7 @@ __attribute__((target(TALMORIX_PERMUTED_TARGET))) inline uint64_t eight_cells(co
 template <bool OutText, bool AgainText>
 __attribute__((target(TALMORIX_PERMUTED_TARGET))) void convert_permuted(
     const uint8_t* const planes[4], const LineColours& colours, uint32_t* out, uint32_t* again,
-    const LineText& text) {
+    const LineText& text, uint16_t stretches) {
   // Byte 8j + i of each 128-bit lane takes plane byte 2 lane + j; byte i of a qword tests the
   // bit of pixel i, bit 7 - i.
   const __m512i spread = _mm512_set_epi64(0x0707070707070707, 0x0606060606060606,
@@ -170,7 +172,9 @@ __attribute__((target(TALMORIX_PERMUTED_TARGET))) void convert_permuted(
   const uint8_t* const out_dots = text.out_dots;
   const uint8_t* const again_dots = text.again_dots;
   const int stride = text.stride;
-  for (int column = 0; column < LINE_BYTES; column += 8) {
+  static_assert(STRETCH_BYTES == 8);  // a stretch is one round of the loop
+  for (uint32_t left = stretches & ALL_STRETCHES; left != 0; left &= left - 1) {
+    const int column = STRETCH_BYTES * __builtin_ctz(left);
     __m512i index = _mm512_setzero_si512();
     for (int p = 0; p < 4; ++p) {
       uint64_t eight;
@@ -223,60 +227,61 @@ namespace {
 // The form of the four with text or not on each line.
 template <template <bool, bool> class Form>
 void convert_chosen(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
-                    uint32_t* again, const LineText& text) {
+                    uint32_t* again, const LineText& text, uint16_t stretches) {
   const bool again_text = again != nullptr && text.again_dots != nullptr;
   if (text.out_dots != nullptr) {
     if (again_text) {
-      Form<true, true>::convert(planes, colours, out, again, text);
+      Form<true, true>::convert(planes, colours, out, again, text, stretches);
     } else {
-      Form<true, false>::convert(planes, colours, out, again, text);
+      Form<true, false>::convert(planes, colours, out, again, text, stretches);
     }
   } else if (again_text) {
-    Form<false, true>::convert(planes, colours, out, again, text);
+    Form<false, true>::convert(planes, colours, out, again, text, stretches);
   } else {
-    Form<false, false>::convert(planes, colours, out, again, text);
+    Form<false, false>::convert(planes, colours, out, again, text, stretches);
   }
 }
 
 template <bool OutText, bool AgainText>
 struct Wide {
   static void convert(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
-                      uint32_t* again, const LineText& text) {
-    convert_wide<OutText, AgainText>(planes, colours, out, again, text);
+                      uint32_t* again, const LineText& text, uint16_t stretches) {
+    convert_wide<OutText, AgainText>(planes, colours, out, again, text, stretches);
   }
 };
 
 template <bool OutText, bool AgainText>
 struct Masked {
   static void convert(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
-                      uint32_t* again, const LineText& text) {
-    convert_masked<OutText, AgainText>(planes, colours, out, again, text);
+                      uint32_t* again, const LineText& text, uint16_t stretches) {
+    convert_masked<OutText, AgainText>(planes, colours, out, again, text, stretches);
   }
 };
 
 template <bool OutText, bool AgainText>
 struct Permuted {
   static void convert(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
-                      uint32_t* again, const LineText& text) {
-    convert_permuted<OutText, AgainText>(planes, colours, out, again, text);
+                      uint32_t* again, const LineText& text, uint16_t stretches) {
+    convert_permuted<OutText, AgainText>(planes, colours, out, again, text, stretches);
   }
 };
 
 }  // namespace
 
 void convert_line_permuted(const uint8_t* const planes[4], const LineColours& colours,
-                           uint32_t* out, uint32_t* again, const LineText& text) {
-  convert_chosen<Permuted>(planes, colours, out, again, text);
+                           uint32_t* out, uint32_t* again, const LineText& text,
+                           uint16_t stretches) {
+  convert_chosen<Permuted>(planes, colours, out, again, text, stretches);
 }
 
 void convert_line_wide(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
-                       uint32_t* again, const LineText& text) {
-  convert_chosen<Wide>(planes, colours, out, again, text);
+                       uint32_t* again, const LineText& text, uint16_t stretches) {
+  convert_chosen<Wide>(planes, colours, out, again, text, stretches);
 }
 
 void convert_line_masked(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
-                         uint32_t* again, const LineText& text) {
-  convert_chosen<Masked>(planes, colours, out, again, text);
+                         uint32_t* again, const LineText& text, uint16_t stretches) {
+  convert_chosen<Masked>(planes, colours, out, again, text, stretches);
 }
 
 bool masked_lines_available() {
@@ -288,34 +293,35 @@ bool masked_lines_available() {
 bool wide_lines_available() { return __builtin_cpu_supports("avx2"); }
 #else
 void convert_line_wide(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
-                       uint32_t* again, const LineText& text) {
-  convert_line_portable(planes, colours, out, again, text);
+                       uint32_t* again, const LineText& text, uint16_t stretches) {
+  convert_line_portable(planes, colours, out, again, text, stretches);
 }
 
 bool wide_lines_available() { return false; }
 
 void convert_line_masked(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
-                         uint32_t* again, const LineText& text) {
-  convert_line_portable(planes, colours, out, again, text);
+                         uint32_t* again, const LineText& text, uint16_t stretches) {
+  convert_line_portable(planes, colours, out, again, text, stretches);
 }
 
 bool masked_lines_available() { return false; }
 
 void convert_line_permuted(const uint8_t* const planes[4], const LineColours& colours,
-                           uint32_t* out, uint32_t* again, const LineText& text) {
-  convert_line_portable(planes, colours, out, again, text);
+                           uint32_t* out, uint32_t* again, const LineText& text,
+                           uint16_t stretches) {
+  convert_line_portable(planes, colours, out, again, text, stretches);
 }
 #endif
 
 void convert_line(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
-                  uint32_t* again, const LineText& text) {
+                  uint32_t* again, const LineText& text, uint16_t stretches) {
   static const bool masked = masked_lines_available();
   static const bool wide = wide_lines_available();
   if (masked) {
-    convert_line_permuted(planes, colours, out, again, text);
+    convert_line_permuted(planes, colours, out, again, text, stretches);
   } else if (wide) {
-    convert_line_wide(planes, colours, out, again, text);
+    convert_line_wide(planes, colours, out, again, text, stretches);
   } else {
-    convert_line_portable(planes, colours, out, again, text);
+    convert_line_portable(planes, colours, out, again, text, stretches);
   }
 }

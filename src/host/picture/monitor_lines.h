@@ -12,6 +12,11 @@
 
 constexpr int LINE_BYTES = BYTES_PER_LINE;
 constexpr int LINE_PIXELS = BYTES_PER_LINE * DOTS_PER_BYTE;
+// A conversion may take a line's stretches of 64 pixels (8 bytes of each plane) alone: bit s
+// of `stretches` converts bytes 8s..8s + 7, and the pixels of the others are not written.
+constexpr int STRETCH_BYTES = 8;
+constexpr uint16_t ALL_STRETCHES = (1u << (LINE_BYTES / STRETCH_BYTES)) - 1;
+static_assert(LINE_BYTES % STRETCH_BYTES == 0);
 
 // The palette in the forms the conversions look it up in, made once a picture from the
 // 16 colours as pixels (0xFFRRGGBB).
@@ -37,18 +42,20 @@ struct LineText {
 // One line into LINE_PIXELS pixels at `out`, and the same at `again` unless it is null, each
 // with its own text dots over it.
 void convert_line(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
-                  uint32_t* again, const LineText& text);
+                  uint32_t* again, const LineText& text, uint16_t stretches = ALL_STRETCHES);
 
 // The forms that convert_line chooses between; the wide one only where wide_lines_available,
 // the masked one only where masked_lines_available.
 void convert_line_portable(const uint8_t* const planes[4], const LineColours& colours,
-                           uint32_t* out, uint32_t* again, const LineText& text);
+                           uint32_t* out, uint32_t* again, const LineText& text,
+                           uint16_t stretches = ALL_STRETCHES);
 void convert_line_wide(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
-                       uint32_t* again, const LineText& text);
+                       uint32_t* again, const LineText& text, uint16_t stretches = ALL_STRETCHES);
 bool wide_lines_available();
 void convert_line_masked(const uint8_t* const planes[4], const LineColours& colours, uint32_t* out,
-                         uint32_t* again, const LineText& text);
+                         uint32_t* again, const LineText& text, uint16_t stretches = ALL_STRETCHES);
 bool masked_lines_available();
 // The masked form's processors, with the colours permuted 16 pixels at a time.
 void convert_line_permuted(const uint8_t* const planes[4], const LineColours& colours,
-                           uint32_t* out, uint32_t* again, const LineText& text);
+                           uint32_t* out, uint32_t* again, const LineText& text,
+                           uint16_t stretches = ALL_STRETCHES);

@@ -21,33 +21,47 @@ bool take(void* to, const void* from, size_t bytes) {
 
 // The same for one VRAM line of a plane, in one pass and without a call: a race changes most
 // lines of most planes, and the calls of a comparison and a copy for each of its 80 bytes
-// cost more than the bytes.
-bool take_line(uint8_t* to, const uint8_t* from) {
+// cost more than the bytes. Returns the line's stretches that differed, bit s for bytes
+// 8s..8s + 7.
+uint16_t take_line(uint8_t* to, const uint8_t* from) {
+  static_assert(BYTES_PER_LINE == MONITOR_STRETCHES * 8);
+  uint32_t stretches = 0;
 #ifdef __SSE2__
   static_assert(BYTES_PER_LINE % 16 == 0);
-  __m128i same = _mm_set1_epi8(-1);
   for (int i = 0; i < BYTES_PER_LINE; i += 16) {
     const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
     auto* kept = reinterpret_cast<__m128i*>(to + i);
-    same = _mm_and_si128(same, _mm_cmpeq_epi8(now, _mm_loadu_si128(kept)));
+    const auto differs =
+        ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(now, _mm_loadu_si128(kept))));
+    stretches |= static_cast<uint32_t>((differs & 0x00FF) != 0) << (i / 8) |
+                 static_cast<uint32_t>((differs & 0xFF00) != 0) << (i / 8 + 1);
     _mm_storeu_si128(kept, now);
   }
-  return _mm_movemask_epi8(same) != 0xFFFF;
 #else
-  return take(to, from, BYTES_PER_LINE);
+  for (int s = 0; s < MONITOR_STRETCHES; ++s) {
+    stretches |= static_cast<uint32_t>(take(to + 8 * s, from + 8 * s, 8)) << s;
+  }
 #endif
+  return static_cast<uint16_t>(stretches);
 }
 
 }  // namespace
 
 bool PictureInputs::changed() {
-  MonitorLines lines;
-  return changed(lines);
+  MonitorStretches stretches{};
+  return changed(stretches);
+}
+
+bool PictureInputs::changed(MonitorLines& lines) {
+  MonitorStretches stretches{};
+  const bool differs = changed(stretches);
+  for (int y = 0; y < MONITOR_HEIGHT; ++y) lines[y] = lines[y] || stretches[y] != 0;
+  return differs;
 }
 
 // Plane by plane, a whole plane compared first: a race changes most of the picture, a waiting
 // screen almost none, and either way most planes are found the same at once.
-bool PictureInputs::changed(MonitorLines& lines) {
+bool PictureInputs::changed(MonitorStretches& stretches) {
   const Pc98State& machine = pc98();
   const GraphicsState& graphics = machine.graphics;
   Settings now{graphics.shown, static_cast<uint8_t>(graphics.display_page & 1),
@@ -57,7 +71,7 @@ bool PictureInputs::changed(MonitorLines& lines) {
   std::memcpy(whole.colours[1], machine.palette.red, 16);
   std::memcpy(whole.colours[2], machine.palette.blue, 16);
   bool differs = !taken_ || !(now == settings_);
-  if (!taken_ || !(whole == whole_)) lines.fill(true);
+  if (!taken_ || !(whole == whole_)) stretches.fill(MONITOR_WHOLE_LINE);
   settings_ = now;
   whole_ = whole;
   taken_ = true;
@@ -71,12 +85,13 @@ bool PictureInputs::changed(MonitorLines& lines) {
     for (int line = 0; line * BYTES_PER_LINE < PLANE_BYTES; ++line) {
       const int at = line * BYTES_PER_LINE;
       const int bytes = std::min(BYTES_PER_LINE, PLANE_BYTES - at);
-      if (bytes == BYTES_PER_LINE ? !take_line(to + at, from + at)
-                                  : !take(to + at, from + at, static_cast<size_t>(bytes))) {
-        continue;
-      }
+      const uint16_t changed = bytes == BYTES_PER_LINE ? take_line(to + at, from + at)
+                               : take(to + at, from + at, static_cast<size_t>(bytes))
+                                   ? MONITOR_WHOLE_LINE
+                                   : 0;
+      if (changed == 0) continue;
       for (int y = line * repeat; y < (line + 1) * repeat && y < MONITOR_HEIGHT; ++y) {
-        lines[static_cast<size_t>(y)] = true;
+        stretches[static_cast<size_t>(y)] |= changed;
       }
     }
   }
@@ -87,7 +102,7 @@ bool PictureInputs::changed(MonitorLines& lines) {
                         TEXT_COLUMNS * sizeof attributes_[0]);
     if (!row_differs) continue;
     differs = true;
-    std::fill_n(lines.begin() + row * CELL_LINES, CELL_LINES, true);
+    std::fill_n(stretches.begin() + row * CELL_LINES, CELL_LINES, MONITOR_WHOLE_LINE);
   }
   return differs;
 }

@@ -23,6 +23,10 @@ class PictureInputs {
   // marks none. Lines already marked stay marked. A change nothing shows (past the last shown
   // VRAM line) marks none.
   bool changed(MonitorLines& lines);
+  // The same, marking of each such line the stretches that can differ: those in which a byte
+  // of the VRAM line it shows differs, and the whole line where a text cell, a colour or a
+  // glyph can change it.
+  bool changed(MonitorStretches& stretches);
 
  private:
   static constexpr int PLANE_BYTES = 32768;

@@ -19,6 +19,7 @@
 #include <SDL_syswm.h>
 
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -288,13 +289,13 @@ class Window : public HostBody {
   SDL_Texture* texture_ = nullptr;
   std::unique_ptr<PictureInputs> inputs_ = std::make_unique<PictureInputs>();
   std::vector<uint32_t> scratch_;  // for a texture whose lines are not packed
-  // The window's image: the picture on the screen (or about to be), and the lines that changed
-  // since the last present. The picture is drawn into drawn_, or into the image itself where
-  // picture_in gives it; drawn_into_ is the one that holds it now. shown_ is what the image
-  // holds of drawn_'s picture, line for line: only the dots that differ are widened into it.
+  // The window's image: the picture on the screen (or about to be), and the stretches of its
+  // lines that changed since the last present. The picture is drawn into drawn_, or into the image
+  // itself where picture_in gives it; drawn_into_ is the one that holds it now. shown_ is what the
+  // image holds of drawn_'s picture, line for line: only the dots that differ are widened into it.
   std::vector<uint32_t> drawn_, shown_;
   uint32_t* drawn_into_ = nullptr;
-  MonitorLines changed_lines_{};
+  MonitorStretches changed_stretches_{};
   std::vector<SDL_Rect> bands_;  // the present's, kept so that a frame allocates nothing
   // The waits: when the input that ended the last one came (the hooks of earlier moments run
   // late and hand over nothing new), and the retraces since the picture last changed or
@@ -507,18 +508,19 @@ void Window::take_frame() {
 // in a few lines (the title's cursor, a menu's marker) costs the drawing, the widening and the
 // server's copy of those lines alone, and one that does not change at all is no frame.
 void Window::take_surface_frame() {
-  MonitorLines lines{};
-  const bool changed = inputs_->changed(lines);
+  MonitorStretches stretches{};
+  const bool changed = inputs_->changed(stretches);
   uint32_t* image = picture_in(window_image());
   uint32_t* target = image != nullptr ? image : own_picture();
   if (target != drawn_into_) {  // a new image, or back to the window's own copy: all of it
-    lines.fill(true);
+    stretches.fill(MONITOR_WHOLE_LINE);
     drawn_into_ = target;
-  } else if (!changed || std::find(lines.begin(), lines.end(), true) == lines.end()) {
+  } else if (!changed ||
+             std::all_of(stretches.begin(), stretches.end(), [](uint16_t s) { return s == 0; })) {
     return;
   }
-  monitor().draw_lines(target, lines);
-  for (int y = 0; y < MONITOR_HEIGHT; ++y) changed_lines_[y] = changed_lines_[y] || lines[y];
+  monitor().draw_lines(target, stretches);
+  for (int y = 0; y < MONITOR_HEIGHT; ++y) changed_stretches_[y] |= stretches[y];
   if (frame_pending_) dropped_ = true;
   frame_pending_ = true;
   frame_retrace_ = machine_retraces();
@@ -546,7 +548,7 @@ bool Window::present_on_surface() {
                         pitch);
       shown_ = drawn_;
     }
-    changed_lines_.fill(false);
+    changed_stretches_.fill(0);
     return update_whole_window();
   }
   // Drawn into the image, a changed line goes whole; widened from the window's copy, only
@@ -557,13 +559,14 @@ bool Window::present_on_surface() {
   const int right_bar = std::min(surface->w, where.x + where.width);
   for (int y = 0; y < MONITOR_HEIGHT;) {
     int end = y, first = MONITOR_WIDTH, last = 0;
-    while (end < MONITOR_HEIGHT && changed_lines_[end]) {
-      changed_lines_[end] = false;
+    while (end < MONITOR_HEIGHT && changed_stretches_[end] != 0) {
+      const uint16_t stretches = changed_stretches_[end];
+      changed_stretches_[end] = 0;
       if (image != nullptr) {
-        first = 0;
-        last = MONITOR_WIDTH;
+        first = std::min(first, MONITOR_STRETCH_DOTS * std::countr_zero(stretches));
+        last = std::max(last, MONITOR_STRETCH_DOTS * std::bit_width(stretches));
       } else if (!put_changed_picture_line(drawn_.data(), shown_.data(), end, where, target,
-                                           surface->w, surface->h, pitch, first, last)) {
+                                           surface->w, surface->h, pitch, first, last, stretches)) {
         break;
       }
       ++end;
@@ -1216,9 +1219,13 @@ void widen_four(__m128i dots, __m128i* wide) {
 // stretch put, or -1 for none, and the last in `last`.
 template <int Scale>
 int put_changed_stretches(const uint32_t* in, uint32_t* shown, uint32_t* out, int rows, int pitch,
-                          int& last) {
+                          uint16_t marked, int& last) {
   int first = -1;
   for (int x = 0; x < MONITOR_WIDTH; x += PICTURE_STRETCH) {
+    if ((marked >> (x / MONITOR_STRETCH_DOTS) & 1) == 0) {
+      x += MONITOR_STRETCH_DOTS - PICTURE_STRETCH;  // on to the next marked stretch
+      continue;
+    }
     const Stretch dots = load_stretch(in + x);
     if (same_stretch(dots, load_stretch(shown + x))) continue;
     __m128i wide[STRETCH_VECTORS * Scale];
@@ -1251,9 +1258,13 @@ bool same_stretch(const uint32_t* a, const uint32_t* b) {
 
 // The same at a scale past those widened as constants.
 int put_changed_stretches(const uint32_t* in, uint32_t* shown, uint32_t* out, int rows, int pitch,
-                          int scale, int& last) {
+                          int scale, uint16_t marked, int& last) {
   int first = -1;
   for (int x = 0; x < MONITOR_WIDTH; x += PICTURE_STRETCH) {
+    if ((marked >> (x / MONITOR_STRETCH_DOTS) & 1) == 0) {
+      x += MONITOR_STRETCH_DOTS - PICTURE_STRETCH;
+      continue;
+    }
     if (same_stretch(in + x, shown + x)) continue;
     for (int r = 0; r < rows; ++r) {
       uint32_t* wide = out + static_cast<size_t>(r) * pitch + scale * x;
@@ -1270,8 +1281,9 @@ int put_changed_stretches(const uint32_t* in, uint32_t* shown, uint32_t* out, in
 
 bool put_changed_picture_line(const uint32_t* picture, uint32_t* shown, int line, PictureRect where,
                               uint32_t* target, int width, int height, int pitch, int& left,
-                              int& right) {
-  static_assert(MONITOR_WIDTH % PICTURE_STRETCH == 0);
+                              int& right, uint16_t marked) {
+  static_assert(MONITOR_WIDTH % PICTURE_STRETCH == 0 &&
+                MONITOR_STRETCH_DOTS % PICTURE_STRETCH == 0);
   if (line < 0 || line >= MONITOR_HEIGHT) return false;
   const size_t at = static_cast<size_t>(line) * MONITOR_WIDTH;
   const uint32_t* in = picture + at;
@@ -1294,14 +1306,14 @@ bool put_changed_picture_line(const uint32_t* picture, uint32_t* shown, int line
   int last = -1, first = -1;
 #ifdef __SSE2__
   switch (scale) {
-    case 1: first = put_changed_stretches<1>(in, kept, out, rows, pitch, last); break;
-    case 2: first = put_changed_stretches<2>(in, kept, out, rows, pitch, last); break;
-    case 3: first = put_changed_stretches<3>(in, kept, out, rows, pitch, last); break;
-    case 4: first = put_changed_stretches<4>(in, kept, out, rows, pitch, last); break;
-    default: first = put_changed_stretches(in, kept, out, rows, pitch, scale, last); break;
+    case 1: first = put_changed_stretches<1>(in, kept, out, rows, pitch, marked, last); break;
+    case 2: first = put_changed_stretches<2>(in, kept, out, rows, pitch, marked, last); break;
+    case 3: first = put_changed_stretches<3>(in, kept, out, rows, pitch, marked, last); break;
+    case 4: first = put_changed_stretches<4>(in, kept, out, rows, pitch, marked, last); break;
+    default: first = put_changed_stretches(in, kept, out, rows, pitch, scale, marked, last); break;
   }
 #else
-  first = put_changed_stretches(in, kept, out, rows, pitch, scale, last);
+  first = put_changed_stretches(in, kept, out, rows, pitch, scale, marked, last);
 #endif
   if (first < 0) return false;
   left = std::min(left, first);

@@ -36,6 +36,7 @@
 #include <optional>
 
 #include "host/options/options.h"
+#include "host/picture/monitor.h"
 #include "host/script/script.h"
 #include "platform/machine.h"
 
@@ -65,11 +66,12 @@ void put_picture_lines(const uint32_t* picture, int first, int last, PictureRect
 // it, which is then brought up to date: a race moves its objects by a few dots a picture, and
 // the snow between them, the same from one picture to the next, is neither widened nor
 // written into the image again. Whether any dot differed; [left, right) grows to cover the
-// picture's columns that were put.
+// picture's columns that were put. Only the monitor's stretches marked in `marked` are looked
+// at: the others are known to be as they were.
 constexpr int PICTURE_STRETCH = 8;
 bool put_changed_picture_line(const uint32_t* picture, uint32_t* shown, int line, PictureRect where,
                               uint32_t* target, int width, int height, int pitch, int& left,
-                              int& right);
+                              int& right, uint16_t marked = MONITOR_WHOLE_LINE);
 
 int run_window(const HostOptions& options, std::optional<Script> script, ProgramEntry entry);
 

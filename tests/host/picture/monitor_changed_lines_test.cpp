@@ -1,5 +1,6 @@
-// A host that keeps one picture and draws only the lines its inputs say changed ends with the
-// very picture a whole draw gives, on varied screens, and draws no line it was not told to.
+// A host that keeps one picture and draws only the lines its inputs say changed, or only their
+// stretches that changed, ends with the very picture a whole draw gives, on varied screens, and
+// draws no line or stretch it was not told to.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -217,6 +218,46 @@ TEST_P(MonitorChangedLines, DrawingTheMarkedLinesGivesTheWholePicture) {
       ASSERT_TRUE(std::equal(kept.begin() + at, kept.begin() + at + MONITOR_WIDTH,
                              before.begin() + at))
           << "display line " << y << " was drawn unmarked";
+    }
+  }
+}
+
+TEST_P(MonitorChangedLines, DrawingTheMarkedStretchesGivesTheWholePicture) {
+  const Screen& screen = GetParam();
+  screen.make();
+  Monitor kept_monitor, whole_monitor;
+  PictureInputs inputs;
+  MonitorStretches stretches{};
+  ASSERT_TRUE(inputs.changed(stretches));
+  ASSERT_EQ(std::count(stretches.begin(), stretches.end(), MONITOR_WHOLE_LINE), MONITOR_HEIGHT);
+  std::vector<uint32_t> kept(MONITOR_PIXELS, 0x12345678);
+  kept_monitor.draw_lines(kept.data(), stretches);
+
+  screen.change();
+  stretches.fill(0);
+  inputs.changed(stretches);
+  EXPECT_EQ(MONITOR_HEIGHT - std::count(stretches.begin(), stretches.end(), 0), screen.marked);
+  kept_monitor.draw_lines(kept.data(), stretches);
+  std::vector<uint32_t> whole(MONITOR_PIXELS, 0x9ABCDEF0);
+  whole_monitor.draw(whole.data());
+  // The same stretches into a picture of nothing but a mark: what they leave is not drawn.
+  std::vector<uint32_t> marks_only(MONITOR_PIXELS, 0x0BADF00D);
+  Monitor().draw_lines(marks_only.data(), stretches);
+  for (int y = 0; y < MONITOR_HEIGHT; ++y) {
+    for (int s = 0; s < MONITOR_STRETCHES; ++s) {
+      const auto at = static_cast<std::ptrdiff_t>(y) * MONITOR_WIDTH + s * MONITOR_STRETCH_DOTS;
+      ASSERT_TRUE(std::equal(kept.begin() + at, kept.begin() + at + MONITOR_STRETCH_DOTS,
+                             whole.begin() + at))
+          << "display line " << y << " stretch " << s;
+      // A line's partner shows the same VRAM line, and its stretches may go with it.
+      const uint16_t marks = stretches[static_cast<size_t>(y)] |
+                             (pc98().graphics.lines_per_row == 2 ? stretches[y ^ 1] : 0);
+      if ((marks >> s & 1) == 0) {
+        ASSERT_TRUE(std::all_of(marks_only.begin() + at,
+                                marks_only.begin() + at + MONITOR_STRETCH_DOTS,
+                                [](uint32_t pixel) { return pixel == 0x0BADF00D; }))
+            << "display line " << y << " stretch " << s << " was drawn unmarked";
+      }
     }
   }
 }

@@ -1,7 +1,8 @@
 // Both forms of the line conversion against the rule itself, pixel by pixel: the index takes
 // bit 0 from plane B, 1 from R, 2 from G, 3 from I, bit 7 of each byte the leftmost pixel; a
 // text dot over a pixel (bit i of its cell's dots for pixel i) gives it its cell's ink instead,
-// on each of the two lines its own.
+// on each of the two lines its own. A conversion of some stretches of the line writes those
+// and leaves every other pixel as it was.
 #include "host/picture/monitor_lines.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 namespace {
 
 using Conversion = void (*)(const uint8_t* const[4], const LineColours&, uint32_t*, uint32_t*,
-                            const LineText&);
+                            const LineText&, uint16_t);
 
 struct Form {
   const char* name;
@@ -71,10 +72,21 @@ TEST_P(LineConversion, EveryPixelTakesTheColourOfItsIndex) {
     }
     LineText text;
     if (round >= 2) text = {ink, round % 4 == 3 ? nullptr : dots[0], dots[1]};
+    // Every stretch in the first rounds; from the fifth on a random choice of them, the ends
+    // and none among them.
+    uint16_t stretches = ALL_STRETCHES;
+    if (round >= 4) stretches = static_cast<uint16_t>(next_random(seed) & ALL_STRETCHES);
+    if (round == 4) stretches = 1u | 1u << (LINE_BYTES / STRETCH_BYTES - 1);
+    if (round == 5) stretches = 0;
     std::vector<uint32_t> out(LINE_PIXELS, 1), again(LINE_PIXELS, 2);
-    form.convert(planes, LineColours(colours), out.data(), round % 2 ? again.data() : nullptr,
-                 text);
+    form.convert(planes, LineColours(colours), out.data(), round % 2 ? again.data() : nullptr, text,
+                 stretches);
     for (int x = 0; x < LINE_PIXELS; ++x) {
+      if ((stretches >> (x / (8 * STRETCH_BYTES)) & 1) == 0) {
+        ASSERT_EQ(out[size_t(x)], 1u) << "round " << round << " pixel " << x;
+        ASSERT_EQ(again[size_t(x)], 2u) << "round " << round << " pixel " << x;
+        continue;
+      }
       int index = 0;
       for (int p = 0; p < 4; ++p) index |= ((bytes[p][x / 8] >> (7 - x % 8)) & 1) << p;
       auto expected = [&](const uint8_t* line_dots) {

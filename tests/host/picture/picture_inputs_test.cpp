@@ -85,4 +85,41 @@ TEST_F(MachineTest, AByteAnywhereInAVramLineMarksItsDisplayLinesAlone) {
   }
 }
 
+// The same, stretch by stretch: a byte marks the stretch of 64 dots it lies in on both display
+// lines and nothing else, whichever plane; a text cell marks the whole of its row's lines.
+TEST_F(MachineTest, AByteMarksItsStretchAloneAndATextCellItsWholeRow) {
+  pc98().graphics.shown = true;
+  pc98().graphics.display_page = 0;
+  pc98().graphics.lines_per_row = 2;
+  PictureInputs inputs;
+  MonitorStretches stretches{};
+  inputs.changed(stretches);
+  for (int plane = 0; plane < 4; ++plane) {
+    for (int line : {0, 57, 199}) {
+      for (int at = 0; at < BYTES_PER_LINE; ++at) {
+        pc98().graphics.planes[0][plane][line * BYTES_PER_LINE + at] ^= 0x40;
+        stretches.fill(0);
+        ASSERT_TRUE(inputs.changed(stretches)) << plane << " " << at;
+        for (int y = 0; y < MONITOR_HEIGHT; ++y) {
+          const uint16_t expected = y / 2 == line ? static_cast<uint16_t>(1u << (at / 8)) : 0;
+          ASSERT_EQ(stretches[y], expected) << plane << " " << at << " display line " << y;
+        }
+      }
+    }
+  }
+  // Two bytes at the two ends of one line, in different planes: both stretches and no other.
+  pc98().graphics.planes[0][0][90 * BYTES_PER_LINE] ^= 0x01;
+  pc98().graphics.planes[0][3][90 * BYTES_PER_LINE + 79] ^= 0x01;
+  stretches.fill(0);
+  inputs.changed(stretches);
+  EXPECT_EQ(stretches[180], 1u | 1u << (MONITOR_STRETCHES - 1));
+  EXPECT_EQ(stretches[181], stretches[180]);
+  pc98().text.cells[7 * TEXT_COLUMNS + 40] = 0x0041;
+  stretches.fill(0);
+  ASSERT_TRUE(inputs.changed(stretches));
+  for (int y = 0; y < MONITOR_HEIGHT; ++y) {
+    ASSERT_EQ(stretches[y], y / CELL_LINES == 7 ? MONITOR_WHOLE_LINE : 0) << "display line " << y;
+  }
+}
+
 }  // namespace
