@@ -1,13 +1,17 @@
 // The game's executable as the player runs it, watched from outside: the peak resident memory
 // of a headless run through a whole race of the 2000-row course, and the processor time over
 // wall time of the window host while the title waits and while a race runs, at scales 1, 2
-// and 3, beside its floor measured in the same run: the monitor's picture and one copy of
-// the window's pixels at every retrace.
+// and 3, beside two floors measured in the same run: the picture's (the monitor's picture and
+// one copy of the window's pixels at every retrace) and the wake's (what no window host can
+// avoid: sleeping until each retrace and telling a display server of the frame).
 //
 // The window host runs on a virtual display of the benchmark's own (Xvfb, large enough for
 // scale 3); without Xvfb, on the session's display, where scale 3 may not fit. Without
 // either that benchmark reports an error and the others run on.
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -131,6 +135,53 @@ double race_floor_percent(int scale) {
   return 100 * bench::median(times) * 56.42;
 }
 
+double thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The floor of the wake: for about 3 s a thread sleeps in poll() until the next retrace is
+// due on the steady clock, its timeout rounded up to whole milliseconds as a poll-based
+// host's must be, then writes a shared-memory put's 40 bytes to a peer that sleeps in poll()
+// as a display server does, so that every write wakes a sleeper. The waker's processor time
+// over its wall time, in percent of one core; -1 without a socket pair.
+double wake_floor_percent() {
+  constexpr int Retraces = 169;
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return -1;
+  std::thread server([peer = ends[1]] {
+    char request[40];
+    pollfd wait{peer, POLLIN, 0};
+    while (poll(&wait, 1, -1) > 0 && read(peer, request, sizeof request) > 0) {
+    }
+  });
+  double percent = -1;
+  std::thread waker([host = ends[0], &percent] {
+    using namespace std::chrono;
+    const char request[40] = {};
+    pollfd wait{host, POLLIN, 0};
+    const double cpu0 = thread_cpu_seconds();
+    const auto start = steady_clock::now();
+    for (int retrace = 1; retrace <= Retraces; ++retrace) {
+      const auto due = start +
+                       duration_cast<steady_clock::duration>(duration<double>(retrace / 56.42));
+      for (auto left = due - steady_clock::now(); left > left.zero();
+           left = due - steady_clock::now())
+        poll(&wait, 1, static_cast<int>(ceil<milliseconds>(left).count()));
+      if (write(host, request, sizeof request) != sizeof request) return;
+    }
+    percent = 100 * (thread_cpu_seconds() - cpu0) /
+              duration<double>(steady_clock::now() - start).count();
+  });
+  waker.join();
+  shutdown(ends[0], SHUT_WR);
+  server.join();
+  close(ends[0]);
+  close(ends[1]);
+  return percent;
+}
+
 void BM_WindowHostCpu(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
   std::optional<bench::VirtualDisplay> own;
@@ -166,6 +217,11 @@ void BM_WindowHostCpu(benchmark::State& state) {
     state.SetIterationTime(game.wall_seconds());
   }
   const double floor = race_floor_percent(scale);
+  const double wake = wake_floor_percent();
+  if (wake < 0) {
+    state.SkipWithError("the wake's floor could not be measured");
+    return;
+  }
   const double RaceGoals[] = {0, 1, 2, 4};
   state.counters["title_cpu_pct"] = title;
   state.counters["title_goal_pct"] = 0.5;
@@ -173,6 +229,8 @@ void BM_WindowHostCpu(benchmark::State& state) {
   state.counters["race_floor_pct"] = floor;
   state.counters["race_goal_pct"] = RaceGoals[scale];
   state.counters["race_to_floor"] = floor > 0 ? race / floor : 0;
+  state.counters["race_wake_floor_pct"] = wake;
+  state.counters["race_to_whole_floor"] = floor + wake > 0 ? race / (floor + wake) : 0;
 }
 BENCHMARK(BM_WindowHostCpu)
     ->ArgName("scale")
