@@ -12,8 +12,6 @@
 #include "host/picture/char_rom.h"
 #include "host/picture/monitor_lines.h"
 
-static_assert(MONITOR_STRETCH_DOTS == STRETCH_BYTES * DOTS_PER_BYTE &&
-              MONITOR_WHOLE_LINE == ALL_STRETCHES);
 #include "platform/face/pc98.h"
 #include "platform/machine.h"
 
@@ -207,13 +205,25 @@ const LineColours& black() {
   return colours;
 }
 
+// The conversion's stretches of 64 dots that hold a marked one of the monitor's.
+uint16_t converted(uint64_t marks) {
+  constexpr int Each = STRETCH_BYTES * DOTS_PER_BYTE / MONITOR_STRETCH_DOTS;
+  static_assert(Each * MONITOR_STRETCH_DOTS == STRETCH_BYTES * DOTS_PER_BYTE);
+  constexpr uint64_t One = (uint64_t{1} << Each) - 1;
+  uint16_t stretches = 0;
+  for (int s = 0; marks != 0; ++s, marks >>= Each) {
+    stretches |= static_cast<uint16_t>((marks & One) != 0) << s;
+  }
+  return stretches;
+}
+
 // Display lines 16 row..16 row + 15: the graphics (`colours` null while they are off) with
 // the row's text blended in as each line is converted, so every pixel is stored once. A VRAM
 // line goes straight onto the next display line that repeats it as well. With `marks`, only
 // the marked stretches of the marked display lines are drawn (and those of the line that
 // repeats a marked one: the same pixels, but for the text's).
 void draw_row(uint32_t* pixels, const LineColours* colours, int row, const RowText& text,
-              const uint16_t* marks) {
+              const uint64_t* marks) {
   static const uint8_t Clear[BYTES_PER_LINE] = {};
   const GraphicsState& graphics = pc98().graphics;
   const int repeat = graphics.lines_per_row == 0 ? 1 : graphics.lines_per_row;
@@ -228,9 +238,8 @@ void draw_row(uint32_t* pixels, const LineColours* colours, int row, const RowTe
         lit ? page[2] + offset : Clear, lit ? page[3] + offset : Clear};
     const bool twice = display_line + 1 < to && (display_line + 1) / repeat == vram_line;
     const uint16_t stretches =
-        marks == nullptr
-            ? ALL_STRETCHES
-            : static_cast<uint16_t>(marks[display_line] | (twice ? marks[display_line + 1] : 0));
+        marks == nullptr ? ALL_STRETCHES
+                         : converted(marks[display_line] | (twice ? marks[display_line + 1] : 0));
     if (stretches == 0) {
       display_line += twice ? 2 : 1;
       continue;
@@ -314,7 +323,7 @@ void Monitor::draw_lines(uint32_t* pixels, const MonitorStretches& stretches) {
   draw_marked(pixels, stretches.data());
 }
 
-void Monitor::draw_marked(uint32_t* pixels, const uint16_t* marks) {
+void Monitor::draw_marked(uint32_t* pixels, const uint64_t* marks) {
   const bool shown = pc98().graphics.shown;
   if (shown) update_palette();
   const LineColours colours(colours_);
@@ -324,8 +333,8 @@ void Monitor::draw_marked(uint32_t* pixels, const uint16_t* marks) {
   text_rows.check_patterns();
   for (int row = 0; row < TEXT_ROWS; ++row) {
     if (marks != nullptr) {
-      const uint16_t* first = marks + row * CELL_LINES;
-      if (std::all_of(first, first + CELL_LINES, [](uint16_t m) { return m == 0; })) continue;
+      const uint64_t* first = marks + row * CELL_LINES;
+      if (std::all_of(first, first + CELL_LINES, [](uint64_t m) { return m == 0; })) continue;
     }
     draw_row(pixels, shown ? &colours : nullptr, row, text_rows.row(row, singles), marks);
   }

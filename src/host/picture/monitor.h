@@ -32,11 +32,12 @@ using MonitorLines = std::array<bool, MONITOR_HEIGHT>;
 // The stretches of each display line that can differ: bit s stands for dots
 // MONITOR_STRETCH_DOTS s .. MONITOR_STRETCH_DOTS (s + 1) - 1, 0 for a line that cannot. A race
 // moves its figures by a few dots a picture; the snow and the sky around them stay as they were.
-constexpr int MONITOR_STRETCH_DOTS = 64;
+// Two bytes of a VRAM line make a stretch.
+constexpr int MONITOR_STRETCH_DOTS = 16;
 constexpr int MONITOR_STRETCHES = MONITOR_WIDTH / MONITOR_STRETCH_DOTS;
-constexpr uint16_t MONITOR_WHOLE_LINE = (1u << MONITOR_STRETCHES) - 1;
-static_assert(MONITOR_WIDTH % MONITOR_STRETCH_DOTS == 0 && MONITOR_STRETCHES <= 16);
-using MonitorStretches = std::array<uint16_t, MONITOR_HEIGHT>;
+constexpr uint64_t MONITOR_WHOLE_LINE = (uint64_t{1} << MONITOR_STRETCHES) - 1;
+static_assert(MONITOR_WIDTH % MONITOR_STRETCH_DOTS == 0 && MONITOR_STRETCHES <= 64);
+using MonitorStretches = std::array<uint64_t, MONITOR_HEIGHT>;
 
 // A pixel as 0xFFRRGGBB (SDL's ARGB8888 on any byte order).
 constexpr uint32_t monitor_rgb(uint8_t red, uint8_t green, uint8_t blue) {
@@ -51,13 +52,13 @@ class Monitor {
   // A host that knows which lines can have changed since it last drew (PictureInputs) keeps
   // one picture and pays for those lines alone.
   void draw_lines(uint32_t* pixels, const MonitorLines& lines);
-  // The same, and of those lines only the stretches marked: what lies outside them is left
-  // as it is too.
+  // The same, and of those lines only the stretches marked, with the rest of the 64 dots a
+  // line's conversion takes at a time around them: what lies outside those is left as it is.
   void draw_lines(uint32_t* pixels, const MonitorStretches& stretches);
 
  private:
   void update_palette();
-  void draw_marked(uint32_t* pixels, const uint16_t* marks);
+  void draw_marked(uint32_t* pixels, const uint64_t* marks);
 
   bool palette_valid_ = false;
   uint32_t palette_generation_ = 0;

@@ -21,28 +21,32 @@ bool take(void* to, const void* from, size_t bytes) {
 
 // The same for one VRAM line of a plane, in one pass and without a call: a race changes most
 // lines of most planes, and the calls of a comparison and a copy for each of its 80 bytes
-// cost more than the bytes. Returns the line's stretches that differed, bit s for bytes
-// 8s..8s + 7.
-uint16_t take_line(uint8_t* to, const uint8_t* from) {
-  static_assert(BYTES_PER_LINE == MONITOR_STRETCHES * 8);
-  uint32_t stretches = 0;
+// cost more than the bytes. Returns the line's stretches that differed, bit s for bytes 2s and
+// 2s + 1.
+uint64_t take_line(uint8_t* to, const uint8_t* from) {
+  static_assert(BYTES_PER_LINE == MONITOR_STRETCHES * 2);
+  uint64_t stretches = 0;
 #ifdef __SSE2__
   static_assert(BYTES_PER_LINE % 16 == 0);
   for (int i = 0; i < BYTES_PER_LINE; i += 16) {
     const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
     auto* kept = reinterpret_cast<__m128i*>(to + i);
-    const auto differs =
-        ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(now, _mm_loadu_si128(kept))));
-    stretches |= static_cast<uint32_t>((differs & 0x00FF) != 0) << (i / 8) |
-                 static_cast<uint32_t>((differs & 0xFF00) != 0) << (i / 8 + 1);
+    const auto same =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(now, _mm_loadu_si128(kept))));
+    // A bit a byte, then a bit a pair of bytes: the pairs' bits gathered from the even places.
+    uint32_t pairs = (~same | ~same >> 1) & 0x5555;
+    pairs = (pairs | pairs >> 1) & 0x3333;
+    pairs = (pairs | pairs >> 2) & 0x0F0F;
+    pairs = (pairs | pairs >> 4) & 0x00FF;
+    stretches |= static_cast<uint64_t>(pairs) << (i / 2);
     _mm_storeu_si128(kept, now);
   }
 #else
   for (int s = 0; s < MONITOR_STRETCHES; ++s) {
-    stretches |= static_cast<uint32_t>(take(to + 8 * s, from + 8 * s, 8)) << s;
+    stretches |= static_cast<uint64_t>(take(to + 2 * s, from + 2 * s, 2)) << s;
   }
 #endif
-  return static_cast<uint16_t>(stretches);
+  return stretches;
 }
 
 }  // namespace
@@ -85,7 +89,7 @@ bool PictureInputs::changed(MonitorStretches& stretches) {
     for (int line = 0; line * BYTES_PER_LINE < PLANE_BYTES; ++line) {
       const int at = line * BYTES_PER_LINE;
       const int bytes = std::min(BYTES_PER_LINE, PLANE_BYTES - at);
-      const uint16_t changed = bytes == BYTES_PER_LINE ? take_line(to + at, from + at)
+      const uint64_t changed = bytes == BYTES_PER_LINE ? take_line(to + at, from + at)
                                : take(to + at, from + at, static_cast<size_t>(bytes))
                                    ? MONITOR_WHOLE_LINE
                                    : 0;

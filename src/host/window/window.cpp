@@ -226,13 +226,9 @@ class Window : public HostBody {
     return own_image_.usable(window_) ? own_image_.put_whole()
                                       : SDL_UpdateWindowSurface(window_) == 0;
   }
-  // The window's own copy of the picture and of what its image holds, made when first needed:
-  // at scale 1 they are not.
+  // The window's own copy of the picture, made when first needed: at scale 1 it is not.
   uint32_t* own_picture() {
-    if (drawn_.empty()) {
-      drawn_.resize(MONITOR_PIXELS);
-      shown_.resize(MONITOR_PIXELS);
-    }
+    if (drawn_.empty()) drawn_.resize(MONITOR_PIXELS);
     return drawn_.data();
   }
   // The picture `pixels` is what the window's image now shows, and what the window's copy
@@ -240,7 +236,6 @@ class Window : public HostBody {
   void picture_held(const std::vector<uint32_t>& pixels) {
     if (way_ != PictureWay::surface || drawn_.empty()) return;
     std::copy(pixels.begin(), pixels.end(), drawn_.begin());
-    std::copy(pixels.begin(), pixels.end(), shown_.begin());
   }
   void handle(const SDL_Event& event);
   void pump();
@@ -290,10 +285,10 @@ class Window : public HostBody {
   std::unique_ptr<PictureInputs> inputs_ = std::make_unique<PictureInputs>();
   std::vector<uint32_t> scratch_;  // for a texture whose lines are not packed
   // The window's image: the picture on the screen (or about to be), and the stretches of its
-  // lines that changed since the last present. The picture is drawn into drawn_, or into the image
-  // itself where picture_in gives it; drawn_into_ is the one that holds it now. shown_ is what the
-  // image holds of drawn_'s picture, line for line: only the dots that differ are widened into it.
-  std::vector<uint32_t> drawn_, shown_;
+  // lines that changed since the last present. The picture is drawn into drawn_, or into the
+  // image itself where picture_in gives it; drawn_into_ is the one that holds it now. Only the
+  // changed stretches of drawn_ are widened into the image: the rest of it holds them already.
+  std::vector<uint32_t> drawn_;
   uint32_t* drawn_into_ = nullptr;
   MonitorStretches changed_stretches_{};
   std::vector<SDL_Rect> bands_;  // the present's, kept so that a frame allocates nothing
@@ -516,7 +511,7 @@ void Window::take_surface_frame() {
     stretches.fill(MONITOR_WHOLE_LINE);
     drawn_into_ = target;
   } else if (!changed ||
-             std::all_of(stretches.begin(), stretches.end(), [](uint16_t s) { return s == 0; })) {
+             std::all_of(stretches.begin(), stretches.end(), [](uint64_t s) { return s == 0; })) {
     return;
   }
   monitor().draw_lines(target, stretches);
@@ -546,13 +541,12 @@ bool Window::present_on_surface() {
       SDL_FillRect(surface, nullptr, 0);
       put_picture_lines(drawn_.data(), 0, MONITOR_HEIGHT, where, target, surface->w, surface->h,
                         pitch);
-      shown_ = drawn_;
     }
     changed_stretches_.fill(0);
     return update_whole_window();
   }
-  // Drawn into the image, a changed line goes whole; widened from the window's copy, only
-  // the lines with dots that differ from what the image shows, and of those the columns.
+  // Drawn into the image or widened from the window's copy, only the changed lines go, and of
+  // them the columns that hold their changed stretches.
   std::vector<SDL_Rect>& bands = bands_;
   bands.clear();
   const int left_bar = std::max(0, where.x);
@@ -560,13 +554,13 @@ bool Window::present_on_surface() {
   for (int y = 0; y < MONITOR_HEIGHT;) {
     int end = y, first = MONITOR_WIDTH, last = 0;
     while (end < MONITOR_HEIGHT && changed_stretches_[end] != 0) {
-      const uint16_t stretches = changed_stretches_[end];
+      const uint64_t stretches = changed_stretches_[end];
       changed_stretches_[end] = 0;
       if (image != nullptr) {
         first = std::min(first, MONITOR_STRETCH_DOTS * std::countr_zero(stretches));
-        last = std::max(last, MONITOR_STRETCH_DOTS * std::bit_width(stretches));
-      } else if (!put_changed_picture_line(drawn_.data(), shown_.data(), end, where, target,
-                                           surface->w, surface->h, pitch, first, last, stretches)) {
+        last = std::max(last, MONITOR_STRETCH_DOTS * static_cast<int>(std::bit_width(stretches)));
+      } else if (!put_marked_picture_line(drawn_.data(), end, where, target, surface->w, surface->h,
+                                          pitch, stretches, first, last)) {
         break;
       }
       ++end;
@@ -1175,24 +1169,6 @@ namespace {
 #ifdef __SSE2__
 // A stretch as vectors of four dots.
 constexpr int STRETCH_VECTORS = PICTURE_STRETCH / 4;
-struct Stretch {
-  __m128i v[STRETCH_VECTORS];
-};
-
-Stretch load_stretch(const uint32_t* at) {
-  Stretch stretch;
-  const auto* p = reinterpret_cast<const __m128i*>(at);
-  for (int i = 0; i < STRETCH_VECTORS; ++i) stretch.v[i] = _mm_loadu_si128(p + i);
-  return stretch;
-}
-
-bool same_stretch(const Stretch& a, const Stretch& b) {
-  __m128i same = _mm_cmpeq_epi32(a.v[0], b.v[0]);
-  for (int i = 1; i < STRETCH_VECTORS; ++i) {
-    same = _mm_and_si128(same, _mm_cmpeq_epi32(a.v[i], b.v[i]));
-  }
-  return _mm_movemask_epi8(same) == 0xFFFF;
-}
 
 // Four dots widened Scale times: Scale vectors, the leftmost first.
 template <int Scale>
@@ -1214,109 +1190,79 @@ void widen_four(__m128i dots, __m128i* wide) {
   }
 }
 
-// The stretches of a line that differ from `shown`, each widened once in the processor's
-// vectors and stored from them on the `rows` display lines that repeat it. Returns the first
-// stretch put, or -1 for none, and the last in `last`.
+// The marked stretches of a line, each widened once in the processor's vectors and stored from
+// them on the `rows` display lines that repeat it.
 template <int Scale>
-int put_changed_stretches(const uint32_t* in, uint32_t* shown, uint32_t* out, int rows, int pitch,
-                          uint16_t marked, int& last) {
-  int first = -1;
-  for (int x = 0; x < MONITOR_WIDTH; x += PICTURE_STRETCH) {
-    if ((marked >> (x / MONITOR_STRETCH_DOTS) & 1) == 0) {
-      x += MONITOR_STRETCH_DOTS - PICTURE_STRETCH;  // on to the next marked stretch
-      continue;
-    }
-    const Stretch dots = load_stretch(in + x);
-    if (same_stretch(dots, load_stretch(shown + x))) continue;
+void put_marked_stretches(const uint32_t* in, uint32_t* out, int rows, int pitch, uint64_t marked) {
+  for (; marked != 0; marked &= marked - 1) {
+    const int x = PICTURE_STRETCH * std::countr_zero(marked);
     __m128i wide[STRETCH_VECTORS * Scale];
-    for (int i = 0; i < STRETCH_VECTORS; ++i) widen_four<Scale>(dots.v[i], wide + Scale * i);
+    const auto* dots = reinterpret_cast<const __m128i*>(in + x);
+    for (int i = 0; i < STRETCH_VECTORS; ++i) {
+      widen_four<Scale>(_mm_loadu_si128(dots + i), wide + Scale * i);
+    }
     for (int r = 0; r < rows; ++r) {
       auto* line = reinterpret_cast<__m128i*>(out + static_cast<size_t>(r) * pitch + Scale * x);
       // The image is megabytes that the server reads next, not this process: stored past
       // the caches, its lines are not first read in to be overwritten, and they do not push
-      // the picture and its copy out. (Aligned where no bars shift the picture.)
+      // the picture out. (Aligned where no bars shift the picture.)
       if ((reinterpret_cast<uintptr_t>(line) & 15) == 0) {
         for (int i = 0; i < STRETCH_VECTORS * Scale; ++i) _mm_stream_si128(line + i, wide[i]);
       } else {
         for (int i = 0; i < STRETCH_VECTORS * Scale; ++i) _mm_storeu_si128(line + i, wide[i]);
       }
     }
-    auto* kept = reinterpret_cast<__m128i*>(shown + x);
-    for (int i = 0; i < STRETCH_VECTORS; ++i) _mm_storeu_si128(kept + i, dots.v[i]);
-    if (first < 0) first = x;
-    last = x;
   }
-  return first;
 }
 #endif
 
-bool same_stretch(const uint32_t* a, const uint32_t* b) {
-  uint32_t differs = 0;
-  for (int x = 0; x < PICTURE_STRETCH; ++x) differs |= a[x] ^ b[x];
-  return differs == 0;
-}
-
 // The same at a scale past those widened as constants.
-int put_changed_stretches(const uint32_t* in, uint32_t* shown, uint32_t* out, int rows, int pitch,
-                          int scale, uint16_t marked, int& last) {
-  int first = -1;
-  for (int x = 0; x < MONITOR_WIDTH; x += PICTURE_STRETCH) {
-    if ((marked >> (x / MONITOR_STRETCH_DOTS) & 1) == 0) {
-      x += MONITOR_STRETCH_DOTS - PICTURE_STRETCH;
-      continue;
-    }
-    if (same_stretch(in + x, shown + x)) continue;
+void put_marked_stretches(const uint32_t* in, uint32_t* out, int rows, int pitch, int scale,
+                          uint64_t marked) {
+  for (; marked != 0; marked &= marked - 1) {
+    const int x = PICTURE_STRETCH * std::countr_zero(marked);
     for (int r = 0; r < rows; ++r) {
       uint32_t* wide = out + static_cast<size_t>(r) * pitch + scale * x;
       for (int i = 0; i < PICTURE_STRETCH; ++i) std::fill_n(wide + scale * i, scale, in[x + i]);
     }
-    std::memcpy(shown + x, in + x, PICTURE_STRETCH * sizeof(uint32_t));
-    if (first < 0) first = x;
-    last = x;
   }
-  return first;
 }
 
 }  // namespace
 
-bool put_changed_picture_line(const uint32_t* picture, uint32_t* shown, int line, PictureRect where,
-                              uint32_t* target, int width, int height, int pitch, int& left,
-                              int& right, uint16_t marked) {
-  static_assert(MONITOR_WIDTH % PICTURE_STRETCH == 0 &&
-                MONITOR_STRETCH_DOTS % PICTURE_STRETCH == 0);
-  if (line < 0 || line >= MONITOR_HEIGHT) return false;
-  const size_t at = static_cast<size_t>(line) * MONITOR_WIDTH;
-  const uint32_t* in = picture + at;
-  uint32_t* kept = shown + at;
+bool put_marked_picture_line(const uint32_t* picture, int line, PictureRect where, uint32_t* target,
+                             int width, int height, int pitch, uint64_t marked, int& left,
+                             int& right) {
+  static_assert(MONITOR_WIDTH % PICTURE_STRETCH == 0 && PICTURE_STRETCH % 4 == 0);
+  marked &= MONITOR_WHOLE_LINE;
+  if (line < 0 || line >= MONITOR_HEIGHT || marked == 0) return false;
+  const uint32_t* in = picture + static_cast<size_t>(line) * MONITOR_WIDTH;
   const int scale = std::max(1, where.width / MONITOR_WIDTH);
   const int top = std::max(0, where.y + line * scale);
   const int bottom = std::min(height, where.y + (line + 1) * scale);
+  if (top >= bottom) return false;
   const bool whole_lines = where.x >= 0 && where.x + where.width <= width;
-  if (!whole_lines || top >= bottom) {
-    // The window cuts the picture's lines: the line put whole where it differs at all.
-    if (std::equal(in, in + MONITOR_WIDTH, kept)) return false;
+  if (!whole_lines) {
+    // The window cuts the picture's lines: the line put whole.
     put_picture_lines(picture, line, line + 1, where, target, width, height, pitch);
-    std::copy(in, in + MONITOR_WIDTH, kept);
     left = 0;
     right = MONITOR_WIDTH;
     return true;
   }
   uint32_t* out = target + static_cast<size_t>(top) * pitch + where.x;
   const int rows = bottom - top;
-  int last = -1, first = -1;
 #ifdef __SSE2__
   switch (scale) {
-    case 1: first = put_changed_stretches<1>(in, kept, out, rows, pitch, marked, last); break;
-    case 2: first = put_changed_stretches<2>(in, kept, out, rows, pitch, marked, last); break;
-    case 3: first = put_changed_stretches<3>(in, kept, out, rows, pitch, marked, last); break;
-    case 4: first = put_changed_stretches<4>(in, kept, out, rows, pitch, marked, last); break;
-    default: first = put_changed_stretches(in, kept, out, rows, pitch, scale, marked, last); break;
+    case 1: put_marked_stretches<1>(in, out, rows, pitch, marked); break;
+    case 2: put_marked_stretches<2>(in, out, rows, pitch, marked); break;
+    case 3: put_marked_stretches<3>(in, out, rows, pitch, marked); break;
+    case 4: put_marked_stretches<4>(in, out, rows, pitch, marked); break;
+    default: put_marked_stretches(in, out, rows, pitch, scale, marked); break;
   }
 #else
-  first = put_changed_stretches(in, kept, out, rows, pitch, scale, marked, last);
+  put_marked_stretches(in, out, rows, pitch, scale, marked);
 #endif
-  if (first < 0) return false;
-  left = std::min(left, first);
-  right = std::max(right, last + PICTURE_STRETCH);
+  left = std::min(left, PICTURE_STRETCH * std::countr_zero(marked));
+  right = std::max(right, PICTURE_STRETCH * static_cast<int>(std::bit_width(marked)));
   return true;
 }

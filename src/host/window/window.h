@@ -61,17 +61,15 @@ PictureRect picture_rect(int drawable_width, int drawable_height);
 void put_picture_lines(const uint32_t* picture, int first, int last, PictureRect where,
                        uint32_t* target, int width, int height, int pitch);
 
-// Line `line` of the picture put as put_picture_lines puts it, but only the stretches of
-// PICTURE_STRETCH dots in which it differs from `shown`, the copy of what the target holds of
-// it, which is then brought up to date: a race moves its objects by a few dots a picture, and
-// the snow between them, the same from one picture to the next, is neither widened nor
-// written into the image again. Whether any dot differed; [left, right) grows to cover the
-// picture's columns that were put. Only the monitor's stretches marked in `marked` are looked
-// at: the others are known to be as they were.
-constexpr int PICTURE_STRETCH = 8;
-bool put_changed_picture_line(const uint32_t* picture, uint32_t* shown, int line, PictureRect where,
-                              uint32_t* target, int width, int height, int pitch, int& left,
-                              int& right, uint16_t marked = MONITOR_WHOLE_LINE);
+// Line `line` of the picture put as put_picture_lines puts it, but only the monitor's stretches
+// marked in `marked` (those that changed since the target last took the line): a race moves
+// its objects by a few dots a picture, and the snow between them, the same from one picture to
+// the next, is neither widened nor written into the image again. Whether any dot was put;
+// [left, right) grows to cover the picture's columns that were.
+constexpr int PICTURE_STRETCH = MONITOR_STRETCH_DOTS;
+bool put_marked_picture_line(const uint32_t* picture, int line, PictureRect where, uint32_t* target,
+                             int width, int height, int pitch, uint64_t marked, int& left,
+                             int& right);
 
 int run_window(const HostOptions& options, std::optional<Script> script, ProgramEntry entry);
 

@@ -243,21 +243,22 @@ TEST_P(MonitorChangedLines, DrawingTheMarkedStretchesGivesTheWholePicture) {
   // The same stretches into a picture of nothing but a mark: what they leave is not drawn.
   std::vector<uint32_t> marks_only(MONITOR_PIXELS, 0x0BADF00D);
   Monitor().draw_lines(marks_only.data(), stretches);
+  // A line is converted 64 dots at a time: those without a marked stretch are left alone.
+  constexpr int Converted = 64, Each = Converted / MONITOR_STRETCH_DOTS;
   for (int y = 0; y < MONITOR_HEIGHT; ++y) {
-    for (int s = 0; s < MONITOR_STRETCHES; ++s) {
-      const auto at = static_cast<std::ptrdiff_t>(y) * MONITOR_WIDTH + s * MONITOR_STRETCH_DOTS;
-      ASSERT_TRUE(std::equal(kept.begin() + at, kept.begin() + at + MONITOR_STRETCH_DOTS,
-                             whole.begin() + at))
-          << "display line " << y << " stretch " << s;
-      // A line's partner shows the same VRAM line, and its stretches may go with it.
-      const uint16_t marks = stretches[static_cast<size_t>(y)] |
-                             (pc98().graphics.lines_per_row == 2 ? stretches[y ^ 1] : 0);
-      if ((marks >> s & 1) == 0) {
-        ASSERT_TRUE(std::all_of(marks_only.begin() + at,
-                                marks_only.begin() + at + MONITOR_STRETCH_DOTS,
-                                [](uint32_t pixel) { return pixel == 0x0BADF00D; }))
-            << "display line " << y << " stretch " << s << " was drawn unmarked";
-      }
+    const auto line = static_cast<std::ptrdiff_t>(y) * MONITOR_WIDTH;
+    ASSERT_TRUE(std::equal(kept.begin() + line, kept.begin() + line + MONITOR_WIDTH,
+                           whole.begin() + line))
+        << "display line " << y;
+    // A line's partner shows the same VRAM line, and its stretches may go with it.
+    const uint64_t marks = stretches[static_cast<size_t>(y)] |
+                           (pc98().graphics.lines_per_row == 2 ? stretches[y ^ 1] : 0);
+    for (int c = 0; c < MONITOR_WIDTH / Converted; ++c) {
+      if ((marks >> (c * Each) & ((1u << Each) - 1)) != 0) continue;
+      const auto at = line + c * Converted;
+      ASSERT_TRUE(std::all_of(marks_only.begin() + at, marks_only.begin() + at + Converted,
+                              [](uint32_t pixel) { return pixel == 0x0BADF00D; }))
+          << "display line " << y << " dots " << c * Converted << " were drawn unmarked";
     }
   }
 }

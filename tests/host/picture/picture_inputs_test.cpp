@@ -85,7 +85,7 @@ TEST_F(MachineTest, AByteAnywhereInAVramLineMarksItsDisplayLinesAlone) {
   }
 }
 
-// The same, stretch by stretch: a byte marks the stretch of 64 dots it lies in on both display
+// The same, stretch by stretch: a byte marks the stretch of 16 dots it lies in on both display
 // lines and nothing else, whichever plane; a text cell marks the whole of its row's lines.
 TEST_F(MachineTest, AByteMarksItsStretchAloneAndATextCellItsWholeRow) {
   pc98().graphics.shown = true;
@@ -101,7 +101,7 @@ TEST_F(MachineTest, AByteMarksItsStretchAloneAndATextCellItsWholeRow) {
         stretches.fill(0);
         ASSERT_TRUE(inputs.changed(stretches)) << plane << " " << at;
         for (int y = 0; y < MONITOR_HEIGHT; ++y) {
-          const uint16_t expected = y / 2 == line ? static_cast<uint16_t>(1u << (at / 8)) : 0;
+          const uint64_t expected = y / 2 == line ? uint64_t{1} << (at / 2) : 0;
           ASSERT_EQ(stretches[y], expected) << plane << " " << at << " display line " << y;
         }
       }
@@ -112,7 +112,7 @@ TEST_F(MachineTest, AByteMarksItsStretchAloneAndATextCellItsWholeRow) {
   pc98().graphics.planes[0][3][90 * BYTES_PER_LINE + 79] ^= 0x01;
   stretches.fill(0);
   inputs.changed(stretches);
-  EXPECT_EQ(stretches[180], 1u | 1u << (MONITOR_STRETCHES - 1));
+  EXPECT_EQ(stretches[180], 1u | uint64_t{1} << (MONITOR_STRETCHES - 1));
   EXPECT_EQ(stretches[181], stretches[180]);
   pc98().text.cells[7 * TEXT_COLUMNS + 40] = 0x0041;
   stretches.fill(0);

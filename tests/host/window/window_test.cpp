@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -343,12 +344,12 @@ TEST(PutPictureLines, EachLineWidenedToTheScaleOnlyTheLinesAskedAndClippedToTheT
   }
 }
 
-// A window's image kept up to date by the changed lines alone, picture after picture, is the
-// image of each picture put whole: at every scale, with bars, cut by a window smaller than the
-// picture, and for changes of a dot, of a line's ends, of whole lines and of none. A line
-// without a change is reported as none and costs no columns; one with changes reports the
-// stretches that hold them.
-TEST(PutChangedPictureLine, AnImageKeptByTheChangesIsThePictureDrawnWhole) {
+// A window's image kept up to date by the changed stretches alone, picture after picture, is
+// the image of each picture put whole: at every scale, with bars, cut by a window smaller than
+// the picture, and for changes of a dot, of a line's ends, of whole lines and of none. A line
+// with no stretch marked is put nowhere and costs no columns; one with marks reports the
+// columns of the stretches marked; a stretch left unmarked is not written.
+TEST(PutMarkedPictureLine, AnImageKeptByTheChangesIsThePictureDrawnWhole) {
   struct Size {
     int width, height;
   };
@@ -358,13 +359,15 @@ TEST(PutChangedPictureLine, AnImageKeptByTheChangesIsThePictureDrawnWhole) {
   for (const Size& size : sizes) {
     const int pitch = size.width + 5;
     const PictureRect where = picture_rect(size.width, size.height);
-    std::vector<uint32_t> picture(MONITOR_PIXELS), shown(MONITOR_PIXELS, 0);
+    const bool cut = where.x < 0 || where.x + where.width > size.width;
+    std::vector<uint32_t> picture(MONITOR_PIXELS, 0);
     std::vector<uint32_t> kept(static_cast<size_t>(pitch) * size.height, 0);
     std::vector<uint32_t> whole(kept.size(), 0);
-    for (uint32_t& dot : picture) dot = random() | 1;
-    for (int step = 0; step < 6; ++step) {
+    for (int step = 0; step < 7; ++step) {
       std::vector<uint32_t> before = picture;
-      if (step == 1) {  // one dot
+      if (step == 0) {  // all of it
+        for (uint32_t& dot : picture) dot = random() | 1;
+      } else if (step == 1) {  // one dot
         picture[123 * MONITOR_WIDTH + 321] ^= 0x10;
       } else if (step == 2) {  // the first and last dots of lines
         for (int y = 0; y < MONITOR_HEIGHT; y += 7) {
@@ -380,37 +383,44 @@ TEST(PutChangedPictureLine, AnImageKeptByTheChangesIsThePictureDrawnWhole) {
             picture[static_cast<size_t>(y) * MONITOR_WIDTH + x] = random();
         }
       }
+      // The last step changes two dots of a line and marks the stretch of one: the image
+      // keeps the other as it was.
+      constexpr size_t Unmarked = 200 * MONITOR_WIDTH + 100;
+      const bool unmarked = step == 6;
+      if (unmarked) {
+        picture[Unmarked] ^= 0x20;
+        picture[200 * MONITOR_WIDTH + 500] ^= 0x20;
+      }
       for (int line = 0; line < MONITOR_HEIGHT; ++line) {
-        int left = MONITOR_WIDTH, right = 0;
-        const bool put = put_changed_picture_line(picture.data(), shown.data(), line, where,
-                                                  kept.data(), size.width, size.height, pitch, left,
-                                                  right);
-        int first = -1, last = -1;
+        uint64_t marked = 0;
         for (int x = 0; x < MONITOR_WIDTH; ++x) {
-          if (picture[static_cast<size_t>(line) * MONITOR_WIDTH + x] ==
-              before[static_cast<size_t>(line) * MONITOR_WIDTH + x])
-            continue;
-          if (first < 0) first = x;
-          last = x;
+          const size_t at = static_cast<size_t>(line) * MONITOR_WIDTH + static_cast<size_t>(x);
+          if (picture[at] != before[at]) marked |= uint64_t{1} << (x / PICTURE_STRETCH);
         }
-        // The first step finds an image that holds nothing of the picture.
-        if (step == 0) continue;
-        ASSERT_EQ(put, first >= 0) << size.width << "x" << size.height << " line " << line;
+        if (unmarked && line == 200) marked &= ~(uint64_t{1} << (100 / PICTURE_STRETCH));
+        int left = MONITOR_WIDTH, right = 0;
+        const bool put = put_marked_picture_line(picture.data(), line, where, kept.data(),
+                                                 size.width, size.height, pitch, marked, left,
+                                                 right);
+        const int top = where.y + line * (where.width / MONITOR_WIDTH);
+        const bool seen = top + where.width / MONITOR_WIDTH > 0 && top < size.height;
+        ASSERT_EQ(put, marked != 0 && seen) << size.width << "x" << size.height << " line " << line;
         if (!put) {
           EXPECT_EQ(left, MONITOR_WIDTH);
           EXPECT_EQ(right, 0);
           continue;
         }
-        ASSERT_LE(left, first);
-        ASSERT_GT(right, last);
-        const bool cut = where.x < 0 || where.x + where.width > size.width;
-        if (!cut) {  // no wider than the stretches holding the changes
-          EXPECT_EQ(left, first / PICTURE_STRETCH * PICTURE_STRETCH);
-          EXPECT_EQ(right, (last / PICTURE_STRETCH + 1) * PICTURE_STRETCH);
+        if (!cut) {  // no wider than the stretches marked
+          EXPECT_EQ(left, std::countr_zero(marked) * PICTURE_STRETCH);
+          EXPECT_EQ(right, static_cast<int>(std::bit_width(marked)) * PICTURE_STRETCH);
+        } else {
+          EXPECT_EQ(left, 0);
+          EXPECT_EQ(right, MONITOR_WIDTH);
         }
       }
-      ASSERT_EQ(shown, picture) << size.width << "x" << size.height << " step " << step;
-      put_picture_lines(picture.data(), 0, MONITOR_HEIGHT, where, whole.data(), size.width,
+      std::vector<uint32_t> expected = picture;
+      if (unmarked && !cut) expected[Unmarked] = before[Unmarked];  // a cut line goes whole
+      put_picture_lines(expected.data(), 0, MONITOR_HEIGHT, where, whole.data(), size.width,
                         size.height, pitch);
       ASSERT_EQ(kept, whole) << size.width << "x" << size.height << " step " << step;
     }
