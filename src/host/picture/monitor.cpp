@@ -223,7 +223,7 @@ uint16_t converted(uint64_t marks) {
 // the marked stretches of the marked display lines are drawn (and those of the line that
 // repeats a marked one: the same pixels, but for the text's).
 void draw_row(uint32_t* pixels, const LineColours* colours, int row, const RowText& text,
-              const uint64_t* marks) {
+              const uint64_t* marks, bool shared) {
   static const uint8_t Clear[BYTES_PER_LINE] = {};
   const GraphicsState& graphics = pc98().graphics;
   const int repeat = graphics.lines_per_row == 0 ? 1 : graphics.lines_per_row;
@@ -247,6 +247,7 @@ void draw_row(uint32_t* pixels, const LineColours* colours, int row, const RowTe
     const int y = display_line - from;
     LineText line_text;
     line_text.ink = text.ink;
+    line_text.past_caches = shared;
     line_text.out_dots = text.lines_with_dots >> y & 1 ? text.dots[y] : nullptr;
     line_text.again_dots = twice && (text.lines_with_dots >> (y + 1) & 1) ? text.dots[y + 1]
                                                                           : nullptr;
@@ -311,19 +312,19 @@ void Monitor::update_palette() {
 
 // Text row by text row: the row's dots gathered, then its 16 display lines converted with
 // them.
-void Monitor::draw(uint32_t* pixels) { draw_marked(pixels, nullptr); }
+void Monitor::draw(uint32_t* pixels) { draw_marked(pixels, nullptr, false); }
 
 void Monitor::draw_lines(uint32_t* pixels, const MonitorLines& lines) {
   MonitorStretches stretches;
   for (int y = 0; y < MONITOR_HEIGHT; ++y) stretches[y] = lines[y] ? MONITOR_WHOLE_LINE : 0;
-  draw_marked(pixels, stretches.data());
+  draw_marked(pixels, stretches.data(), false);
 }
 
-void Monitor::draw_lines(uint32_t* pixels, const MonitorStretches& stretches) {
-  draw_marked(pixels, stretches.data());
+void Monitor::draw_lines(uint32_t* pixels, const MonitorStretches& stretches, bool shared) {
+  draw_marked(pixels, stretches.data(), shared);
 }
 
-void Monitor::draw_marked(uint32_t* pixels, const uint64_t* marks) {
+void Monitor::draw_marked(uint32_t* pixels, const uint64_t* marks, bool shared) {
   const bool shown = pc98().graphics.shown;
   if (shown) update_palette();
   const LineColours colours(colours_);
@@ -336,6 +337,6 @@ void Monitor::draw_marked(uint32_t* pixels, const uint64_t* marks) {
       const uint64_t* first = marks + row * CELL_LINES;
       if (std::all_of(first, first + CELL_LINES, [](uint64_t m) { return m == 0; })) continue;
     }
-    draw_row(pixels, shown ? &colours : nullptr, row, text_rows.row(row, singles), marks);
+    draw_row(pixels, shown ? &colours : nullptr, row, text_rows.row(row, singles), marks, shared);
   }
 }

@@ -54,11 +54,13 @@ class Monitor {
   void draw_lines(uint32_t* pixels, const MonitorLines& lines);
   // The same, and of those lines only the stretches marked, with the rest of the 64 dots a
   // line's conversion takes at a time around them: what lies outside those is left as it is.
-  void draw_lines(uint32_t* pixels, const MonitorStretches& stretches);
+  // `shared`: the pixels are a display server's to read next, and are stored past the caches
+  // where the processor can (the caller fences them before the server is told).
+  void draw_lines(uint32_t* pixels, const MonitorStretches& stretches, bool shared = false);
 
  private:
   void update_palette();
-  void draw_marked(uint32_t* pixels, const uint64_t* marks);
+  void draw_marked(uint32_t* pixels, const uint64_t* marks, bool shared);
 
   bool palette_valid_ = false;
   uint32_t palette_generation_ = 0;

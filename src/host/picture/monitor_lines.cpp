@@ -154,6 +154,17 @@ __attribute__((target(TALMORIX_PERMUTED_TARGET))) inline uint64_t eight_cells(co
   return bits;
 }
 
+// Sixteen pixels stored, past the caches where asked and the pixels fill a cache line.
+__attribute__((target(TALMORIX_PERMUTED_TARGET))) inline void store_sixteen(uint32_t* at,
+                                                                            __m512i pixels,
+                                                                            bool past_caches) {
+  if (past_caches && (reinterpret_cast<uintptr_t>(at) & 63) == 0) {
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(at), pixels);
+  } else {
+    _mm512_storeu_si512(at, pixels);
+  }
+}
+
 template <bool OutText, bool AgainText>
 __attribute__((target(TALMORIX_PERMUTED_TARGET))) void convert_permuted(
     const uint8_t* const planes[4], const LineColours& colours, uint32_t* out, uint32_t* again,
@@ -172,6 +183,7 @@ __attribute__((target(TALMORIX_PERMUTED_TARGET))) void convert_permuted(
   const uint8_t* const out_dots = text.out_dots;
   const uint8_t* const again_dots = text.again_dots;
   const int stride = text.stride;
+  const bool past_caches = text.past_caches;
   static_assert(STRETCH_BYTES == 8);  // a stretch is one round of the loop
   for (uint32_t left = stretches & ALL_STRETCHES; left != 0; left &= left - 1) {
     const int column = STRETCH_BYTES * __builtin_ctz(left);
@@ -208,13 +220,13 @@ __attribute__((target(TALMORIX_PERMUTED_TARGET))) void convert_permuted(
       if constexpr (OutText) {
         line = _mm512_mask_mov_epi32(line, static_cast<__mmask16>(out_bits >> (16 * g)), inks);
       }
-      _mm512_storeu_si512(out + 8 * column + 16 * g, line);
+      store_sixteen(out + 8 * column + 16 * g, line, past_caches);
       if (again != nullptr) {
         __m512i next = pixels;
         if constexpr (AgainText) {
           next = _mm512_mask_mov_epi32(next, static_cast<__mmask16>(again_bits >> (16 * g)), inks);
         }
-        _mm512_storeu_si512(again + 8 * column + 16 * g, next);
+        store_sixteen(again + 8 * column + 16 * g, next, past_caches);
       }
     }
   }

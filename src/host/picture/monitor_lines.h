@@ -37,6 +37,11 @@ struct LineText {
   const uint8_t* out_dots = nullptr;    // over `out`
   const uint8_t* again_dots = nullptr;  // over `again`
   int stride = 1;                       // between the dots of two cells
+  // The pixels go to memory that another process reads next (a window's image shared with the
+  // display server): the forms with 512-bit registers store them past the caches where they
+  // are aligned to a cache line, so that each line is neither read in first nor taken back
+  // from the server's processor. The caller fences the stores before the server reads them.
+  bool past_caches = false;
 };
 
 // One line into LINE_PIXELS pixels at `out`, and the same at `again` unless it is null, each

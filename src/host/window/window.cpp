@@ -514,7 +514,11 @@ void Window::take_surface_frame() {
              std::all_of(stretches.begin(), stretches.end(), [](uint64_t s) { return s == 0; })) {
     return;
   }
-  monitor().draw_lines(target, stretches);
+  // Drawn into the image itself, the pixels are the server's to read next.
+  monitor().draw_lines(target, stretches, target == image);
+#ifdef __SSE2__
+  _mm_sfence();  // and stored before anything tells the server of them
+#endif
   for (int y = 0; y < MONITOR_HEIGHT; ++y) changed_stretches_[y] |= stretches[y];
   if (frame_pending_) dropped_ = true;
   frame_pending_ = true;

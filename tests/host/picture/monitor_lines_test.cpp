@@ -2,12 +2,17 @@
 // bit 0 from plane B, 1 from R, 2 from G, 3 from I, bit 7 of each byte the leftmost pixel; a
 // text dot over a pixel (bit i of its cell's dots for pixel i) gives it its cell's ink instead,
 // on each of the two lines its own. A conversion of some stretches of the line writes those
-// and leaves every other pixel as it was.
+// and leaves every other pixel as it was; stored past the caches, the pixels are the same.
 #include "host/picture/monitor_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "host/picture/monitor.h"
 
@@ -78,9 +83,18 @@ TEST_P(LineConversion, EveryPixelTakesTheColourOfItsIndex) {
     if (round >= 4) stretches = static_cast<uint16_t>(next_random(seed) & ALL_STRETCHES);
     if (round == 4) stretches = 1u | 1u << (LINE_BYTES / STRETCH_BYTES - 1);
     if (round == 5) stretches = 0;
-    std::vector<uint32_t> out(LINE_PIXELS, 1), again(LINE_PIXELS, 2);
-    form.convert(planes, LineColours(colours), out.data(), round % 2 ? again.data() : nullptr, text,
-                 stretches);
+    // Every third round stores past the caches, into lines aligned to a cache line and not.
+    text.past_caches = round % 3 == 0;
+    const size_t shift = round % 6 == 3 ? 4 : 0;
+    alignas(64) uint32_t out_lines[LINE_PIXELS + 16], again_lines[LINE_PIXELS + 16];
+    uint32_t* const out = out_lines + shift;
+    uint32_t* const again = again_lines + shift;
+    std::fill_n(out, LINE_PIXELS, 1u);
+    std::fill_n(again, LINE_PIXELS, 2u);
+    form.convert(planes, LineColours(colours), out, round % 2 ? again : nullptr, text, stretches);
+#ifdef __SSE2__
+    _mm_sfence();
+#endif
     for (int x = 0; x < LINE_PIXELS; ++x) {
       if ((stretches >> (x / (8 * STRETCH_BYTES)) & 1) == 0) {
         ASSERT_EQ(out[size_t(x)], 1u) << "round " << round << " pixel " << x;
