@@ -49,9 +49,10 @@ class X11Image {
 
   bool checked_ = false;
   bool usable_ = false;
-  void* display_ = nullptr;   // Display*
-  unsigned long window_ = 0;  // Window
-  void* visual_ = nullptr;    // Visual*
+  void* display_ = nullptr;     // Display*
+  void* connection_ = nullptr;  // xcb_connection_t*, the display's own
+  unsigned long window_ = 0;    // Window
+  void* visual_ = nullptr;      // Visual*
   int depth_ = 0;
   void* gc_ = nullptr;       // GC
   void* image_ = nullptr;    // XImage*
