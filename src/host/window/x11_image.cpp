@@ -144,13 +144,14 @@ SDL_Surface* X11Image::surface(SDL_Window* window) {
 
 // The bands go through the display's xcb connection: Xlib's XFlush also reads the connection
 // for events after it writes, two reads that find nothing at every frame, where xcb_flush
-// only writes. Xlib hands the connection over by first writing what it has queued (the GC,
-// the attach), so the server meets the requests in the order they were made; a band's error
-// (the window destroyed) comes back among the events, where Xlib's next read hands it to the
-// error handlers as before.
+// reads only when the server has sent something. Xlib hands the connection over by first
+// writing what it has queued (the GC, the attach), so the server meets the requests in the
+// order they were made; a band's error (the window destroyed) comes back among the events,
+// where Xlib's next read hands it to the error handlers as before.
 bool X11Image::put(const SDL_Rect* rects, int count) {
   if (image_ == nullptr) return false;
   xcb_connection_t* connection = connection_of(connection_);
+  const uint64_t read_before = xcb_total_read(connection);
   const auto* image = static_cast<const XImage*>(image_);
   const auto* segment = static_cast<const XShmSegmentInfo*>(segment_);
   const xcb_gcontext_t gc = XGContextFromGC(static_cast<GC>(gc_));
@@ -171,6 +172,12 @@ bool X11Image::put(const SDL_Rect* rects, int count) {
     XSync(display_of(display_), False);
   } else {
     xcb_flush(connection);
+    // What xcb read while it wrote lies in xcb's own queue, which neither Xlib's queue nor a
+    // poll of the connection shows: the wait between retraces would sleep over it. Xlib takes
+    // it into its queue (and reads once more, finding the connection empty).
+    if (xcb_total_read(connection) != read_before) {
+      XEventsQueued(display_of(display_), QueuedAfterReading);
+    }
   }
   return true;
 }
