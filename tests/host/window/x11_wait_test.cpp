@@ -35,6 +35,32 @@ void send_from_another_client(const std::string& display_name, unsigned long win
   XCloseDisplay(other);
 }
 
+// The variables SDL reads set for the test and given back after it, for the tests that run
+// in this process next.
+class SetVariable {
+ public:
+  SetVariable(const char* name, const std::string& value) : name_(name) {
+    const char* before = std::getenv(name);
+    had_ = before != nullptr;
+    if (had_) before_ = before;
+    setenv(name, value.c_str(), 1);
+  }
+  SetVariable(const SetVariable&) = delete;
+  SetVariable& operator=(const SetVariable&) = delete;
+  ~SetVariable() {
+    if (had_) {
+      setenv(name_, before_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string before_;
+};
+
 // Everything SDL and Xlib hold is taken and thrown away.
 void drain() {
   SDL_PumpEvents();
@@ -45,9 +71,9 @@ TEST(X11Wait, AnEventAlreadyTakenOffTheConnectionEndsTheWaitWhateverTheImageDidB
   VirtualDisplay display;
   std::string problem;
   if (!display.start(problem, 320, 200)) GTEST_SKIP() << problem << ": no virtual display";
-  setenv("DISPLAY", display.name().c_str(), 1);
-  setenv("XAUTHORITY", "", 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+  const SetVariable display_variable("DISPLAY", display.name());
+  const SetVariable authority("XAUTHORITY", "");
+  const SetVariable driver("SDL_VIDEODRIVER", "x11");
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   SDL_Window* window = SDL_CreateWindow("wait", 0, 0, 64, 40, SDL_WINDOW_HIDDEN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
