@@ -145,9 +145,10 @@ SDL_Surface* X11Image::surface(SDL_Window* window) {
 // The bands go through the display's xcb connection: Xlib's XFlush also reads the connection
 // for events after it writes, two reads that find nothing at every frame, where xcb_flush
 // reads only when the server has sent something. Xlib hands the connection over by first
-// writing what it has queued (the GC, the attach), so the server meets the requests in the
-// order they were made; a band's error (the window destroyed) comes back among the events,
-// where Xlib's next read hands it to the error handlers as before.
+// writing what it still holds (what SDL asked of it since its last write), so the server
+// meets the requests in the order they were made; a band's error (the window destroyed)
+// comes back among the events, where Xlib's next read hands it to the error handlers as
+// before.
 bool X11Image::put(const SDL_Rect* rects, int count) {
   if (image_ == nullptr) return false;
   xcb_connection_t* connection = connection_of(connection_);
