@@ -19,7 +19,7 @@ set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
 
 # What building and running the game needs (unifont: the font its data files are packed from).
-game_packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev libx11-dev libxext-dev unifont)
+game_packages=(build-essential cmake pkg-config libpng-dev libsdl2-dev libx11-dev libxext-dev libx11-xcb-dev libxcb-shm0-dev unifont)
 # What the tests, benchmarks, checking builds and the lint need besides. e2fsprogs: the
 # scenario of an I/O error under a score file builds a small disk image. libxtst-dev: the
 # window's latency benchmark moves the X server's pointer through XTest. ccache: a build that

@@ -8,11 +8,14 @@
 
 #if defined(TALMORIX_HAVE_XSHM) && defined(SDL_VIDEO_DRIVER_X11)
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
 
 #include <bit>
 
@@ -28,6 +31,9 @@ int note_refusal(Display*, XErrorEvent*) {
 }
 
 Display* display_of(void* display) { return static_cast<Display*>(display); }
+xcb_connection_t* connection_of(void* connection) {
+  return static_cast<xcb_connection_t*>(connection);
+}
 
 }  // namespace
 
@@ -50,7 +56,16 @@ bool X11Image::usable(SDL_Window* window) {
       visual->blue_mask != 0x0000FFu || (attributes.depth != 24 && attributes.depth != 32)) {
     return false;
   }
+  // The bands go out as xcb's requests, which need xcb's own knowledge of the extension: asked
+  // here once, a round trip, whose reply xcb alone reads. The round trip after it hands every
+  // event that xcb read meanwhile on to Xlib's queue, where the wait between retraces looks.
+  xcb_connection_t* connection = XGetXCBConnection(display);
+  const xcb_query_extension_reply_t* shm =
+      connection != nullptr ? xcb_get_extension_data(connection, &xcb_shm_id) : nullptr;
+  XSync(display, False);
+  if (shm == nullptr || shm->present == 0) return false;
   display_ = display;
+  connection_ = connection;
   window_ = info.info.x11.window;
   visual_ = attributes.visual;
   depth_ = attributes.depth;
@@ -127,19 +142,43 @@ SDL_Surface* X11Image::surface(SDL_Window* window) {
   return surface_;
 }
 
+// The bands go through the display's xcb connection: Xlib's XFlush also reads the connection
+// for events after it writes, two reads that find nothing at every frame, where xcb_flush
+// reads only when the server has sent something. Xlib hands the connection over by first
+// writing what it still holds (what SDL asked of it since its last write), so the server
+// meets the requests in the order they were made; a band's error (the window destroyed)
+// comes back among the events, where Xlib's next read hands it to the error handlers as
+// before.
 bool X11Image::put(const SDL_Rect* rects, int count) {
   if (image_ == nullptr) return false;
-  Display* display = display_of(display_);
+  xcb_connection_t* connection = connection_of(connection_);
+  const uint64_t read_before = xcb_total_read(connection);
+  const auto* image = static_cast<const XImage*>(image_);
+  const auto* segment = static_cast<const XShmSegmentInfo*>(segment_);
+  const xcb_gcontext_t gc = XGContextFromGC(static_cast<GC>(gc_));
   for (int i = 0; i < count; ++i) {
     const SDL_Rect& r = rects[i];
-    XShmPutImage(display, window_, static_cast<GC>(gc_), static_cast<XImage*>(image_), r.x, r.y,
-                 r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h), False);
+    xcb_shm_put_image(connection, static_cast<xcb_drawable_t>(window_), gc,
+                      static_cast<uint16_t>(image->width), static_cast<uint16_t>(image->height),
+                      static_cast<uint16_t>(r.x), static_cast<uint16_t>(r.y),
+                      static_cast<uint16_t>(r.w), static_cast<uint16_t>(r.h),
+                      static_cast<int16_t>(r.x), static_cast<int16_t>(r.y),
+                      static_cast<uint8_t>(image->depth), XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                      static_cast<xcb_shm_seg_t>(segment->shmseg), 0);
   }
   if (++puts_since_sync_ >= SYNC_EVERY) {
     puts_since_sync_ = 0;
-    XSync(display, False);
+    // The wait reads through Xlib, which takes over the connection after xcb has written its
+    // requests, and leaves every event it read in Xlib's queue.
+    XSync(display_of(display_), False);
   } else {
-    XFlush(display);
+    xcb_flush(connection);
+    // What xcb read while it wrote lies in xcb's own queue, which neither Xlib's queue nor a
+    // poll of the connection shows: the wait between retraces would sleep over it. Xlib takes
+    // it into its queue (and reads once more, finding the connection empty).
+    if (xcb_total_read(connection) != read_before) {
+      XEventsQueued(display_of(display_), QueuedAfterReading);
+    }
   }
   return true;
 }

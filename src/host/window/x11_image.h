@@ -4,11 +4,12 @@
 // SDL sends its image's changed bands to the server and then waits for the server's answer
 // to a round trip at every frame (XSync), so that nothing is drawn into the image while the
 // server may still read it: a sleep and a wake of the process at every retrace, about as
-// dear as the whole picture's drawing. This image's bands go out with a flush alone, and the
-// round trip comes at every SYNC_EVERY-th frame, so that a server that falls behind is at
-// most that many frames behind. A frame drawn while the server still reads the one before
-// shows some of the newer lines a frame early, and the next frame's bands carry them all
-// again: the screen never keeps a wrong picture.
+// dear as the whole picture's drawing. This image's bands go out with a flush alone, written
+// through the display's xcb connection (two calls into the kernel, where Xlib's flush adds
+// two reads that find nothing), and the round trip comes at every SYNC_EVERY-th frame, so
+// that a server that falls behind is at most that many frames behind. A frame drawn while
+// the server still reads the one before shows some of the newer lines a frame early, and
+// the next frame's bands carry them all again: the screen never keeps a wrong picture.
 //
 // Made only where the server has the shared-memory extension, shares memory with this
 // process and shows the window with 32-bit pixels laid out as 0x..RRGGBB (the monitor's);
@@ -49,9 +50,10 @@ class X11Image {
 
   bool checked_ = false;
   bool usable_ = false;
-  void* display_ = nullptr;   // Display*
-  unsigned long window_ = 0;  // Window
-  void* visual_ = nullptr;    // Visual*
+  void* display_ = nullptr;     // Display*
+  void* connection_ = nullptr;  // xcb_connection_t*, the display's own
+  unsigned long window_ = 0;    // Window
+  void* visual_ = nullptr;      // Visual*
   int depth_ = 0;
   void* gc_ = nullptr;       // GC
   void* image_ = nullptr;    // XImage*

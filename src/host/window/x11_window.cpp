@@ -130,8 +130,13 @@ bool X11Window::wait_for_events(int timeout_ms) const {
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
   if (!on_x11() || window_gone) return SDL_WaitEventTimeout(nullptr, timeout_ms) != 0;
   auto* display = static_cast<Display*>(display_);
-  // What the connection already holds (read during a reply, or in its buffer) is no wake.
-  if (XEventsQueued(display, QueuedAfterFlush) > 0) return true;
+  // What Xlib has already read is no wake. Only Xlib's queue is looked at, without a call into
+  // the kernel: every Xlib call that reads (a round trip, a look for events) hands all that
+  // its read took in, through xcb's own queue, on to Xlib's before it returns, and so does
+  // the window's image after xcb's write of its bands read (X11Image::put); so what is not in
+  // Xlib's queue is still on the connection, where the poll sees it. Asking with
+  // QueuedAfterFlush read the connection twice at every retrace to find nothing.
+  if (XEventsQueued(display, QueuedAlready) > 0) return true;
   pollfd connection{ConnectionNumber(display), POLLIN, 0};
   return poll(&connection, 1, timeout_ms) > 0;
 }

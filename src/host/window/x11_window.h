@@ -35,8 +35,8 @@ class X11Window {
   // Sleeps until the window system has an event for SDL or `timeout_ms` have passed (or a
   // signal came); true when an event waits, in SDL's queue or on the connection. SDL's own
   // wait takes in every event at its start and end, a dozen calls into the kernel at each
-  // retrace where this takes two: SDL's queue and Xlib's are looked at without a read, the
-  // connection read once without a wait, then only waited on. Off X, SDL's own wait.
+  // retrace where this takes one: SDL's queue and Xlib's are looked at without a read, then
+  // the connection is only waited on. Off X, SDL's own wait.
   bool wait_for_events(int timeout_ms) const;
 
  private:
