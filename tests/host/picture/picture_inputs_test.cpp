@@ -58,15 +58,26 @@ INSTANTIATE_TEST_SUITE_P(Changes, PictureInputsTest, ::testing::ValuesIn(Changes
                            return name;
                          });
 
+// Page 0 shown, two display lines a VRAM line.
+class ShownGraphics : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    pc98().graphics.shown = true;
+    pc98().graphics.display_page = 0;
+    pc98().graphics.lines_per_row = 2;
+  }
+};
+
 // A byte changed anywhere in a VRAM line of any plane marks that line's two display lines and
-// no others, once; the copy taken with it is whole, so a second look marks nothing.
-TEST_F(MachineTest, AByteAnywhereInAVramLineMarksItsDisplayLinesAlone) {
-  pc98().graphics.shown = true;
-  pc98().graphics.display_page = 0;
-  pc98().graphics.lines_per_row = 2;
-  PictureInputs inputs;
+// no others, once, and of them the stretch of 16 dots it lies in; the copy taken with it is
+// whole, so a second look marks nothing.
+TEST_F(ShownGraphics, AByteAnywhereInAVramLineMarksItsDisplayLinesAndItsStretchAlone) {
+  PictureInputs inputs, by_stretch;
   MonitorLines lines{};
+  MonitorStretches stretches{};
   inputs.changed(lines);
+  by_stretch.changed(stretches);
   for (int plane = 0; plane < 4; ++plane) {
     for (int line : {0, 57, 199, 408}) {
       for (int at = 0; at < BYTES_PER_LINE; ++at) {
@@ -74,9 +85,13 @@ TEST_F(MachineTest, AByteAnywhereInAVramLineMarksItsDisplayLinesAlone) {
         if (byte >= 32768) continue;
         pc98().graphics.planes[0][plane][byte] ^= static_cast<uint8_t>(1 + at);
         lines.fill(false);
+        stretches.fill(0);
         ASSERT_TRUE(inputs.changed(lines)) << plane << " " << byte;
+        ASSERT_TRUE(by_stretch.changed(stretches)) << plane << " " << byte;
         for (int y = 0; y < MONITOR_HEIGHT; ++y) {
           ASSERT_EQ(lines[y], y / 2 == line) << plane << " " << byte << " display line " << y;
+          const uint64_t stretch = y / 2 == line ? uint64_t{1} << (at / 2) : 0;
+          ASSERT_EQ(stretches[y], stretch) << plane << " " << byte << " display line " << y;
         }
         lines.fill(false);
         ASSERT_FALSE(inputs.changed(lines)) << plane << " " << byte;
@@ -85,28 +100,12 @@ TEST_F(MachineTest, AByteAnywhereInAVramLineMarksItsDisplayLinesAlone) {
   }
 }
 
-// The same, stretch by stretch: a byte marks the stretch of 16 dots it lies in on both display
-// lines and nothing else, whichever plane; a text cell marks the whole of its row's lines.
-TEST_F(MachineTest, AByteMarksItsStretchAloneAndATextCellItsWholeRow) {
-  pc98().graphics.shown = true;
-  pc98().graphics.display_page = 0;
-  pc98().graphics.lines_per_row = 2;
+// Bytes at the two ends of a line mark both its end stretches and no other; a text cell marks
+// the whole of its row's lines.
+TEST_F(ShownGraphics, TheEndsOfALineMarkTheirStretchesAndATextCellItsWholeRow) {
   PictureInputs inputs;
   MonitorStretches stretches{};
   inputs.changed(stretches);
-  for (int plane = 0; plane < 4; ++plane) {
-    for (int line : {0, 57, 199}) {
-      for (int at = 0; at < BYTES_PER_LINE; ++at) {
-        pc98().graphics.planes[0][plane][line * BYTES_PER_LINE + at] ^= 0x40;
-        stretches.fill(0);
-        ASSERT_TRUE(inputs.changed(stretches)) << plane << " " << at;
-        for (int y = 0; y < MONITOR_HEIGHT; ++y) {
-          const uint64_t expected = y / 2 == line ? uint64_t{1} << (at / 2) : 0;
-          ASSERT_EQ(stretches[y], expected) << plane << " " << at << " display line " << y;
-        }
-      }
-    }
-  }
   // Two bytes at the two ends of one line, in different planes: both stretches and no other.
   pc98().graphics.planes[0][0][90 * BYTES_PER_LINE] ^= 0x01;
   pc98().graphics.planes[0][3][90 * BYTES_PER_LINE + 79] ^= 0x01;
