@@ -67,6 +67,17 @@ void drain() {
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
+}  // namespace
+
+// SDL's video starts a session bus connection whose library keeps a buffer until a shutdown
+// that SDL 2.26 never asks for: the leak checker of the sanitizer build, which looks for this
+// name, is told it is theirs.
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(readability-identifier-naming)
+  return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
 TEST(X11Wait, AnEventAlreadyTakenOffTheConnectionEndsTheWaitWhateverTheImageDidBefore) {
   VirtualDisplay display;
   std::string problem;
@@ -110,7 +121,7 @@ TEST(X11Wait, AnEventAlreadyTakenOffTheConnectionEndsTheWaitWhateverTheImageDidB
 
   image.release();
   SDL_DestroyWindow(window);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
 }
 
 }  // namespace
