@@ -11,7 +11,6 @@
 
 #include "host/picture/char_rom.h"
 #include "host/picture/monitor_lines.h"
-
 #include "platform/face/pc98.h"
 #include "platform/machine.h"
 

@@ -498,10 +498,11 @@ void Window::take_frame() {
   frame_retrace_ = machine_retraces();
 }
 
-// Only the lines whose inputs changed are drawn, straight into the picture the window's image
-// is made from, and only they go to the window's image at the present: a picture that changes
-// in a few lines (the title's cursor, a menu's marker) costs the drawing, the widening and the
-// server's copy of those lines alone, and one that does not change at all is no frame.
+// Only the stretches of the lines whose inputs changed are drawn, straight into the picture the
+// window's image is made from, and only they go to the window's image at the present: a picture
+// that changes in a few places (the title's cursor, a menu's marker, a race's moving figures)
+// costs the drawing, the widening and the server's copy of those alone, and one that does not
+// change at all is no frame.
 void Window::take_surface_frame() {
   MonitorStretches stretches{};
   const bool changed = inputs_->changed(stretches);
