@@ -43,8 +43,10 @@ uint64_t take_line(uint8_t* to, const uint8_t* from) {
   }
 #else
   for (int s = 0; s < MONITOR_STRETCHES; ++s) {
-    stretches |= static_cast<uint64_t>(take(to + 2 * s, from + 2 * s, 2)) << s;
+    const int at = 2 * s;
+    stretches |= static_cast<uint64_t>(to[at] != from[at] || to[at + 1] != from[at + 1]) << s;
   }
+  std::memcpy(to, from, BYTES_PER_LINE);
 #endif
   return stretches;
 }

@@ -55,6 +55,12 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// [left, right) grown to cover the picture's columns of the stretches in `marked`.
+void cover_stretches(uint64_t marked, int& left, int& right) {
+  left = std::min(left, MONITOR_STRETCH_DOTS * std::countr_zero(marked));
+  right = std::max(right, MONITOR_STRETCH_DOTS * static_cast<int>(std::bit_width(marked)));
+}
+
 // The window that holds the mouse, for the crash guard.
 SDL_Window* guarded_window = nullptr;
 
@@ -562,8 +568,7 @@ bool Window::present_on_surface() {
       const uint64_t stretches = changed_stretches_[end];
       changed_stretches_[end] = 0;
       if (image != nullptr) {
-        first = std::min(first, MONITOR_STRETCH_DOTS * std::countr_zero(stretches));
-        last = std::max(last, MONITOR_STRETCH_DOTS * static_cast<int>(std::bit_width(stretches)));
+        cover_stretches(stretches, first, last);
       } else if (!put_marked_picture_line(drawn_.data(), end, where, target, surface->w, surface->h,
                                           pitch, stretches, first, last)) {
         break;
@@ -1267,7 +1272,6 @@ bool put_marked_picture_line(const uint32_t* picture, int line, PictureRect wher
 #else
   put_marked_stretches(in, out, rows, pitch, scale, marked);
 #endif
-  left = std::min(left, PICTURE_STRETCH * std::countr_zero(marked));
-  right = std::max(right, PICTURE_STRETCH * static_cast<int>(std::bit_width(marked)));
+  cover_stretches(marked, left, right);
   return true;
 }
