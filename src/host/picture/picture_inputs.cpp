@@ -81,20 +81,22 @@ bool PictureInputs::changed(MonitorStretches& stretches) {
   settings_ = now;
   whole_ = whole;
   taken_ = true;
-  // Every part is taken even once a difference is found, so that the copy is whole.
+  // Every part is taken even once a difference is found, so that the copy is whole. Of the
+  // planes, only the VRAM lines the display shows: two display lines a VRAM line show 200 of
+  // a plane's 409, and what lies below them is in no picture. Once more lines are shown,
+  // every line is marked anyway, and that take copies the lines it now shows.
   const int repeat = now.lines_per_row == 0 ? 1 : now.lines_per_row;
+  const int shown_lines = std::min(PAGE_LINES, (MONITOR_HEIGHT + repeat - 1) / repeat);
+  const size_t shown_bytes = static_cast<size_t>(shown_lines) * BYTES_PER_LINE;
+  static_assert(PAGE_LINES * BYTES_PER_LINE <= PLANE_BYTES);
   for (int plane = 0; plane < 4; ++plane) {
     const uint8_t* from = graphics.planes[now.page][plane];
     uint8_t* to = planes_[plane];
-    if (std::memcmp(to, from, PLANE_BYTES) == 0) continue;
+    if (std::memcmp(to, from, shown_bytes) == 0) continue;
     differs = true;
-    for (int line = 0; line * BYTES_PER_LINE < PLANE_BYTES; ++line) {
+    for (int line = 0; line < shown_lines; ++line) {
       const int at = line * BYTES_PER_LINE;
-      const int bytes = std::min(BYTES_PER_LINE, PLANE_BYTES - at);
-      const uint64_t changed = bytes == BYTES_PER_LINE ? take_line(to + at, from + at)
-                               : take(to + at, from + at, static_cast<size_t>(bytes))
-                                   ? MONITOR_WHOLE_LINE
-                                   : 0;
+      const uint64_t changed = take_line(to + at, from + at);
       if (changed == 0) continue;
       for (int y = line * repeat; y < (line + 1) * repeat && y < MONITOR_HEIGHT; ++y) {
         stretches[static_cast<size_t>(y)] |= changed;

@@ -11,8 +11,9 @@
 
 class PictureInputs {
  public:
-  // Takes the machine's state as it is now; true when it differs from the last take (the
-  // first take always does).
+  // Takes the machine's state as it is now; true when the picture can differ from the last
+  // take's (the first take always can): a byte of VRAM below the last line the display shows
+  // is no difference.
   bool changed();
   // The same, and marks in `lines` each display line whose picture can differ from the last
   // take's (every line at the first take, when the graphics are switched on or off, the lines

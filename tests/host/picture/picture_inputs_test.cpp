@@ -20,8 +20,11 @@ struct Change {
 const Change Changes[] = {
     {"nothing", [] {}, false},
     {"a byte of the shown page, first plane", [] { pc98().graphics.planes[0][0][0] ^= 1; }, true},
-    {"a byte of the shown page, last plane",
-     [] { pc98().graphics.planes[0][3][32767] ^= 0x80; }, true},
+    {"the last shown byte of the shown page, last plane",
+     [] { pc98().graphics.planes[0][3][200 * BYTES_PER_LINE - 1] ^= 0x80; }, true},
+    {"a byte below the last shown line",
+     [] { pc98().graphics.planes[0][1][200 * BYTES_PER_LINE] ^= 1; }, false},
+    {"the plane's last byte", [] { pc98().graphics.planes[0][3][32767] ^= 0x80; }, false},
     {"a byte of the hidden page", [] { pc98().graphics.planes[1][2][100] ^= 1; }, false},
     {"the page shown", [] { pc98().graphics.display_page = 1; }, true},
     {"graphics off", [] { pc98().graphics.shown = false; }, true},
@@ -69,9 +72,10 @@ class ShownGraphics : public MachineTest {
   }
 };
 
-// A byte changed anywhere in a VRAM line of any plane marks that line's two display lines and
-// no others, once, and of them the stretch of 16 dots it lies in; the copy taken with it is
-// whole, so a second look marks nothing.
+// A byte changed anywhere in a shown VRAM line of any plane marks that line's two display
+// lines and no others, once, and of them the stretch of 16 dots it lies in; the copy taken
+// with it is whole, so a second look marks nothing. A byte below the last shown line marks
+// nothing and is no change.
 TEST_F(ShownGraphics, AByteAnywhereInAVramLineMarksItsDisplayLinesAndItsStretchAlone) {
   PictureInputs inputs, by_stretch;
   MonitorLines lines{};
@@ -79,15 +83,16 @@ TEST_F(ShownGraphics, AByteAnywhereInAVramLineMarksItsDisplayLinesAndItsStretchA
   inputs.changed(lines);
   by_stretch.changed(stretches);
   for (int plane = 0; plane < 4; ++plane) {
-    for (int line : {0, 57, 199, 408}) {
+    for (int line : {0, 57, 199, 200, 408}) {
+      const bool shown = line < MONITOR_HEIGHT / 2;
       for (int at = 0; at < BYTES_PER_LINE; ++at) {
         const int byte = line * BYTES_PER_LINE + at;
         if (byte >= 32768) continue;
         pc98().graphics.planes[0][plane][byte] ^= static_cast<uint8_t>(1 + at);
         lines.fill(false);
         stretches.fill(0);
-        ASSERT_TRUE(inputs.changed(lines)) << plane << " " << byte;
-        ASSERT_TRUE(by_stretch.changed(stretches)) << plane << " " << byte;
+        ASSERT_EQ(inputs.changed(lines), shown) << plane << " " << byte;
+        ASSERT_EQ(by_stretch.changed(stretches), shown) << plane << " " << byte;
         for (int y = 0; y < MONITOR_HEIGHT; ++y) {
           ASSERT_EQ(lines[y], y / 2 == line) << plane << " " << byte << " display line " << y;
           const uint64_t stretch = y / 2 == line ? uint64_t{1} << (at / 2) : 0;
@@ -97,6 +102,29 @@ TEST_F(ShownGraphics, AByteAnywhereInAVramLineMarksItsDisplayLinesAndItsStretchA
         ASSERT_FALSE(inputs.changed(lines)) << plane << " " << byte;
       }
     }
+  }
+}
+
+// The VRAM lines that a change to one display line a VRAM line shows are taken whole with
+// it: what changed below the old last line while it was hidden is in that whole picture and
+// is not marked again at the next look; a change there afterwards is.
+TEST_F(ShownGraphics, LinesThatComeIntoViewAreTakenWithTheWholePicture) {
+  PictureInputs inputs;
+  MonitorStretches stretches{};
+  inputs.changed(stretches);
+  pc98().graphics.planes[0][2][300 * BYTES_PER_LINE + 7] ^= 0x10;
+  stretches.fill(0);
+  EXPECT_FALSE(inputs.changed(stretches));  // line 300 is not shown
+  pc98().graphics.lines_per_row = 1;
+  stretches.fill(0);
+  ASSERT_TRUE(inputs.changed(stretches));
+  EXPECT_EQ(stretches[300], MONITOR_WHOLE_LINE);
+  stretches.fill(0);
+  EXPECT_FALSE(inputs.changed(stretches));
+  pc98().graphics.planes[0][2][300 * BYTES_PER_LINE + 7] ^= 0x10;
+  ASSERT_TRUE(inputs.changed(stretches));
+  for (int y = 0; y < MONITOR_HEIGHT; ++y) {
+    ASSERT_EQ(stretches[y], y == 300 ? uint64_t{1} << 3 : 0) << "display line " << y;
   }
 }
 
