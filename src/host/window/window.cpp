@@ -10,6 +10,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TALMORIX_WIDE_STRETCHES 1
+#include <immintrin.h>
+#endif
 
 #include "host/picture/monitor.h"
 
@@ -1226,6 +1230,59 @@ void put_marked_stretches(const uint32_t* in, uint32_t* out, int rows, int pitch
 }
 #endif
 
+#ifdef TALMORIX_WIDE_STRETCHES
+// For each of the Scale registers of a widened stretch, the stretch's dot in each of its 16
+// places.
+template <int Scale>
+struct WidePicks {
+  alignas(64) int32_t dot[Scale][PICTURE_STRETCH];
+  constexpr WidePicks() : dot{} {
+    for (int k = 0; k < Scale; ++k) {
+      for (int i = 0; i < PICTURE_STRETCH; ++i) dot[k][i] = (PICTURE_STRETCH * k + i) / Scale;
+    }
+  }
+};
+template <int Scale>
+constexpr WidePicks<Scale> Picks{};
+
+// The same with the processor's 512-bit registers: a stretch is one register, widened by Scale
+// permutes into whole cache lines of the image. A line streamed whole leaves nothing for the
+// processor to gather before it goes to memory, where 16-byte streams fill it in four parts.
+template <int Scale>
+__attribute__((target("avx512f"))) void put_marked_stretches_512(const uint32_t* in, uint32_t* out,
+                                                                 int rows, int pitch,
+                                                                 uint64_t marked) {
+  static_assert(PICTURE_STRETCH == 16);
+  __m512i picks[Scale];
+  for (int k = 0; k < Scale; ++k) picks[k] = _mm512_load_si512(Picks<Scale>.dot[k]);
+  for (; marked != 0; marked &= marked - 1) {
+    const int x = PICTURE_STRETCH * std::countr_zero(marked);
+    const __m512i dots = _mm512_loadu_si512(in + x);
+    __m512i wide[Scale];
+    // The zero-masked permute with all 16 places taken: the plain one starts from a register
+    // left undefined, which the compiler then warns of.
+    for (int k = 0; k < Scale; ++k) {
+      wide[k] = _mm512_maskz_permutexvar_epi32(0xFFFF, picks[k], dots);
+    }
+    for (int r = 0; r < rows; ++r) {
+      uint32_t* line = out + static_cast<size_t>(r) * pitch + Scale * x;
+      if ((reinterpret_cast<uintptr_t>(line) & 63) == 0) {
+        for (int k = 0; k < Scale; ++k) {
+          _mm512_stream_si512(reinterpret_cast<__m512i*>(line + PICTURE_STRETCH * k), wide[k]);
+        }
+      } else {
+        for (int k = 0; k < Scale; ++k) _mm512_storeu_si512(line + PICTURE_STRETCH * k, wide[k]);
+      }
+    }
+  }
+}
+
+bool wide_stretches_available() {
+  static const bool available = __builtin_cpu_supports("avx512f");
+  return available;
+}
+#endif
+
 // The same at a scale past those widened as constants.
 void put_marked_stretches(const uint32_t* in, uint32_t* out, int rows, int pitch, int scale,
                           uint64_t marked) {
@@ -1261,6 +1318,17 @@ bool put_marked_picture_line(const uint32_t* picture, int line, PictureRect wher
   }
   uint32_t* out = target + static_cast<size_t>(top) * pitch + where.x;
   const int rows = bottom - top;
+#ifdef TALMORIX_WIDE_STRETCHES
+  if (wide_stretches_available() && scale >= 2 && scale <= 4) {
+    switch (scale) {
+      case 2: put_marked_stretches_512<2>(in, out, rows, pitch, marked); break;
+      case 3: put_marked_stretches_512<3>(in, out, rows, pitch, marked); break;
+      default: put_marked_stretches_512<4>(in, out, rows, pitch, marked); break;
+    }
+    cover_stretches(marked, left, right);
+    return true;
+  }
+#endif
 #ifdef __SSE2__
   switch (scale) {
     case 1: put_marked_stretches<1>(in, out, rows, pitch, marked); break;
