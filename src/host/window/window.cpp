@@ -1235,8 +1235,8 @@ void put_marked_stretches(const uint32_t* in, uint32_t* out, int rows, int pitch
 // places.
 template <int Scale>
 struct WidePicks {
-  alignas(64) int32_t dot[Scale][PICTURE_STRETCH];
-  constexpr WidePicks() : dot{} {
+  alignas(64) int32_t dot[Scale][PICTURE_STRETCH] = {};
+  constexpr WidePicks() {
     for (int k = 0; k < Scale; ++k) {
       for (int i = 0; i < PICTURE_STRETCH; ++i) dot[k][i] = (PICTURE_STRETCH * k + i) / Scale;
     }
