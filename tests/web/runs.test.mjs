@@ -203,7 +203,6 @@ describe('runs in the page', () => {
         t.oncomplete = () => { r.result.close(); resolve(); };
       };
     }));
-    problems.splice(0);  // the manifest's page asks for a favicon the site does not have
     await page.goto(site.url);
     await loaded(page);
     assert.equal(await page.evaluate(() => new TextDecoder().decode(window.talmorix.readFile('/scores/BUNNY.SCR'))), 'OLD SCORE\r\n',

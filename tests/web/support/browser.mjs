@@ -38,6 +38,17 @@ export async function launch() {
   };
 }
 
+// Chromium asks a page that names no icon (a file of the site opened as it is, such as the
+// manifest) for /favicon.ico, whenever it gets round to it; the site has none. That 404 is
+// the browser's own asking, not the page's.
+function askedForFavicon(message) {
+  try {
+    return new URL(message.location()?.url ?? '').pathname === '/favicon.ico';
+  } catch {
+    return false;
+  }
+}
+
 // A page of a fresh browser context (storage of its own, nothing from an earlier test) that
 // keeps what its console and its scripts reported. It is marked as a test's page before its
 // scripts run, so that it takes the address's test parameters (and keeps its score files
@@ -54,7 +65,8 @@ export async function openPage(browser, { player = false, files = {} } = {}) {
   await page.setViewport({ width: 800, height: 600 });
   const problems = [];
   page.on('console', (message) => {
-    if (message.type() === 'error') problems.push(`console: ${message.text()}`);
+    if (message.type() !== 'error' || askedForFavicon(message)) return;
+    problems.push(`console: ${message.text()}`);
   });
   page.on('pageerror', (error) => problems.push(`page: ${error.message}`));
   page.on('requestfailed', (request) => problems.push(`request: ${request.url()}`));
