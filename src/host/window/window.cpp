@@ -1295,15 +1295,39 @@ void put_marked_stretches(const uint32_t* in, uint32_t* out, int rows, int pitch
   }
 }
 
+// The marked stretches of the line `in` onto the `rows` lines from `out`, in the form for the
+// scale and the processor.
+void put_stretches(const uint32_t* in, uint32_t* out, int rows, int pitch, int scale,
+                   uint64_t marked, [[maybe_unused]] bool wide_registers) {
+#ifdef TALMORIX_WIDE_STRETCHES
+  if (wide_registers && wide_stretches_available() && scale >= 2 && scale <= 4) {
+    switch (scale) {
+      case 2: put_marked_stretches_512<2>(in, out, rows, pitch, marked); return;
+      case 3: put_marked_stretches_512<3>(in, out, rows, pitch, marked); return;
+      default: put_marked_stretches_512<4>(in, out, rows, pitch, marked); return;
+    }
+  }
+#endif
+#ifdef __SSE2__
+  switch (scale) {
+    case 1: put_marked_stretches<1>(in, out, rows, pitch, marked); return;
+    case 2: put_marked_stretches<2>(in, out, rows, pitch, marked); return;
+    case 3: put_marked_stretches<3>(in, out, rows, pitch, marked); return;
+    case 4: put_marked_stretches<4>(in, out, rows, pitch, marked); return;
+    default: break;
+  }
+#endif
+  put_marked_stretches(in, out, rows, pitch, scale, marked);
+}
+
 }  // namespace
 
 bool put_marked_picture_line(const uint32_t* picture, int line, PictureRect where, uint32_t* target,
                              int width, int height, int pitch, uint64_t marked, int& left,
-                             int& right) {
+                             int& right, bool wide_registers) {
   static_assert(MONITOR_WIDTH % PICTURE_STRETCH == 0 && PICTURE_STRETCH % 4 == 0);
   marked &= MONITOR_WHOLE_LINE;
   if (line < 0 || line >= MONITOR_HEIGHT || marked == 0) return false;
-  const uint32_t* in = picture + static_cast<size_t>(line) * MONITOR_WIDTH;
   const int scale = std::max(1, where.width / MONITOR_WIDTH);
   const int top = std::max(0, where.y + line * scale);
   const int bottom = std::min(height, where.y + (line + 1) * scale);
@@ -1316,30 +1340,9 @@ bool put_marked_picture_line(const uint32_t* picture, int line, PictureRect wher
     right = MONITOR_WIDTH;
     return true;
   }
-  uint32_t* out = target + static_cast<size_t>(top) * pitch + where.x;
-  const int rows = bottom - top;
-#ifdef TALMORIX_WIDE_STRETCHES
-  if (wide_stretches_available() && scale >= 2 && scale <= 4) {
-    switch (scale) {
-      case 2: put_marked_stretches_512<2>(in, out, rows, pitch, marked); break;
-      case 3: put_marked_stretches_512<3>(in, out, rows, pitch, marked); break;
-      default: put_marked_stretches_512<4>(in, out, rows, pitch, marked); break;
-    }
-    cover_stretches(marked, left, right);
-    return true;
-  }
-#endif
-#ifdef __SSE2__
-  switch (scale) {
-    case 1: put_marked_stretches<1>(in, out, rows, pitch, marked); break;
-    case 2: put_marked_stretches<2>(in, out, rows, pitch, marked); break;
-    case 3: put_marked_stretches<3>(in, out, rows, pitch, marked); break;
-    case 4: put_marked_stretches<4>(in, out, rows, pitch, marked); break;
-    default: put_marked_stretches(in, out, rows, pitch, scale, marked); break;
-  }
-#else
-  put_marked_stretches(in, out, rows, pitch, scale, marked);
-#endif
+  put_stretches(picture + static_cast<size_t>(line) * MONITOR_WIDTH,
+                target + static_cast<size_t>(top) * pitch + where.x, bottom - top, pitch, scale,
+                marked, wide_registers);
   cover_stretches(marked, left, right);
   return true;
 }

@@ -65,11 +65,13 @@ void put_picture_lines(const uint32_t* picture, int first, int last, PictureRect
 // marked in `marked` (those that changed since the target last took the line): a race moves
 // its objects by a few dots a picture, and the snow between them, the same from one picture to
 // the next, is neither widened nor written into the image again. Whether any dot was put;
-// [left, right) grows to cover the picture's columns that were.
+// [left, right) grows to cover the picture's columns that were. `wide_registers` false keeps
+// to the 16-byte vectors on a processor that has 512-bit ones as well, so that both forms are
+// tested there.
 constexpr int PICTURE_STRETCH = MONITOR_STRETCH_DOTS;
 bool put_marked_picture_line(const uint32_t* picture, int line, PictureRect where, uint32_t* target,
                              int width, int height, int pitch, uint64_t marked, int& left,
-                             int& right);
+                             int& right, bool wide_registers = true);
 
 int run_window(const HostOptions& options, std::optional<Script> script, ProgramEntry entry);
 

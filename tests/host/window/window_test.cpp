@@ -345,10 +345,10 @@ TEST(PutPictureLines, EachLineWidenedToTheScaleOnlyTheLinesAskedAndClippedToTheT
 }
 
 // A window's image kept up to date by the changed stretches alone, picture after picture, is
-// the image of each picture put whole: at every scale, with bars, cut by a window smaller than
-// the picture, and for changes of a dot, of a line's ends, of whole lines and of none. A line
-// with no stretch marked is put nowhere and costs no columns; one with marks reports the
-// columns of the stretches marked; a stretch left unmarked is not written.
+// the image of each picture put whole: in both forms of the widening, at every scale, with
+// bars, cut by a window smaller than the picture, and for changes of a dot, of a line's ends, of
+// whole lines and of none. A line with no stretch marked is put nowhere and costs no columns; one
+// with marks reports the columns of the stretches marked; a stretch left unmarked is not written.
 TEST(PutMarkedPictureLine, AnImageKeptByTheChangesIsThePictureDrawnWhole) {
   struct Size {
     int width, height;
@@ -356,73 +356,77 @@ TEST(PutMarkedPictureLine, AnImageKeptByTheChangesIsThePictureDrawnWhole) {
   const Size sizes[] = {{640, 400}, {1280, 800}, {1920, 1200}, {2560, 1600}, {2000, 1250},
                         {700, 450}, {500, 300},  {3200, 2000}, {1920, 1080}};
   std::mt19937 random(25);
-  for (const Size& size : sizes) {
-    const int pitch = size.width + 5;
-    const PictureRect where = picture_rect(size.width, size.height);
-    const bool cut = where.x < 0 || where.x + where.width > size.width;
-    std::vector<uint32_t> picture(MONITOR_PIXELS, 0);
-    std::vector<uint32_t> kept(static_cast<size_t>(pitch) * size.height, 0);
-    std::vector<uint32_t> whole(kept.size(), 0);
-    for (int step = 0; step < 7; ++step) {
-      std::vector<uint32_t> before = picture;
-      if (step == 0) {  // all of it
-        for (uint32_t& dot : picture) dot = random() | 1;
-      } else if (step == 1) {  // one dot
-        picture[123 * MONITOR_WIDTH + 321] ^= 0x10;
-      } else if (step == 2) {  // the first and last dots of lines
-        for (int y = 0; y < MONITOR_HEIGHT; y += 7) {
-          picture[static_cast<size_t>(y) * MONITOR_WIDTH] ^= 1u << 8;
-          picture[static_cast<size_t>(y) * MONITOR_WIDTH + MONITOR_WIDTH - 1] ^= 1u << 9;
+  for (const bool wide : {true, false}) {  // the 512-bit form and the 16-byte one
+    for (const Size& size : sizes) {
+      const int pitch = size.width + 5;
+      const PictureRect where = picture_rect(size.width, size.height);
+      const bool cut = where.x < 0 || where.x + where.width > size.width;
+      std::vector<uint32_t> picture(MONITOR_PIXELS, 0);
+      std::vector<uint32_t> kept(static_cast<size_t>(pitch) * size.height, 0);
+      std::vector<uint32_t> whole(kept.size(), 0);
+      for (int step = 0; step < 7; ++step) {
+        std::vector<uint32_t> before = picture;
+        if (step == 0) {  // all of it
+          for (uint32_t& dot : picture) dot = random() | 1;
+        } else if (step == 1) {  // one dot
+          picture[123 * MONITOR_WIDTH + 321] ^= 0x10;
+        } else if (step == 2) {  // the first and last dots of lines
+          for (int y = 0; y < MONITOR_HEIGHT; y += 7) {
+            picture[static_cast<size_t>(y) * MONITOR_WIDTH] ^= 1u << 8;
+            picture[static_cast<size_t>(y) * MONITOR_WIDTH + MONITOR_WIDTH - 1] ^= 1u << 9;
+          }
+        } else if (step == 3) {  // nothing
+        } else if (step == 4) {  // scattered dots, as objects moving over snow
+          for (int i = 0; i < 3000; ++i) picture[random() % MONITOR_PIXELS] = random() | 1;
+        } else if (step == 5) {  // whole lines
+          for (int y = 390; y < 400; ++y) {
+            for (int x = 0; x < MONITOR_WIDTH; ++x)
+              picture[static_cast<size_t>(y) * MONITOR_WIDTH + x] = random();
+          }
         }
-      } else if (step == 3) {  // nothing
-      } else if (step == 4) {  // scattered dots, as objects moving over snow
-        for (int i = 0; i < 3000; ++i) picture[random() % MONITOR_PIXELS] = random() | 1;
-      } else if (step == 5) {  // whole lines
-        for (int y = 390; y < 400; ++y) {
-          for (int x = 0; x < MONITOR_WIDTH; ++x)
-            picture[static_cast<size_t>(y) * MONITOR_WIDTH + x] = random();
+        // The last step changes two dots of a line and marks the stretch of one: the image
+        // keeps the other as it was.
+        constexpr size_t Unmarked = 200 * MONITOR_WIDTH + 100;
+        const bool unmarked = step == 6;
+        if (unmarked) {
+          picture[Unmarked] ^= 0x20;
+          picture[200 * MONITOR_WIDTH + 500] ^= 0x20;
         }
+        for (int line = 0; line < MONITOR_HEIGHT; ++line) {
+          uint64_t marked = 0;
+          for (int x = 0; x < MONITOR_WIDTH; ++x) {
+            const size_t at = static_cast<size_t>(line) * MONITOR_WIDTH + static_cast<size_t>(x);
+            if (picture[at] != before[at]) marked |= uint64_t{1} << (x / PICTURE_STRETCH);
+          }
+          if (unmarked && line == 200) marked &= ~(uint64_t{1} << (100 / PICTURE_STRETCH));
+          int left = MONITOR_WIDTH, right = 0;
+          const bool put = put_marked_picture_line(picture.data(), line, where, kept.data(),
+                                                   size.width, size.height, pitch, marked, left,
+                                                   right, wide);
+          const int top = where.y + line * (where.width / MONITOR_WIDTH);
+          const bool seen = top + where.width / MONITOR_WIDTH > 0 && top < size.height;
+          ASSERT_EQ(put, marked != 0 && seen)
+              << size.width << "x" << size.height << " line " << line << " wide " << wide;
+          if (!put) {
+            EXPECT_EQ(left, MONITOR_WIDTH);
+            EXPECT_EQ(right, 0);
+            continue;
+          }
+          if (!cut) {  // no wider than the stretches marked
+            EXPECT_EQ(left, std::countr_zero(marked) * PICTURE_STRETCH);
+            EXPECT_EQ(right, static_cast<int>(std::bit_width(marked)) * PICTURE_STRETCH);
+          } else {
+            EXPECT_EQ(left, 0);
+            EXPECT_EQ(right, MONITOR_WIDTH);
+          }
+        }
+        std::vector<uint32_t> expected = picture;
+        if (unmarked && !cut) expected[Unmarked] = before[Unmarked];  // a cut line goes whole
+        put_picture_lines(expected.data(), 0, MONITOR_HEIGHT, where, whole.data(), size.width,
+                          size.height, pitch);
+        ASSERT_EQ(kept, whole) << size.width << "x" << size.height << " step " << step << " wide "
+                               << wide;
       }
-      // The last step changes two dots of a line and marks the stretch of one: the image
-      // keeps the other as it was.
-      constexpr size_t Unmarked = 200 * MONITOR_WIDTH + 100;
-      const bool unmarked = step == 6;
-      if (unmarked) {
-        picture[Unmarked] ^= 0x20;
-        picture[200 * MONITOR_WIDTH + 500] ^= 0x20;
-      }
-      for (int line = 0; line < MONITOR_HEIGHT; ++line) {
-        uint64_t marked = 0;
-        for (int x = 0; x < MONITOR_WIDTH; ++x) {
-          const size_t at = static_cast<size_t>(line) * MONITOR_WIDTH + static_cast<size_t>(x);
-          if (picture[at] != before[at]) marked |= uint64_t{1} << (x / PICTURE_STRETCH);
-        }
-        if (unmarked && line == 200) marked &= ~(uint64_t{1} << (100 / PICTURE_STRETCH));
-        int left = MONITOR_WIDTH, right = 0;
-        const bool put = put_marked_picture_line(picture.data(), line, where, kept.data(),
-                                                 size.width, size.height, pitch, marked, left,
-                                                 right);
-        const int top = where.y + line * (where.width / MONITOR_WIDTH);
-        const bool seen = top + where.width / MONITOR_WIDTH > 0 && top < size.height;
-        ASSERT_EQ(put, marked != 0 && seen) << size.width << "x" << size.height << " line " << line;
-        if (!put) {
-          EXPECT_EQ(left, MONITOR_WIDTH);
-          EXPECT_EQ(right, 0);
-          continue;
-        }
-        if (!cut) {  // no wider than the stretches marked
-          EXPECT_EQ(left, std::countr_zero(marked) * PICTURE_STRETCH);
-          EXPECT_EQ(right, static_cast<int>(std::bit_width(marked)) * PICTURE_STRETCH);
-        } else {
-          EXPECT_EQ(left, 0);
-          EXPECT_EQ(right, MONITOR_WIDTH);
-        }
-      }
-      std::vector<uint32_t> expected = picture;
-      if (unmarked && !cut) expected[Unmarked] = before[Unmarked];  // a cut line goes whole
-      put_picture_lines(expected.data(), 0, MONITOR_HEIGHT, where, whole.data(), size.width,
-                        size.height, pitch);
-      ASSERT_EQ(kept, whole) << size.width << "x" << size.height << " step " << step;
     }
   }
 }
